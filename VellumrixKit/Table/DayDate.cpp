@@ -1,0 +1,86 @@
+#include "VellumrixKit/Table/DayDate.h"
+
+#include "TextKit/Text.h"
+
+#include <cstdio>
+
+namespace vx {
+namespace {
+
+bool isLeapYear(std::int64_t y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
+
+std::int64_t daysInMonth(std::int64_t y, std::int64_t m) {
+  static constexpr std::int64_t days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  return m == 2 && isLeapYear(y) ? 29 : days[m - 1];
+}
+
+void appendPadded(std::string& out, std::int64_t value, int width) {
+  char buf[32];
+  int n = std::snprintf(buf, sizeof buf, "%0*lld", width, static_cast<long long>(value));
+  out.append(buf, static_cast<std::size_t>(n));
+}
+
+}  // namespace
+
+bool DayDate::isValid() const {
+  return year >= 1 && year <= 9999 && month >= 1 && month <= 12 && day >= 1 && day <= daysInMonth(year, month);
+}
+
+std::int64_t DayDate::julianDay() const {
+  std::int64_t a = (14 - month) / 12;
+  std::int64_t y = year + 4800 - a;
+  std::int64_t m = month + 12 * a - 3;
+  return day + (153 * m + 2) / 5 + 365 * y + y / 4 - y / 100 + y / 400 - 32045;
+}
+
+DayDate DayDate::fromJulianDay(std::int64_t j) {
+  std::int64_t a = j + 32044;
+  std::int64_t b = (4 * a + 3) / 146097;
+  std::int64_t c = a - 146097 * b / 4;
+  std::int64_t d = (4 * c + 3) / 1461;
+  std::int64_t e = c - 1461 * d / 4;
+  std::int64_t m = (5 * e + 2) / 153;
+  return DayDate{100 * b + d - 4800 + m / 10, m + 3 - 12 * (m / 10), e - (153 * m + 2) / 5 + 1};
+}
+
+std::optional<DayDate> DayDate::fromYYYYMMDD(std::string_view text) {
+  std::string_view t = text::trim(text);
+  if (t.size() != 8) return std::nullopt;
+  for (char ch : t) {
+    if (static_cast<unsigned char>(ch) >= 0x80) return std::nullopt;
+  }
+  auto year = text::parseInteger(t.substr(0, 4));
+  auto month = text::parseInteger(t.substr(4, 2));
+  auto day = text::parseInteger(t.substr(6, 2));
+  if (!year || !month || !day) return std::nullopt;
+  DayDate date{*year, *month, *day};
+  if (!date.isValid()) return std::nullopt;
+  return date;
+}
+
+std::string DayDate::isoText() const {
+  std::string out;
+  appendISOText(out);
+  return out;
+}
+
+void DayDate::appendISOText(std::string& out) const {
+  appendPadded(out, year, 4);
+  out.push_back('-');
+  appendPadded(out, month, 2);
+  out.push_back('-');
+  appendPadded(out, day, 2);
+}
+
+std::optional<std::int64_t> DayDate::spreadsheetSerial() const {
+  if (*this < DayDate{1900, 3, 1}) return std::nullopt;
+  return julianDay() - 2415019;
+}
+
+}  // namespace vx
+
+std::size_t std::hash<vx::DayDate>::operator()(const vx::DayDate& d) const noexcept {
+  std::size_t h = std::hash<std::int64_t>()(d.year);
+  h = h * 1000003u ^ std::hash<std::int64_t>()(d.month);
+  return h * 1000003u ^ std::hash<std::int64_t>()(d.day);
+}

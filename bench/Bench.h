@@ -1,0 +1,34 @@
+#pragma once
+// vellumrix-bench: each *Bench.cpp registers its generators, file runners and table
+// operations at start-up; main() dispatches.
+
+#include "VellumrixKit/Table/RecordTable.h"
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace vx::bench {
+
+// The median of several timed runs of fn, in seconds.
+double medianSeconds(const std::function<void()>& fn, int runs = 5);
+// Prints one result line: "name seconds".
+void printResult(std::string_view name, double seconds);
+
+// `vellumrix-bench generate NAME PATH`
+void registerGenerator(std::string name, std::function<void(const std::filesystem::path&)> write);
+
+// `vellumrix-bench run PATH`: the first runner that accepts PATH runs.
+void registerRunner(std::function<bool(const std::filesystem::path&)> accepts,
+                    std::function<void(const std::filesystem::path&)> run);
+
+// Operations on an opened table, run in order of `order` by whichever runner opened it.
+void registerTableOperation(int order, std::function<void(const RecordTable&)> run);
+void runTableOperations(const RecordTable& table);
+
+struct Registration {
+  explicit Registration(const std::function<void()>& registerAll) { registerAll(); }
+};
+
+}  // namespace vx::bench

@@ -1,0 +1,95 @@
+#include "Bench.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <map>
+#include <vector>
+
+namespace vx::bench {
+namespace {
+
+struct Registry {
+  std::map<std::string, std::function<void(const std::filesystem::path&)>> generators;
+  std::vector<std::pair<std::function<bool(const std::filesystem::path&)>,
+                        std::function<void(const std::filesystem::path&)>>> runners;
+  std::multimap<int, std::function<void(const RecordTable&)>> tableOperations;
+};
+
+Registry& registry() {
+  static Registry r;
+  return r;
+}
+
+}  // namespace
+
+double medianSeconds(const std::function<void()>& fn, int runs) {
+  std::vector<double> times;
+  for (int i = 0; i < runs; ++i) {
+    auto start = std::chrono::steady_clock::now();
+    fn();
+    times.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+  }
+  std::sort(times.begin(), times.end());
+  return times[times.size() / 2];
+}
+
+void printResult(std::string_view name, double seconds) {
+  std::printf("%.*s %.4f\n", static_cast<int>(name.size()), name.data(), seconds);
+  std::fflush(stdout);
+}
+
+void registerGenerator(std::string name, std::function<void(const std::filesystem::path&)> write) {
+  registry().generators[std::move(name)] = std::move(write);
+}
+
+void registerRunner(std::function<bool(const std::filesystem::path&)> accepts,
+                    std::function<void(const std::filesystem::path&)> run) {
+  registry().runners.emplace_back(std::move(accepts), std::move(run));
+}
+
+void registerTableOperation(int order, std::function<void(const RecordTable&)> run) {
+  registry().tableOperations.emplace(order, std::move(run));
+}
+
+void runTableOperations(const RecordTable& table) {
+  for (auto& [order, run] : registry().tableOperations) run(table);
+}
+
+}  // namespace vx::bench
+
+int main(int argc, char** argv) {
+  using namespace vx::bench;
+  auto usage = [] {
+    std::fprintf(stderr, "usage: vellumrix-bench generate NAME PATH | run PATH\n");
+    return 2;
+  };
+  if (argc < 3) return usage();
+  std::string verb = argv[1];
+  try {
+    if (verb == "generate" && argc == 4) {
+      auto it = registry().generators.find(argv[2]);
+      if (it == registry().generators.end()) {
+        std::fprintf(stderr, "no generator named %s\n", argv[2]);
+        return 2;
+      }
+      it->second(argv[3]);
+      return 0;
+    }
+    if (verb == "run" && argc == 3) {
+      std::filesystem::path path = argv[2];
+      for (auto& [accepts, run] : registry().runners) {
+        if (accepts(path)) {
+          run(path);
+          return 0;
+        }
+      }
+      std::fprintf(stderr, "nothing runs on %s\n", argv[2]);
+      return 2;
+    }
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "vellumrix-bench: %s\n", e.what());
+    return 1;
+  }
+  return usage();
+}

@@ -1,0 +1,37 @@
+# One static library per component folder: the folder's .cpp files, headers beside them,
+# included as "Module/Component/Name.h" from the repository root.
+function(vx_component target)
+  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  if(sources)
+    add_library(${target} STATIC ${sources})
+    target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
+    target_link_libraries(${target} PUBLIC ${ARG_LIBS})
+  else()
+    add_library(${target} INTERFACE)
+    target_include_directories(${target} INTERFACE ${PROJECT_SOURCE_DIR})
+    target_link_libraries(${target} INTERFACE ${ARG_LIBS})
+  endif()
+endfunction()
+
+# Every *Tests.cpp in a folder becomes its own test program linked to LIBS, so a
+# component's tests build without the rest of the tree.
+function(vx_test_folder folder)
+  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  if(NOT VELLUMRIX_TESTS)
+    return()
+  endif()
+  file(GLOB tests CONFIGURE_DEPENDS ${folder}/*Tests.cpp)
+  file(GLOB support CONFIGURE_DEPENDS ${folder}/support/*.cpp)
+  foreach(test ${tests})
+    get_filename_component(name ${test} NAME_WE)
+    add_executable(${name} ${test} ${support})
+    target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR} ${folder})
+    target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+    target_compile_definitions(${name} PRIVATE
+      VX_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
+      VX_CORPUS_DIR="${PROJECT_SOURCE_DIR}/../shared/corpus")
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+      PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+  endforeach()
+endfunction()

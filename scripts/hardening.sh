@@ -1,0 +1,87 @@
+#!/usr/bin/env bash
+# Sanitizer builds and the fuzz corpus replay, run by scripts/test.sh after the plain tests.
+# The sanitizer builds use clang, so the core is also compiled by clang on every run and a
+# construct only g++ accepts fails the day it is written. Everything here is deterministic:
+# fuzz targets only replay their stored corpus and regression inputs (timed fuzzing is
+# scripts/fuzz.sh, outside CI).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+jobs=${JOBS:-$(nproc)}
+cc=${VX_CLANG:-clang-14}
+cxx=${VX_CLANGXX:-clang++-14}
+
+# Test programs of a folder tree: every *Tests.cpp names one.
+test_programs() {
+  local d
+  for d in "$@"; do if [ -d "$d" ]; then find "$d" -name '*Tests.cpp' -printf '%f\n'; fi; done | sed 's/\.cpp$//' | sort
+}
+fuzz_targets() { find fuzz -maxdepth 1 -name '*Fuzzer.cpp' -printf '%f\n' | sed 's/\.cpp$//' | sort; }
+
+configure() {  # build-dir flags extra-cmake-args…
+  local dir=$1 flags=$2
+  shift 2
+  cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=None \
+    -DCMAKE_C_COMPILER="$cc" -DCMAKE_CXX_COMPILER="$cxx" \
+    -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" "$@" >/dev/null
+}
+
+# Runs test programs of a build folder, several at once; any failure fails the script.
+run_programs() {  # build-dir program…
+  local dir=$1
+  shift
+  [ $# -gt 0 ] || return 0
+  printf '%s\n' "$@" | xargs -P "$jobs" -I{} bash -c '
+    log=$(mktemp)
+    if (cd "$0" && "./$(find . -name "{}" -type f -perm -u+x -print -quit)" --gtest_brief=1 >"$log" 2>&1); then
+      echo "  ok   {}"
+    else
+      echo "  FAIL {}"; tail -n 60 "$log"; rm -f "$log"; exit 255
+    fi
+    rm -f "$log"' "$dir"
+}
+
+san="-O1 -g -fno-omit-frame-pointer -fsanitize=address,undefined -fno-sanitize-recover=all"
+
+echo "== clang ASan+UBSan build: VellumrixKit and AIKit tests, fuzz targets"
+# One build serves both: the libraries carry libFuzzer's coverage hooks (inert in the tests).
+configure build-asan "$san -fsanitize=fuzzer-no-link" -DVELLUMRIX_FUZZ=ON
+asan_tests=$(test_programs VellumrixKit/tests AIKit/tests)
+targets=$(fuzz_targets)
+# shellcheck disable=SC2086
+cmake --build build-asan -j "$jobs" --target $asan_tests $targets
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:strict_string_checks=1:detect_stack_use_after_return=1
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+# shellcheck disable=SC2086
+run_programs build-asan $asan_tests
+
+echo "== fuzz corpus replay"
+for t in $targets; do
+  inputs=()
+  for d in "fuzz/corpus/$t" "fuzz/regressions/$t"; do
+    [ -d "$d" ] && while IFS= read -r -d '' f; do inputs+=("$f"); done < <(find "$d" -type f -print0 | sort -z)
+  done
+  if [ ${#inputs[@]} -eq 0 ]; then
+    echo "  $t: no stored inputs"
+    continue
+  fi
+  # Given files (not folders), libFuzzer runs each once and never writes a corpus.
+  if ! build-asan/fuzz/"$t" -rss_limit_mb=2048 -malloc_limit_mb=1024 -timeout=30 "${inputs[@]}" \
+      >"build-asan/fuzz/$t.replay.log" 2>&1; then
+    echo "  FAIL $t"; tail -n 60 "build-asan/fuzz/$t.replay.log"; exit 1
+  fi
+  echo "  ok   $t (${#inputs[@]} inputs)"
+done
+
+echo "== clang TSan build: AIKit tests"
+tsan_tests=$(test_programs AIKit/tests)
+if [ -z "$tsan_tests" ]; then
+  echo "  no AIKit tests yet"
+else
+  configure build-tsan "-O1 -g -fsanitize=thread"
+  # shellcheck disable=SC2086
+  cmake --build build-tsan -j "$jobs" --target $tsan_tests
+  export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
+  # shellcheck disable=SC2086
+  run_programs build-tsan $tsan_tests
+fi
+echo "== hardening passed"

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -37,3 +38,8 @@ struct CodePage {
 };
 
 }  // namespace vx
+
+template <>
+struct std::hash<vx::CodePage> {
+  std::size_t operator()(const vx::CodePage& page) const noexcept;
+};

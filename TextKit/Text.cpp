@@ -141,6 +141,19 @@ std::string_view characterPrefix(std::string_view s, std::size_t n) {
   return s.substr(0, end);
 }
 
+std::vector<std::size_t> characterBoundaries(std::string_view s) {
+  std::vector<std::size_t> bounds{0};
+  if (s.empty()) return bounds;
+  UErrorCode status = U_ZERO_ERROR;
+  std::unique_ptr<icu::BreakIterator> it(icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+  UText* ut = utext_openUTF8(nullptr, s.data(), static_cast<int64_t>(s.size()), &status);
+  it->setText(ut, status);
+  for (int32_t p = it->next(); p != icu::BreakIterator::DONE; p = it->next()) bounds.push_back(static_cast<std::size_t>(p));
+  utext_close(ut);
+  if (bounds.back() != s.size()) bounds.push_back(s.size());
+  return bounds;
+}
+
 bool isValidUTF8(std::string_view bytes) {
   const auto* p = reinterpret_cast<const uint8_t*>(bytes.data());
   int32_t len = static_cast<int32_t>(bytes.size());

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vx::text {
 
@@ -29,6 +30,8 @@ void appendSortKey(std::string_view s, std::string& out);
 std::size_t characterCount(std::string_view s);
 // The first n user-perceived characters of s.
 std::string_view characterPrefix(std::string_view s, std::size_t n);
+// Byte offsets where each user-perceived character starts, followed by s.size().
+std::vector<std::size_t> characterBoundaries(std::string_view s);
 
 bool isValidUTF8(std::string_view bytes);
 // Bytes to UTF-8, one U+FFFD for each maximal ill-formed subpart.

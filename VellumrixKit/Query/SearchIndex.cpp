@@ -1,0 +1,44 @@
+#include "VellumrixKit/Query/SearchIndex.h"
+
+#include "TextKit/Text.h"
+#include "VellumrixKit/Query/QueryText.h"
+
+namespace vx {
+namespace {
+
+constexpr std::int64_t cancellationStride = 4096;
+// Rows read before the text's final size is guessed from them.
+constexpr std::int64_t sampleRows = 1024;
+
+}  // namespace
+
+std::optional<SearchIndex> SearchIndex::make(const RecordTable& table, std::stop_token stop) {
+  return buildLookingAt(table, &stop);
+}
+
+SearchIndex SearchIndex::build(const RecordTable& table) { return *buildLookingAt(table, nullptr); }
+
+std::optional<SearchIndex> SearchIndex::buildLookingAt(const RecordTable& table, const std::stop_token* stop) {
+  auto columnCount = static_cast<std::int64_t>(table.columns().size());
+  std::int64_t rowCount = std::max<std::int64_t>(table.rowCount(), 0);
+  SearchIndex index;
+  index.offsets_.reserve(static_cast<std::size_t>(rowCount) + 1);
+  CellValue cell;
+  std::string row;
+  for (std::int64_t r = 0; r < rowCount; ++r) {
+    if (stop && r % cancellationStride == 0 && stop->stop_requested()) return std::nullopt;
+    if (r == sampleRows) {
+      // Growing a large string by doubling copies it and touches every page again; one
+      // generous guess, made from the first rows, keeps the copies away.
+      auto guess = index.text_.size() / sampleRows * static_cast<std::size_t>(rowCount);
+      index.text_.reserve(guess + guess / 8);
+    }
+    row.clear();
+    query::appendRowText(table, r, columnCount, cell, row);
+    text::foldAppend(row, index.text_);
+    index.offsets_.push_back(index.text_.size());
+  }
+  return index;
+}
+
+}  // namespace vx

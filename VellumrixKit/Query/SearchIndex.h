@@ -1,0 +1,42 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <stop_token>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "VellumrixKit/Table/RecordTable.h"
+
+namespace vx {
+
+// For each row of a table, the core texts of its cells joined with U+001F, then folded. Built
+// once per grid so that a search tests prepared text and decodes no cell.
+class SearchIndex {
+ public:
+  // The index, or none when stop is requested (looked at before rows 0, 4096, 8192, ...).
+  static std::optional<SearchIndex> make(const RecordTable& table, std::stop_token stop);
+  // The same without looking for cancellation.
+  static SearchIndex build(const RecordTable& table);
+
+  std::int64_t count() const { return static_cast<std::int64_t>(offsets_.size()) - 1; }
+  std::string_view text(std::int64_t row) const {
+    return std::string_view(text_).substr(offsets_[row], offsets_[row + 1] - offsets_[row]);
+  }
+  // Every row's text, back to back; row r runs from offsets()[r] to offsets()[r + 1].
+  std::string_view allText() const { return text_; }
+  const std::vector<std::uint64_t>& offsets() const { return offsets_; }
+
+  friend bool operator==(const SearchIndex&, const SearchIndex&) = default;
+
+ private:
+  SearchIndex() = default;
+  static std::optional<SearchIndex> buildLookingAt(const RecordTable& table, const std::stop_token* stop);
+
+  // One string and one offset a row keep the index near the size of the folded text itself.
+  std::string text_;
+  std::vector<std::uint64_t> offsets_{0};
+};
+
+}  // namespace vx

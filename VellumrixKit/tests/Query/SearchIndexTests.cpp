@@ -1,0 +1,130 @@
+#include <gtest/gtest.h>
+
+#include "VellumrixKit/Query/SearchIndex.h"
+#include "VellumrixKit/Query/TableQuery.h"
+#include "support/CountingTable.h"
+#include "support/Tables.h"
+
+namespace vx {
+namespace {
+
+using testing::allRows;
+
+MemoryTable people() {
+  return MemoryTable({{"first", ColumnKind::text, ""}, {"last", ColumnKind::text, ""}, {"born", ColumnKind::date, ""}},
+                     {{CellValue::ofText("\u00C5NNA"), CellValue::ofText("Smith"), CellValue::ofDate({1970, 1, 2})},
+                      {CellValue::ofText("Anna"), CellValue::ofText("Jones"), CellValue::null()},
+                      {CellValue::ofText("Bob"), CellValue::ofText("Smith-Stra\u00DFe"), CellValue::ofBool(true)},
+                      {CellValue::ofText("ab"), CellValue::ofText("cd"), CellValue::ofInteger(-42)}});
+}
+
+TEST(SearchIndex, JoinsCoreTextsWithUnitSeparatorAndFolds) {
+  auto table = people();
+  auto index = SearchIndex::build(table);
+  ASSERT_EQ(index.count(), 4);
+  EXPECT_EQ(index.text(0),
+            "anna\x1Fsmith\x1F"
+            "1970-01-02");
+  EXPECT_EQ(index.text(1), "anna\x1Fjones\x1F");
+  EXPECT_EQ(index.text(2), "bob\x1Fsmith-strasse\x1Ftrue");
+  EXPECT_EQ(index.text(3),
+            "ab\x1F"
+            "cd\x1F-42");
+  auto viaToken = SearchIndex::make(table, {});
+  ASSERT_TRUE(viaToken.has_value());
+  EXPECT_EQ(*viaToken, index);
+}
+
+TEST(TableQuerySearch, EveryWordAnywhereIgnoringCaseAndAccents) {
+  auto table = people();
+  auto index = SearchIndex::build(table);
+  RowList rows{3, 2, 1, 0};
+  struct Case {
+    const char* text;
+    RowList expected;
+  };
+  const Case cases[] = {
+      {"smith  anna", {0}}, {"ANNA\tsmith\n", {0}},   {"anna", {1, 0}},
+      {"strasse", {2}},     {"STRA\u00DFE bob", {2}}, {"an", {1, 0}},
+      {"bc", {}},  // "ab" and "cd" are two cells
+      {"1970-01", {0}},     {"", {3, 2, 1, 0}},       {" \t\u00A0\u3000\n", {3, 2, 1, 0}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(TableQuery::search(index, rows, c.text), c.expected) << c.text;
+    EXPECT_EQ(TableQuery::searchCells(table, rows, c.text), c.expected) << c.text;
+  }
+}
+
+TEST(TableQuerySearch, DropsRowsOutsideTheIndex) {
+  auto table = people();
+  auto index = SearchIndex::build(table);
+  EXPECT_EQ(TableQuery::search(index, {7, -1, 0, 4}, "a"), (RowList{0}));
+}
+
+// Large lists go through one pass over the whole text; hits that straddle two rows must not count.
+TEST(TableQuerySearch, WholeTextPassAgreesWithRowByRow) {
+  std::vector<std::vector<CellValue>> rows;
+  for (int i = 0; i < 3000; ++i) {
+    std::string text = (i % 7 == 0) ? "xy" : (i % 5 == 0 ? "yx" : "q" + std::to_string(i));
+    rows.push_back({CellValue::ofText(text)});
+  }
+  MemoryTable table({{"t", ColumnKind::text, ""}}, std::move(rows));
+  auto index = SearchIndex::build(table);
+  auto everything = allRows(table);
+  for (const char* word : {"xy", "yx", "yy", "xyyx", "x", "q29", "q2 9"}) {
+    RowList few(everything.begin(), everything.begin() + 100);
+    auto expected = TableQuery::searchCells(table, everything, word);
+    EXPECT_EQ(TableQuery::search(index, everything, word), expected) << word;
+    auto expectedFew = TableQuery::searchCells(table, few, word);
+    EXPECT_EQ(TableQuery::search(index, few, word), expectedFew) << word;
+  }
+  EXPECT_EQ(TableQuery::search(index, everything, "yy"), RowList{});
+}
+
+TEST(TableQuerySearch, CancelledBeforeTheFirstRowGivesNothing) {
+  auto table = people();
+  auto index = SearchIndex::build(table);
+  std::stop_source stop;
+  stop.request_stop();
+  EXPECT_EQ(TableQuery::search(index, {0, 1}, "anna", stop.get_token()), RowList{});
+  EXPECT_EQ(TableQuery::search(index, {0, 1}, "  ", stop.get_token()), (RowList{0, 1}));
+}
+
+TEST(SearchIndex, LooksForCancellationBeforeEvery4096thRow) {
+  // Two columns: row r's reads are 2r + 1 and 2r + 2.
+  std::vector<std::vector<CellValue>> rows(10'000, {CellValue::ofText("a"), CellValue::ofInteger(1)});
+  MemoryTable inner({{"a", ColumnKind::text, ""}, {"b", ColumnKind::integer, ""}}, std::move(rows));
+  struct Case {
+    std::int64_t stopAfterReads;
+    bool cancelled;
+  };
+  const Case cases[] = {
+      {1, true},              // during row 0, seen before row 4096
+      {2 * 8192, true},       // the end of row 8191, seen before row 8192
+      {2 * 8192 + 1, false},  // during row 8192: nothing looks later
+      {2 * 4096 + 1, true},
+  };
+  for (const auto& c : cases) {
+    testing::CountingTable table(inner, c.stopAfterReads);
+    auto index = SearchIndex::make(table, table.token());
+    EXPECT_EQ(!index.has_value(), c.cancelled) << c.stopAfterReads;
+    if (index) {
+      EXPECT_EQ(index->count(), 10'000);
+    }
+  }
+  std::stop_source stopped;
+  stopped.request_stop();
+  testing::CountingTable table(inner, -1);
+  EXPECT_FALSE(SearchIndex::make(table, stopped.get_token()).has_value());
+  EXPECT_EQ(table.reads(), 0);
+}
+
+TEST(SearchIndex, EmptyTable) {
+  MemoryTable table({{"a", ColumnKind::text, ""}}, {});
+  auto index = SearchIndex::build(table);
+  EXPECT_EQ(index.count(), 0);
+  EXPECT_EQ(TableQuery::search(index, {0}, "a"), RowList{});
+}
+
+}  // namespace
+}  // namespace vx

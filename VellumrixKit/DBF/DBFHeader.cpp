@@ -177,6 +177,21 @@ DBFHeader DBFHeader::parse(std::string_view data, std::int64_t codePage) {
   return header;
 }
 
+bool DBFHeader::isMemoField(const DBFField& field) const {
+  switch (field.type) {
+    case 'M':
+    case 'G':
+    case 'P':
+    case 'W': return true;
+    case 'B': return !isVisualFoxPro();
+    default: return false;
+  }
+}
+
+bool DBFHeader::hasMemoFields() const {
+  return std::any_of(fields.begin(), fields.end(), [&](const DBFField& f) { return isMemoField(f); });
+}
+
 std::string_view DBFHeader::memoExtension() const {
   switch (flavor) {
     case DBFFlavor::foxBase:

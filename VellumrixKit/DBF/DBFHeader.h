@@ -36,6 +36,9 @@ struct DBFHeader {
   std::string_view memoExtension() const;
   bool isVisualFoxPro() const { return flavor == DBFFlavor::visualFoxPro; }
   bool isDBase7() const { return flavor == DBFFlavor::dBase7; }
+  // The field's bytes hold a memo block reference: M, G, P, W, and B outside Visual FoxPro.
+  bool isMemoField(const DBFField& field) const;
+  bool hasMemoFields() const;
 
   friend bool operator==(const DBFHeader&, const DBFHeader&) = default;
 };

@@ -1,0 +1,407 @@
+// Cell decoding of DBFTable: from a record's bytes to a CellValue, by the field's type letter.
+
+#include <algorithm>
+#include <bit>
+#include <charconv>
+#include <cmath>
+
+#include "TextKit/Text.h"
+#include "VellumrixKit/DBF/ByteOrder.h"
+#include "VellumrixKit/DBF/DBFTable.h"
+#include "VellumrixKit/Table/CodePage.h"
+
+namespace vx {
+namespace {
+
+constexpr std::int64_t millisecondsPerDay = 86'400'000;
+// The day before 0001-01-01: the epoch of the milliseconds form.
+constexpr std::int64_t millisecondsEpochJulianDay = 1'721'425;
+constexpr double millisecondsUpperBound = 315'537'984'000'000.0;
+
+bool isASCII(std::string_view bytes) {
+  unsigned char any = 0;
+  for (char c : bytes) any |= static_cast<unsigned char>(c);
+  return any < 0x80;
+}
+
+bool isBlankOrNul(char c) { return c == ' ' || c == '\0'; }
+
+std::string_view trimBlankAndNulEnd(std::string_view s) {
+  while (!s.empty() && isBlankOrNul(s.back())) s.remove_suffix(1);
+  return s;
+}
+
+std::string_view trimBlankAndNul(std::string_view s) {
+  while (!s.empty() && isBlankOrNul(s.front())) s.remove_prefix(1);
+  return trimBlankAndNulEnd(s);
+}
+
+bool allBytesAre(std::string_view bytes, bool (*accepts)(char)) {
+  return std::all_of(bytes.begin(), bytes.end(), accepts);
+}
+
+bool isBlankOrDigit(char c) { return c == ' ' || (c >= '0' && c <= '9'); }
+
+double orderPreservingDouble(std::string_view b) {
+  std::uint64_t u = bytes::be64(b, 0);
+  constexpr std::uint64_t top = std::uint64_t{1} << 63;
+  u = (u & top) != 0 ? u & ~top : ~u;
+  return std::bit_cast<double>(u);
+}
+
+// A memo reference written as decimal digits, padded with blanks or NULs.
+enum class Reference { blank, invalid, number };
+
+Reference readTextReference(std::string_view bytes, std::int64_t& block) {
+  std::string_view s = trimBlankAndNul(bytes);
+  if (s.empty()) return Reference::blank;
+  std::string_view digits = (s[0] == '+' || s[0] == '-') ? s.substr(1) : s;
+  if (digits.empty() || !allBytesAre(digits, [](char c) { return c >= '0' && c <= '9'; })) return Reference::invalid;
+  auto value = text::parseInteger(s);
+  if (!value) return Reference::invalid;
+  block = *value;
+  return Reference::number;
+}
+
+// Writes the double text into buffer; returns the written part.
+std::string_view formatDouble(std::int64_t decimals, double v, char (&buffer)[400]) {
+  char* end = buffer;
+  if (!std::isfinite(v)) return {};
+  if (decimals >= 1 && decimals <= 19) {
+    end = std::to_chars(buffer, buffer + sizeof buffer, v, std::chars_format::fixed, static_cast<int>(decimals)).ptr;
+  } else if (std::trunc(v) == v && std::fabs(v) < 1e15) {
+    end = std::to_chars(buffer, buffer + sizeof buffer, static_cast<std::int64_t>(v)).ptr;
+  } else {
+    end = std::to_chars(buffer, buffer + sizeof buffer, v).ptr;
+  }
+  return {buffer, static_cast<std::size_t>(end - buffer)};
+}
+
+// "-" for a negative amount, the whole units, ".", and four digits of ten-thousandths.
+std::string_view formatCurrency(std::int64_t amount, char (&buffer)[32]) {
+  std::uint64_t magnitude = amount < 0 ? 0 - static_cast<std::uint64_t>(amount) : static_cast<std::uint64_t>(amount);
+  char* p = buffer;
+  if (amount < 0) *p++ = '-';
+  p = std::to_chars(p, buffer + sizeof buffer, magnitude / 10'000).ptr;
+  *p++ = '.';
+  auto fraction = static_cast<unsigned>(magnitude % 10'000);
+  for (unsigned divisor = 1000; divisor > 0; divisor /= 10) *p++ = static_cast<char>('0' + fraction / divisor % 10);
+  return {buffer, static_cast<std::size_t>(p - buffer)};
+}
+
+void numberCellInto(std::string_view s, std::int64_t decimals, CellValue& out) {
+  constexpr std::string_view numberCharacters = "0123456789+-.eE,";
+  if (s.find_first_not_of(numberCharacters) != std::string_view::npos) {
+    out.assignText(s);
+    return;
+  }
+  std::size_t comma = s.find(',');
+  if (comma == std::string_view::npos) {
+    auto value = text::parseDecimal(s);
+    if (value && std::isfinite(*value)) {
+      out.assignNumber(*value, s);
+      return;
+    }
+  } else if (decimals > 0 && s.find('.') == std::string_view::npos &&
+             s.find(',', comma + 1) == std::string_view::npos &&
+             static_cast<std::int64_t>(s.size() - comma - 1) == decimals) {
+    // Only number characters remain, so s is short: at most a field's 255 bytes.
+    char buffer[256];
+    std::size_t n = std::min(s.size(), sizeof buffer);
+    std::copy_n(s.begin(), n, buffer);
+    buffer[comma] = '.';
+    auto value = text::parseDecimal(std::string_view(buffer, n));
+    if (value && std::isfinite(*value)) {
+      out.assignNumber(*value, s);
+      return;
+    }
+  }
+  out.assignText(s);
+}
+
+void julianDayCell(std::string_view b, CellValue& out) {
+  if (allBytesAre(b, isBlankOrNul)) {
+    out = CellValue::null();
+    return;
+  }
+  auto julianDay = static_cast<std::int32_t>(bytes::le32(b, 0));
+  std::int64_t ms = bytes::le32(b, 4);
+  DayDate day = DayDate::fromJulianDay(julianDay);
+  if (julianDay > 0 && ms < millisecondsPerDay && day.isValid()) {
+    out = CellValue::ofDateTime(day, ms);
+  } else {
+    out = CellValue::null();
+  }
+}
+
+void millisecondsCell(std::string_view b, CellValue& out) {
+  out = CellValue::null();
+  if (allBytesAre(b, [](char c) { return c == '\0'; })) return;
+  double s = orderPreservingDouble(b);
+  if (!(s > static_cast<double>(millisecondsPerDay) && s < millisecondsUpperBound)) return;
+  double days = std::floor(s / millisecondsPerDay);
+  double rest = s - days * millisecondsPerDay;
+  auto ms = std::clamp(static_cast<std::int64_t>(rest), std::int64_t{0}, millisecondsPerDay - 1);
+  DayDate day = DayDate::fromJulianDay(static_cast<std::int64_t>(days) + millisecondsEpochJulianDay);
+  if (day.isValid()) out = CellValue::ofDateTime(day, ms);
+}
+
+void doubleCell(double v, std::int64_t decimals, CellValue& out) {
+  if (!std::isfinite(v)) {
+    out = CellValue::ofUnreadable("value");
+    return;
+  }
+  char buffer[400];
+  out.assignNumber(v, formatDouble(decimals, v, buffer));
+}
+
+std::size_t requiredLength(char type, bool visualFoxPro) {
+  switch (type) {
+    case 'D':
+    case 'Y':
+    case 'O':
+    case 'T':
+    case '@': return 8;
+    case 'I':
+    case '+': return 4;
+    case 'B': return visualFoxPro ? 8 : 0;
+    default: return 0;
+  }
+}
+
+}  // namespace
+
+CellValue DBFTable::cell(std::int64_t row, std::int64_t column) const {
+  CellValue c;
+  cellInto(row, column, c);
+  return c;
+}
+
+void DBFTable::cellInto(std::int64_t row, std::int64_t column, CellValue& out) const {
+  if (column < 0 || column >= static_cast<std::int64_t>(columnFields_.size())) {
+    out = CellValue::null();
+    return;
+  }
+  auto record = recordBytes(row);
+  const ColumnField& f = columnFields_[static_cast<std::size_t>(column)];
+  if (!record || f.offset + f.length > static_cast<std::int64_t>(record->size()) ||
+      (f.nullBit && bitIsSet(*record, *f.nullBit))) {
+    out = CellValue::null();
+    return;
+  }
+  decode(f, *record, record->substr(static_cast<std::size_t>(f.offset), static_cast<std::size_t>(f.length)), out);
+}
+
+bool DBFTable::bitIsSet(std::string_view record, std::int64_t bit) const {
+  if (!nullFlags_ || bit < 0 || bit / 8 >= nullFlags_->length) return false;
+  if (nullFlags_->offset + nullFlags_->length > static_cast<std::int64_t>(record.size())) return false;
+  auto byte = static_cast<unsigned char>(record[static_cast<std::size_t>(nullFlags_->offset + bit / 8)]);
+  return (byte >> (bit % 8) & 1) != 0;
+}
+
+void DBFTable::decode(const ColumnField& f, std::string_view record, std::string_view b, CellValue& out) const {
+  if (f.isMemo) {
+    decodeMemo(f, b, out);
+    return;
+  }
+  std::size_t required = requiredLength(f.type, header_.isVisualFoxPro());
+  if (required != 0 && b.size() != required) {
+    out = CellValue::null();
+    return;
+  }
+  switch (f.type) {
+    case 'V':
+    case 'Q':
+      if (f.lengthBit && bitIsSet(record, *f.lengthBit) && !b.empty()) {
+        auto n = static_cast<unsigned char>(b.back());
+        if (n < b.size()) b = b.substr(0, n);
+      }
+      if (f.type == 'Q') {
+        out = CellValue::ofBinary(static_cast<std::int64_t>(b.size()));
+      } else {
+        assignDecodedText(trimBlankAndNulEnd(b), out);
+      }
+      return;
+    case 'N':
+    case 'F': {
+      if (!isASCII(b)) {
+        std::string s = text::decodeUTF8(b);
+        std::string_view t = trimBlankAndNul(s);
+        t.empty() ? void(out = CellValue::null()) : numberCellInto(t, f.decimals, out);
+        return;
+      }
+      std::string_view t = trimBlankAndNul(b);
+      t.empty() ? void(out = CellValue::null()) : numberCellInto(t, f.decimals, out);
+      return;
+    }
+    case 'D': {
+      auto date = isASCII(b) ? DayDate::fromYYYYMMDD(b) : std::nullopt;
+      out = date ? CellValue::ofDate(*date) : CellValue::null();
+      return;
+    }
+    case 'L':
+      if (b.empty()) break;
+      switch (b[0]) {
+        case 'F':
+        case 'N':
+        case 'f':
+        case 'n': out = CellValue::ofBool(false); return;
+        case 'T':
+        case 'Y':
+        case 't':
+        case 'y': out = CellValue::ofBool(true); return;
+        default: out = CellValue::null(); return;
+      }
+    case 'I':
+    case '+':
+      if (header_.isDBase7()) {
+        out = CellValue::ofInteger(static_cast<std::int64_t>(bytes::be32(b, 0)) - 2'147'483'648LL);
+      } else {
+        out = CellValue::ofInteger(static_cast<std::int32_t>(bytes::le32(b, 0)));
+      }
+      return;
+    case 'Y': {
+      auto amount = static_cast<std::int64_t>(bytes::le64(b, 0));
+      char buffer[32];
+      out.assignNumber(static_cast<double>(amount) / 10'000.0, formatCurrency(amount, buffer));
+      return;
+    }
+    case 'B':
+      if (!header_.isVisualFoxPro()) break;
+      doubleCell(std::bit_cast<double>(bytes::le64(b, 0)), f.decimals, out);
+      return;
+    case 'O': doubleCell(orderPreservingDouble(b), f.decimals, out); return;
+    case 'T': julianDayCell(b, out); return;
+    case '@': millisecondsCell(b, out); return;
+    default: break;
+  }
+  assignDecodedText(trimBlankAndNulEnd(b), out);
+}
+
+void DBFTable::decodeMemo(const ColumnField& f, std::string_view b, CellValue& out) const {
+  auto contentCell = [&](const std::optional<MemoFile::Content>& content) {
+    if (!content) {
+      out = CellValue::ofUnreadable("block");
+    } else if (content->kind == MemoFile::Content::Kind::binary) {
+      out = content->byteCount == 0 ? CellValue::null() : CellValue::ofBinary(content->byteCount);
+    } else if (content->text.empty()) {
+      out = CellValue::null();
+    } else {
+      assignDecodedText(content->text, out);
+    }
+  };
+  if (b.empty()) {
+    out = CellValue::null();
+    return;
+  }
+  std::int64_t block = 0;
+  bool sixForm = b.size() == 10 && ((memo_ && memo_->style() == MemoFile::Style::smt) ||
+                                    (header_.flavor == DBFFlavor::clipperSix && !allBytesAre(b, isBlankOrDigit)));
+  if (sixForm) {
+    std::int64_t type = bytes::le16(b, 0);
+    std::int64_t length = bytes::le32(b, 2);
+    block = bytes::le32(b, 6);
+    if (type == 0x2020 || length == 0 || block == 0) {
+      out = CellValue::null();
+    } else if (!memo_) {
+      out = CellValue::ofUnreadable("memo");
+    } else {
+      contentCell(memo_->readSIXBlock(block, length, type));
+    }
+    return;
+  }
+  if (b.size() == 4) {
+    block = bytes::le32(b, 0);
+  } else {
+    switch (readTextReference(b, block)) {
+      case Reference::blank: out = CellValue::null(); return;
+      case Reference::invalid: out = CellValue::ofUnreadable("block"); return;
+      case Reference::number: break;
+    }
+  }
+  if (block == 0) {
+    out = CellValue::null();
+    return;
+  }
+  if (!memo_) {
+    out = CellValue::ofUnreadable("memo");
+    return;
+  }
+  std::optional<std::int64_t> next;
+  auto after = std::upper_bound(memoStarts_.begin(), memoStarts_.end(), block);
+  if (after != memoStarts_.end()) next = *after;
+  contentCell(memo_->readBlock(block, f.type == 'M', next));
+}
+
+void DBFTable::assignDecodedText(std::string_view bytes, CellValue& out) const {
+  // ASCII reads the same in every page, so most cells skip the converter and the copy.
+  if (isASCII(bytes)) {
+    out.assignText(bytes);
+    return;
+  }
+  thread_local std::string scratch;
+  scratch.clear();
+  CodePage{codePage_}.decodeAppend(bytes, scratch);
+  out.assignText(scratch);
+  // A long memo must not keep megabytes alive in every thread that once read one.
+  if (scratch.capacity() > (std::size_t{1} << 20)) std::string().swap(scratch);
+}
+
+std::vector<std::int64_t> DBFTable::findMemoStarts(std::string_view data, const DBFHeader& header,
+                                                   std::int64_t recordCount, const MemoFile& memo) {
+  std::vector<std::int64_t> starts;
+  if (memo.style() == MemoFile::Style::smt) return starts;
+  std::vector<const DBFField*> memoFields;
+  for (const auto& f : header.fields) {
+    if (header.isMemoField(f) && f.offset + f.length <= header.recordLength) memoFields.push_back(&f);
+  }
+  if (memoFields.empty()) return starts;
+  std::string_view memoData = memo.data();
+  auto memoSize = static_cast<std::int64_t>(memoData.size());
+  auto isBlockStart = [&](std::int64_t b) {
+    auto at = b > 0 ? bytes::checkedMultiply(b, memo.blockSize()) : std::nullopt;
+    if (!at || memoSize < 8 || *at > memoSize - 8) return false;
+    auto start = static_cast<std::size_t>(*at);
+    if (memo.style() == MemoFile::Style::fpt) return bytes::be32(memoData, start) <= 2;
+    return memoData.substr(start, 4) == std::string_view("\xFF\xFF\x08\x00", 4) || !memo.dBase4Layout();
+  };
+  auto size = static_cast<std::int64_t>(data.size());
+  for (std::int64_t r = 0; r < recordCount; ++r) {
+    std::int64_t start = header.headerLength + r * header.recordLength;
+    if (start + header.recordLength > size) break;
+    for (const DBFField* f : memoFields) {
+      std::string_view b =
+          data.substr(static_cast<std::size_t>(start + f->offset), static_cast<std::size_t>(f->length));
+      std::int64_t block = 0;
+      if (b.size() == 4) {
+        block = bytes::le32(b, 0);
+      } else if (b.size() == 10 && header.flavor == DBFFlavor::clipperSix && !allBytesAre(b, isBlankOrDigit)) {
+        continue;
+      } else if (readTextReference(b, block) != Reference::number) {
+        continue;
+      }
+      if (isBlockStart(block)) starts.push_back(block);
+    }
+  }
+  std::sort(starts.begin(), starts.end());
+  starts.erase(std::unique(starts.begin(), starts.end()), starts.end());
+  return starts;
+}
+
+CellValue DBFTable::numberCell(std::string_view text, std::int64_t decimals) {
+  CellValue c;
+  numberCellInto(text, decimals, c);
+  return c;
+}
+
+std::string DBFTable::currencyText(std::int64_t amount) {
+  char buffer[32];
+  return std::string(formatCurrency(amount, buffer));
+}
+
+std::string DBFTable::doubleText(std::int64_t decimals, double value) {
+  char buffer[400];
+  return std::string(formatDouble(decimals, value, buffer));
+}
+
+}  // namespace vx

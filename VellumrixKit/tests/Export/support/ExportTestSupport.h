@@ -1,0 +1,52 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "VellumrixKit/Table/RecordTable.h"
+
+namespace vx::testing {
+
+struct CommandResult {
+  int status = -1;     // the exit status, or -1 when the command did not end normally
+  std::string output;  // standard output and standard error together
+};
+
+// Runs a shell command and captures what it prints.
+CommandResult runCommand(const std::string& command);
+// A path as one single-quoted shell word.
+std::string shellQuoted(const std::filesystem::path& path);
+
+// A private folder under the temporary directory, removed with everything in it.
+class TempFolder {
+ public:
+  TempFolder();
+  TempFolder(const TempFolder&) = delete;
+  TempFolder& operator=(const TempFolder&) = delete;
+  ~TempFolder();
+  const std::filesystem::path& path() const { return path_; }
+  std::filesystem::path operator/(std::string_view name) const { return path_ / name; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+void writeFile(const std::filesystem::path& path, std::string_view bytes);
+std::string readFile(const std::filesystem::path& path);
+
+// A table of `rows` rows and one integer column whose cell is the row number; cheap to make
+// at a million rows.
+class CountingTable final : public RecordTable {
+ public:
+  explicit CountingTable(std::int64_t rows) : rows_(rows) {}
+  const std::vector<ColumnInfo>& columns() const override { return columns_; }
+  std::int64_t rowCount() const override { return rows_; }
+  CellValue cell(std::int64_t row, std::int64_t) const override { return CellValue::ofInteger(row); }
+
+ private:
+  std::int64_t rows_;
+  std::vector<ColumnInfo> columns_{ColumnInfo{"n", ColumnKind::integer, ""}};
+};
+
+}  // namespace vx::testing

@@ -3,7 +3,7 @@
 # The sanitizer builds use clang, so the core is also compiled by clang on every run and a
 # construct only g++ accepts fails the day it is written. Everything here is deterministic:
 # fuzz targets only replay their stored corpus and regression inputs (timed fuzzing is
-# scripts/fuzz.sh, outside CI).
+# scripts/fuzz.sh, outside CI). `--fuzz-targets-only` builds the fuzz targets and stops.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=${JOBS:-$(nproc)}
@@ -32,7 +32,7 @@ run_programs() {  # build-dir program…
   [ $# -gt 0 ] || return 0
   printf '%s\n' "$@" | xargs -P "$jobs" -I{} bash -c '
     log=$(mktemp)
-    if (cd "$0" && "./$(find . -name "{}" -type f -perm -u+x -print -quit)" --gtest_brief=1 >"$log" 2>&1); then
+    if (cd "$0" && timeout 900 "./$(find . -name "{}" -type f -perm -u+x -print -quit)" --gtest_brief=1 >"$log" 2>&1); then
       echo "  ok   {}"
     else
       echo "  FAIL {}"; tail -n 60 "$log"; rm -f "$log"; exit 255
@@ -42,11 +42,17 @@ run_programs() {  # build-dir program…
 
 san="-O1 -g -fno-omit-frame-pointer -fsanitize=address,undefined -fno-sanitize-recover=all"
 
-echo "== clang ASan+UBSan build: VellumrixKit and AIKit tests, fuzz targets"
 # One build serves both: the libraries carry libFuzzer's coverage hooks (inert in the tests).
 configure build-asan "$san -fsanitize=fuzzer-no-link" -DVELLUMRIX_FUZZ=ON
-asan_tests=$(test_programs VellumrixKit/tests AIKit/tests)
 targets=$(fuzz_targets)
+if [ "${1:-}" = "--fuzz-targets-only" ]; then  # for scripts/fuzz.sh
+  # shellcheck disable=SC2086
+  cmake --build build-asan -j "$jobs" --target $targets
+  exit 0
+fi
+
+echo "== clang ASan+UBSan build: VellumrixKit and AIKit tests, fuzz targets"
+asan_tests=$(test_programs VellumrixKit/tests AIKit/tests)
 # shellcheck disable=SC2086
 cmake --build build-asan -j "$jobs" --target $asan_tests $targets
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:strict_string_checks=1:detect_stack_use_after_return=1

@@ -129,3 +129,15 @@ TempFolder::~TempFolder() {
 }
 
 }  // namespace vx::testing
+
+namespace vx {
+
+void PrintTo(const CellValue& cell, std::ostream* os) {
+  static const char* const kinds[] = {"text", "number", "integer",    "date", "dateTime",
+                                      "bool", "binary", "unreadable", "null"};
+  *os << kinds[static_cast<int>(cell.kind())] << "(" << cell.text();
+  if (cell.kind() == CellValue::Kind::unreadable) *os << cell.string();
+  *os << ")";
+}
+
+}  // namespace vx

@@ -3,8 +3,11 @@
 
 #include <cstdint>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
+
+#include "VellumrixKit/Table/CellValue.h"
 
 namespace vx::testing {
 
@@ -76,3 +79,8 @@ class TempFolder {
 };
 
 }  // namespace vx::testing
+
+namespace vx {
+// Readable cells in test failures.
+void PrintTo(const CellValue& cell, std::ostream* os);
+}  // namespace vx

@@ -1,0 +1,111 @@
+// Table operations of search, sort and filter: `index`, `search`, `sort-text`, `sort-number`
+// and `filter`, each the median of several runs over all rows of the opened table.
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <numeric>
+#include <optional>
+#include <string>
+#include <unordered_map>
+
+#include "Bench.h"
+#include "VellumrixKit/Query/RecordFilter.h"
+#include "VellumrixKit/Query/SearchIndex.h"
+#include "VellumrixKit/Query/TableQuery.h"
+
+namespace vx::bench {
+namespace {
+
+std::optional<std::int64_t> columnWithDetail(const RecordTable& table, std::string_view detail) {
+  const auto& columns = table.columns();
+  for (std::size_t i = 0; i < columns.size(); ++i) {
+    if (columns[i].detail == detail) return static_cast<std::int64_t>(i);
+  }
+  std::fprintf(stderr, "no %.*s column: skipped\n", static_cast<int>(detail.size()), detail.data());
+  return std::nullopt;
+}
+
+RowList allRows(const RecordTable& table) {
+  RowList rows(static_cast<std::size_t>(table.rowCount()));
+  std::iota(rows.begin(), rows.end(), 0);
+  return rows;
+}
+
+// A word of the text column held by about 1% of rows, counted on a sample.
+std::string wordInOnePercent(const RecordTable& table, std::int64_t column) {
+  std::int64_t sample = std::min<std::int64_t>(table.rowCount(), 20'000);
+  std::unordered_map<std::string, std::int64_t> rowsHolding;
+  for (std::int64_t row = 0; row < sample; ++row) {
+    std::string text = table.cell(row, column).text();
+    std::string lower;
+    std::unordered_map<std::string, bool> seen;
+    for (std::size_t i = 0; i <= text.size(); ++i) {
+      char c = i < text.size() ? text[i] : ' ';
+      if (c == ' ') {
+        if (lower.size() >= 3 && !seen[lower]) {
+          seen[lower] = true;
+          ++rowsHolding[lower];
+        }
+        lower.clear();
+      } else {
+        lower.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c);
+      }
+    }
+  }
+  std::string best;
+  double bestDistance = INFINITY;
+  for (const auto& [word, count] : rowsHolding) {
+    double distance = std::abs(static_cast<double>(count) / static_cast<double>(sample) - 0.01);
+    if (distance < bestDistance) best = word, bestDistance = distance;
+  }
+  return best;
+}
+
+void benchIndex(const RecordTable& table) {
+  printResult("index", medianSeconds([&] { SearchIndex::build(table); }, 3));
+}
+
+void benchSearch(const RecordTable& table) {
+  auto text = columnWithDetail(table, "C 30");
+  if (!text) return;
+  auto index = SearchIndex::build(table);
+  auto rows = allRows(table);
+  std::string word = wordInOnePercent(table, *text);
+  std::size_t found = 0;
+  double seconds = medianSeconds([&] { found = TableQuery::search(index, rows, word).size(); });
+  std::fprintf(stderr, "search: \"%s\" in %zu of %zu rows\n", word.c_str(), found, rows.size());
+  printResult("search", seconds);
+}
+
+void benchSort(const RecordTable& table, std::string_view name, std::string_view detail) {
+  auto column = columnWithDetail(table, detail);
+  if (!column) return;
+  auto rows = allRows(table);
+  printResult(name, medianSeconds([&] { TableQuery::sort(table, rows, *column, true); }));
+}
+
+void benchFilter(const RecordTable& table) {
+  auto number = columnWithDetail(table, "N 12.2");
+  auto text = columnWithDetail(table, "C 30");
+  if (!number || !text) return;
+  RecordFilter filter{{RecordFilter::Condition{*number, RecordFilter::Op::atLeast, "5000", std::nullopt},
+                       RecordFilter::Condition{*text, RecordFilter::Op::contains, "ar", std::nullopt}},
+                      true};
+  auto rows = allRows(table);
+  std::size_t kept = 0;
+  double seconds = medianSeconds([&] { kept = filter.apply(table, rows).size(); });
+  std::fprintf(stderr, "filter: %zu of %zu rows\n", kept, rows.size());
+  printResult("filter", seconds);
+}
+
+const Registration registration([] {
+  registerTableOperation(20, benchIndex);
+  registerTableOperation(21, benchSearch);
+  registerTableOperation(22, [](const RecordTable& t) { benchSort(t, "sort-text", "C 30"); });
+  registerTableOperation(23, [](const RecordTable& t) { benchSort(t, "sort-number", "N 12.2"); });
+  registerTableOperation(24, benchFilter);
+});
+
+}  // namespace
+}  // namespace vx::bench

@@ -1,16 +1,10 @@
 #include "TextKit/Text.h"
 
-#include <unicode/brkiter.h>
-#include <unicode/coll.h>
-#include <unicode/normalizer2.h>
 #include <unicode/uchar.h>
-#include <unicode/ustring.h>
 #include <unicode/utf8.h>
 
 #include <charconv>
 #include <cmath>
-#include <memory>
-#include <mutex>
 
 namespace vx::text {
 namespace {
@@ -24,7 +18,7 @@ bool isWhitespaceOrNewline(UChar32 c) {
 template <typename Pred>
 std::string_view trimBy(std::string_view s, Pred pred) {
   const auto* p = reinterpret_cast<const uint8_t*>(s.data());
-  int32_t len = static_cast<int32_t>(s.size());
+  auto len = static_cast<int32_t>(s.size());
   int32_t begin = 0;
   while (begin < len) {
     int32_t i = begin;
@@ -41,22 +35,38 @@ std::string_view trimBy(std::string_view s, Pred pred) {
     if (c < 0 || !pred(c)) break;
     end = i;
   }
-  return s.substr(begin, end - begin);
+  return s.substr(static_cast<std::size_t>(begin), static_cast<std::size_t>(end - begin));
 }
 
-icu::UnicodeString fromUTF8(std::string_view s) {
-  return icu::UnicodeString::fromUTF8(icu::StringPiece(s.data(), static_cast<int32_t>(s.size())));
-}
+bool isDigit(char ch) { return ch >= '0' && ch <= '9'; }
 
-const icu::Collator& collator() {
-  static const icu::Collator* instance = [] {
-    UErrorCode status = U_ZERO_ERROR;
-    icu::Collator* c = icu::Collator::createInstance(icu::Locale::getRoot(), status);
-    c->setAttribute(UCOL_NUMERIC_COLLATION, UCOL_ON, status);
-    c->setAttribute(UCOL_STRENGTH, UCOL_TERTIARY, status);
-    return c;
-  }();
-  return *instance;
+// A text's decimal magnitude when from_chars finds it out of range: positive means too large for
+// a double (infinite), otherwise too small (zero). body has already passed the grammar.
+std::int64_t decimalMagnitude(std::string_view body) {
+  std::size_t i = body[0] == '-' ? 1 : 0;
+  std::int64_t magnitude = 0;
+  bool seenNonZero = false, afterPoint = false;
+  for (; i < body.size() && (isDigit(body[i]) || body[i] == '.'); ++i) {
+    if (body[i] == '.') {
+      afterPoint = true;
+    } else if (!seenNonZero && body[i] == '0') {
+      if (afterPoint) --magnitude;
+    } else {
+      if (!seenNonZero && afterPoint) ++magnitude;  // 0.001 is of magnitude -2
+      seenNonZero = true;
+      if (!afterPoint) ++magnitude;
+    }
+  }
+  if (!seenNonZero) return 0;
+  std::int64_t exponent = 0;
+  if (i < body.size()) {
+    std::size_t k = i + 1;
+    bool negative = body[k] == '-';
+    if (body[k] == '+' || body[k] == '-') ++k;
+    for (; k < body.size(); ++k) exponent = std::min<std::int64_t>(exponent * 10 + (body[k] - '0'), 1'000'000'000);
+    if (negative) exponent = -exponent;
+  }
+  return magnitude + exponent;
 }
 
 }  // namespace
@@ -65,99 +75,14 @@ std::string_view trim(std::string_view s) { return trimBy(s, isSpaceSeparatorOrT
 
 std::string_view trimWhitespaceAndNewlines(std::string_view s) { return trimBy(s, isWhitespaceOrNewline); }
 
-void foldAppend(std::string_view s, std::string& out) {
-  UErrorCode status = U_ZERO_ERROR;
-  static const icu::Normalizer2* nfd = icu::Normalizer2::getNFDInstance(status);
-  static const icu::Normalizer2* nfc = icu::Normalizer2::getNFCInstance(status);
-  icu::UnicodeString folded = fromUTF8(s).foldCase();
-  icu::UnicodeString decomposed = nfd->normalize(folded, status);
-  icu::UnicodeString kept;
-  UChar32 base = -1;
-  for (int32_t i = 0; i < decomposed.length();) {
-    UChar32 c = decomposed.char32At(i);
-    i += U16_LENGTH(c);
-    bool mark = u_getCombiningClass(c) != 0 || u_charType(c) == U_NON_SPACING_MARK;
-    if (mark && base >= 0 && base < 0x510) continue;
-    if (!mark) base = c;
-    kept.append(c);
-  }
-  nfc->normalize(kept, status).toUTF8String(out);
-}
-
-std::string fold(std::string_view s) {
-  std::string out;
-  foldAppend(s, out);
-  return out;
-}
-
-int compare(std::string_view a, std::string_view b) {
-  UErrorCode status = U_ZERO_ERROR;
-  UCollationResult r = collator().compareUTF8(icu::StringPiece(a.data(), static_cast<int32_t>(a.size())),
-                                              icu::StringPiece(b.data(), static_cast<int32_t>(b.size())), status);
-  if (r != UCOL_EQUAL) return r == UCOL_LESS ? -1 : 1;
-  int c = a.compare(b);  // UTF-8 byte order is code point order
-  return c < 0 ? -1 : (c > 0 ? 1 : 0);
-}
-
-void appendSortKey(std::string_view s, std::string& out) {
-  icu::UnicodeString u = fromUTF8(s);
-  uint8_t buffer[512];
-  int32_t n = collator().getSortKey(u, buffer, sizeof buffer);
-  if (n > static_cast<int32_t>(sizeof buffer)) {
-    std::string big(n, '\0');
-    collator().getSortKey(u, reinterpret_cast<uint8_t*>(big.data()), n);
-    out.append(big.data(), n);  // ends with its 0 terminator
-  } else {
-    out.append(reinterpret_cast<const char*>(buffer), n);
-  }
-  out.append(s);
-}
-
-std::size_t characterCount(std::string_view s) {
-  UErrorCode status = U_ZERO_ERROR;
-  std::unique_ptr<icu::BreakIterator> it(icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
-  icu::UnicodeString u = fromUTF8(s);
-  it->setText(u);
-  std::size_t n = 0;
-  for (int32_t p = it->next(); p != icu::BreakIterator::DONE; p = it->next()) ++n;
-  return n;
-}
-
-std::string_view characterPrefix(std::string_view s, std::size_t n) {
-  UErrorCode status = U_ZERO_ERROR;
-  std::unique_ptr<icu::BreakIterator> it(icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
-  UText* ut = utext_openUTF8(nullptr, s.data(), static_cast<int64_t>(s.size()), &status);
-  it->setText(ut, status);
-  int32_t end = 0;
-  for (std::size_t i = 0; i < n; ++i) {
-    int32_t p = it->next();
-    if (p == icu::BreakIterator::DONE) {
-      end = static_cast<int32_t>(s.size());
-      break;
-    }
-    end = p;
-  }
-  utext_close(ut);
-  return s.substr(0, end);
-}
-
-std::vector<std::size_t> characterBoundaries(std::string_view s) {
-  std::vector<std::size_t> bounds{0};
-  if (s.empty()) return bounds;
-  UErrorCode status = U_ZERO_ERROR;
-  std::unique_ptr<icu::BreakIterator> it(icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
-  UText* ut = utext_openUTF8(nullptr, s.data(), static_cast<int64_t>(s.size()), &status);
-  it->setText(ut, status);
-  for (int32_t p = it->next(); p != icu::BreakIterator::DONE; p = it->next()) bounds.push_back(static_cast<std::size_t>(p));
-  utext_close(ut);
-  if (bounds.back() != s.size()) bounds.push_back(s.size());
-  return bounds;
-}
-
 bool isValidUTF8(std::string_view bytes) {
   const auto* p = reinterpret_cast<const uint8_t*>(bytes.data());
-  int32_t len = static_cast<int32_t>(bytes.size());
+  auto len = static_cast<int32_t>(bytes.size());
   for (int32_t i = 0; i < len;) {
+    if (p[i] < 0x80) {
+      ++i;
+      continue;
+    }
     UChar32 c;
     U8_NEXT(p, i, len, c);
     if (c < 0) return false;
@@ -167,17 +92,24 @@ bool isValidUTF8(std::string_view bytes) {
 
 void decodeUTF8Append(std::string_view bytes, std::string& out) {
   const auto* p = reinterpret_cast<const uint8_t*>(bytes.data());
-  int32_t len = static_cast<int32_t>(bytes.size());
+  auto len = static_cast<int32_t>(bytes.size());
+  int32_t copied = 0;  // bytes before this are in out
   for (int32_t i = 0; i < len;) {
+    if (p[i] < 0x80) {
+      ++i;
+      continue;
+    }
     int32_t start = i;
     UChar32 c;
+    // U8_NEXT steps over one maximal ill-formed subpart at a time, as u_strFromUTF8WithSub does.
     U8_NEXT(p, i, len, c);
     if (c < 0) {
+      out.append(bytes.substr(static_cast<std::size_t>(copied), static_cast<std::size_t>(start - copied)));
       out.append("\xEF\xBF\xBD");
-    } else {
-      out.append(bytes.substr(start, i - start));
+      copied = i;
     }
   }
+  out.append(bytes.substr(static_cast<std::size_t>(copied)));
 }
 
 std::string decodeUTF8(std::string_view bytes) {
@@ -203,17 +135,17 @@ std::optional<double> parseDecimal(std::string_view s) {
   std::size_t i = 0;
   if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
   std::size_t digits = 0;
-  while (i < s.size() && s[i] >= '0' && s[i] <= '9') ++i, ++digits;
+  while (i < s.size() && isDigit(s[i])) ++i, ++digits;
   if (i < s.size() && s[i] == '.') {
     ++i;
-    while (i < s.size() && s[i] >= '0' && s[i] <= '9') ++i, ++digits;
+    while (i < s.size() && isDigit(s[i])) ++i, ++digits;
   }
   if (digits == 0) return std::nullopt;
   if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
     ++i;
     if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
     std::size_t expDigits = 0;
-    while (i < s.size() && s[i] >= '0' && s[i] <= '9') ++i, ++expDigits;
+    while (i < s.size() && isDigit(s[i])) ++i, ++expDigits;
     if (expDigits == 0) return std::nullopt;
   }
   if (i != s.size()) return std::nullopt;
@@ -221,21 +153,18 @@ std::optional<double> parseDecimal(std::string_view s) {
   double value = 0;
   auto r = std::from_chars(body.data(), body.data() + body.size(), value);
   if (r.ec == std::errc::result_out_of_range) {
-    // from_chars leaves the value alone here: work out zero or infinity by the exponent's sign.
-    bool negative = body[0] == '-';
-    std::size_t e = body.find_first_of("eE");
-    bool tiny = e != std::string_view::npos && body.substr(e + 1).starts_with('-');
-    value = tiny ? 0.0 : HUGE_VAL;
-    if (negative) value = -value;
-    return value;
+    // from_chars leaves the value alone here; the digits' magnitude says which way it fell.
+    value = decimalMagnitude(body) > 0 ? HUGE_VAL : 0.0;
+    return body[0] == '-' ? -value : value;
   }
-  if (r.ptr != body.data() + body.size()) return std::nullopt;
+  if (r.ec != std::errc() || r.ptr != body.data() + body.size()) return std::nullopt;
   return value;
 }
 
 std::optional<std::int64_t> parseInteger(std::string_view s) {
   std::string_view body = (!s.empty() && s[0] == '+') ? s.substr(1) : s;
-  if (body.empty() || body[0] == '+') return std::nullopt;
+  // After a "+" only digits may follow; from_chars would take a second sign.
+  if (body.empty() || body[0] == '+' || (body.size() < s.size() && body[0] == '-')) return std::nullopt;
   std::int64_t value = 0;
   auto r = std::from_chars(body.data(), body.data() + body.size(), value);
   if (r.ec != std::errc() || r.ptr != body.data() + body.size()) return std::nullopt;

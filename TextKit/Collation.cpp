@@ -1,0 +1,350 @@
+#include <unicode/coleitr.h>
+#include <unicode/coll.h>
+#include <unicode/tblcoll.h>
+#include <unicode/ucol.h>
+#include <unicode/uniset.h>
+#include <unicode/unistr.h>
+#include <unicode/usetiter.h>
+#include <unicode/ustring.h>
+#include <unicode/utf8.h>
+
+#include <algorithm>
+#include <array>
+#include <memory>
+#include <vector>
+
+#include "TextKit/ICUText.h"
+#include "TextKit/Text.h"
+
+namespace vx::text {
+namespace {
+
+// ICU's 64-bit collation element: primary (32 bits), secondary (16), case and tertiary (16).
+using Element = std::uint64_t;
+
+std::uint32_t primaryOf(Element e) { return static_cast<std::uint32_t>(e >> 32); }
+std::uint32_t secondaryOf(Element e) { return static_cast<std::uint32_t>(e >> 16) & 0xFFFF; }
+// Case bits take no part while case-first is off.
+std::uint32_t tertiaryOf(Element e) { return static_cast<std::uint32_t>(e) & 0x3F3F; }
+
+constexpr std::uint32_t commonWeight = 0x0500;
+
+// The collation elements of every code point whose elements never depend on its neighbours, in
+// the ranges that Latin text in the Windows and DOS code pages draws from. With these a text
+// compares level by level as ICU would, without ICU. ASCII digits are left to the numeric runs.
+class CollationTable {
+ public:
+  static const CollationTable& shared() {
+    static const CollationTable table;
+    return table;
+  }
+
+  // Where c's elements are, or false when c must take the ICU road.
+  bool find(UChar32 c, const Element*& first, std::size_t& count) const {
+    const Slot* slot = nullptr;
+    if (c < lowEnd) {
+      slot = &low_[static_cast<std::size_t>(c)];
+    } else if (c >= highFirst && c < highEnd) {
+      slot = &high_[static_cast<std::size_t>(c - highFirst)];
+    }
+    if (slot == nullptr || !slot->fast) return false;
+    first = elements_.data() + slot->offset;
+    count = slot->count;
+    return true;
+  }
+
+  bool usable() const { return usable_; }
+  // Every numeric run's first primary has this lead byte, which nothing else in the table has.
+  std::uint32_t numericLead() const { return numericLead_; }
+
+  static constexpr UChar32 lowEnd = 0x250;
+  static constexpr UChar32 highFirst = 0x2000, highEnd = 0x2600;
+
+ private:
+  struct Slot {
+    bool fast = false;
+    std::uint16_t offset = 0;
+    std::uint8_t count = 0;
+  };
+
+  CollationTable() {
+    const auto* rules = dynamic_cast<const icu::RuleBasedCollator*>(&rootCollator());
+    if (rules == nullptr) return;
+    std::vector<Element> zero = elementsOf(*rules, icu::UnicodeString(u'0'));
+    if (zero.size() != 1) return;
+    numericLead_ = primaryOf(zero[0]) >> 24;
+    // A code point inside any contraction or prefix rule collates with its neighbours.
+    UErrorCode status = U_ZERO_ERROR;
+    icu::UnicodeSet contractions;
+    ucol_getContractionsAndExpansions(rules->toUCollator(), contractions.toUSet(), nullptr, true, &status);
+    if (U_FAILURE(status)) return;
+    for (int32_t k = 0; k < contractions.getRangeCount(); ++k) {
+      for (UChar32 c = contractions.getRangeStart(k); c <= contractions.getRangeEnd(k); ++c) contextual_.add(c);
+    }
+    icu::UnicodeSetIterator strings(contractions);
+    while (strings.next()) {
+      if (!strings.isString()) continue;
+      const icu::UnicodeString& string = strings.getString();
+      for (int32_t k = 0; k < string.length(); k += U16_LENGTH(string.char32At(k))) contextual_.add(string.char32At(k));
+    }
+    for (UChar32 c = 0; c < lowEnd; ++c) fill(*rules, c, low_[static_cast<std::size_t>(c)]);
+    for (UChar32 c = highFirst; c < highEnd; ++c) fill(*rules, c, high_[static_cast<std::size_t>(c - highFirst)]);
+    usable_ = elements_.size() < 0xFFFF;
+  }
+
+  void fill(const icu::RuleBasedCollator& rules, UChar32 c, Slot& slot) {
+    if ((c >= '0' && c <= '9') || U_IS_SURROGATE(c) || contextual_.contains(c)) return;
+    std::vector<Element> list = elementsOf(rules, icu::UnicodeString(c));
+    if (list.size() > 8) return;
+    for (Element e : list) {
+      // A primary-ignorable element with common weights could shift against a numeric run's
+      // elements at the lower levels; a primary in the numeric lead byte could meet a number.
+      if (primaryOf(e) >> 24 == numericLead_) return;
+      if (primaryOf(e) == 0 && (secondaryOf(e) == commonWeight || secondaryOf(e) == 0)) {
+        if (e != 0) return;
+      }
+      if (tertiaryOf(e) != 0 && secondaryOf(e) == 0) return;
+    }
+    list.erase(std::remove(list.begin(), list.end(), Element{0}), list.end());
+    slot.fast = true;
+    slot.offset = static_cast<std::uint16_t>(elements_.size());
+    slot.count = static_cast<std::uint8_t>(list.size());
+    elements_.insert(elements_.end(), list.begin(), list.end());
+  }
+
+  // Rebuilds the 64-bit elements from ICU's iterator, which hands them out as 32-bit halves.
+  static std::vector<Element> elementsOf(const icu::RuleBasedCollator& rules, const icu::UnicodeString& s) {
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::CollationElementIterator> it(rules.createCollationElementIterator(s));
+    std::vector<Element> list;
+    for (int32_t half = it->next(status); half != icu::CollationElementIterator::NULLORDER && U_SUCCESS(status);
+         half = it->next(status)) {
+      auto h = static_cast<std::uint32_t>(half);
+      bool continuation = (h & 0xC0) == 0xC0;
+      if (continuation && !list.empty()) {
+        Element& e = list.back();
+        std::uint32_t p = primaryOf(e) | (h >> 16);
+        std::uint32_t sec = secondaryOf(e) | ((h >> 8) & 0xFF);
+        std::uint32_t ter = (static_cast<std::uint32_t>(e) & 0xFF00) | (h & 0x3F);
+        e = (Element{p} << 32) | (Element{sec} << 16) | ter;
+        continue;
+      }
+      std::uint32_t p = h & 0xFFFF0000;
+      std::uint32_t sec = ((h >> 8) & 0xFF) << 8;
+      std::uint32_t ter = (h & 0xFF) << 8;
+      list.push_back((Element{p} << 32) | (Element{sec} << 16) | ter);
+    }
+    return list;
+  }
+
+  bool usable_ = false;
+  std::uint32_t numericLead_ = 0;
+  std::array<Slot, lowEnd> low_{};
+  std::array<Slot, highEnd - highFirst> high_{};
+  std::vector<Element> elements_;
+  icu::UnicodeSet contextual_;
+};
+
+bool isDigit(std::uint8_t byte) { return byte >= '0' && byte <= '9'; }
+
+// The collation elements of one text from a starting byte, one at a time; a numeric run stands as
+// one element whose primary is the numeric lead byte alone and whose lower weights are common.
+class ElementCursor {
+ public:
+  enum class Step { element, end, notInTable };
+
+  ElementCursor(std::string_view s, std::size_t start, const CollationTable& table)
+      : p_(reinterpret_cast<const std::uint8_t*>(s.data())),
+        i_(static_cast<int32_t>(start)),
+        length_(static_cast<int32_t>(s.size())),
+        table_(table),
+        runElement_((Element{table.numericLead() << 24} << 32) | (Element{commonWeight} << 16) | commonWeight) {}
+
+  Step next() {
+    if (pending_ < count_) {
+      element_ = elements_[pending_++];
+      isRun_ = false;
+      return Step::element;
+    }
+    if (i_ >= length_) return Step::end;
+    if (isDigit(p_[i_])) return nextRun();
+    UChar32 c;
+    U8_NEXT(p_, i_, length_, c);
+    if (c < 0 || !table_.find(c, elements_, count_)) return Step::notInTable;
+    pending_ = 0;
+    return next();
+  }
+
+  Element element() const { return element_; }
+  bool isRun() const { return isRun_; }
+  // The run's digits without leading zeros ("0" for zero).
+  std::string_view digits() const { return digits_; }
+
+ private:
+  Step nextRun() {
+    int32_t start = i_;
+    while (i_ < length_ && isDigit(p_[i_])) ++i_;
+    // ICU cuts very long runs into pieces of its own; leave those to it. A digit of another
+    // script right after would join the run, and no such digit is in the table.
+    if (i_ - start > 200) return Step::notInTable;
+    if (i_ < length_ && p_[i_] >= 0x80) {
+      int32_t k = i_;
+      UChar32 c;
+      const Element* unused = nullptr;
+      std::size_t n = 0;
+      U8_NEXT(p_, k, length_, c);
+      if (c < 0 || !table_.find(c, unused, n)) return Step::notInTable;
+    }
+    int32_t significant = start;
+    while (significant < i_ - 1 && p_[significant] == '0') ++significant;
+    digits_ =
+        std::string_view(reinterpret_cast<const char*>(p_) + significant, static_cast<std::size_t>(i_ - significant));
+    element_ = runElement_;
+    isRun_ = true;
+    return Step::element;
+  }
+
+  const std::uint8_t* p_;
+  int32_t i_;
+  int32_t length_;
+  const CollationTable& table_;
+  Element runElement_;
+  const Element* elements_ = nullptr;
+  std::size_t count_ = 0;
+  std::size_t pending_ = 0;
+  Element element_ = 0;
+  bool isRun_ = false;
+  std::string_view digits_;
+};
+
+std::uint32_t weightAt(Element e, int level) {
+  return level == 1 ? primaryOf(e) : (level == 2 ? secondaryOf(e) : tertiaryOf(e));
+}
+
+int compareRuns(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return a.size() < b.size() ? -1 : 1;
+  int c = a.compare(b);
+  return c < 0 ? -1 : (c > 0 ? 1 : 0);
+}
+
+constexpr int notInTable = 2;
+
+// Moves x to the next element that is not ignorable at this level.
+ElementCursor::Step nextAtLevel(ElementCursor& x, int level) {
+  for (;;) {
+    ElementCursor::Step step = x.next();
+    if (step != ElementCursor::Step::element || weightAt(x.element(), level) != 0) return step;
+  }
+}
+
+// One level of ICU's comparison over the weights that are not ignorable at it; the text that
+// runs out first is less. Gives notInTable when a code point needs ICU before the level is decided.
+int compareLevel(std::string_view a, std::string_view b, std::size_t start, int level, const CollationTable& table) {
+  using Step = ElementCursor::Step;
+  ElementCursor x(a, start, table), y(b, start, table);
+  for (;;) {
+    Step sx = nextAtLevel(x, level), sy = nextAtLevel(y, level);
+    if (sx == Step::notInTable || sy == Step::notInTable) return notInTable;
+    if (sx == Step::end || sy == Step::end) return sx == sy ? 0 : (sx == Step::end ? -1 : 1);
+    std::uint32_t wx = weightAt(x.element(), level), wy = weightAt(y.element(), level);
+    if (wx != wy) return wx < wy ? -1 : 1;
+    if (level == 1 && x.isRun() && y.isRun()) {
+      if (int c = compareRuns(x.digits(), y.digits())) return c;
+    }
+  }
+}
+
+// Where the two texts stop sharing whole collation units: the first differing byte, moved back
+// to the start of its code point and of any digit run it is in. Gives npos when the shared part
+// holds a code point outside the table, whose elements might reach across the cut.
+std::size_t sharedPrefix(std::string_view a, std::string_view b, const CollationTable& table) {
+  std::size_t limit = std::min(a.size(), b.size());
+  std::size_t m = 0;
+  while (m < limit && a[m] == b[m]) ++m;
+  auto continuation = [](std::string_view s, std::size_t i) {
+    return i < s.size() && (static_cast<std::uint8_t>(s[i]) & 0xC0) == 0x80;
+  };
+  while (m > 0 && (continuation(a, m) || continuation(b, m))) --m;
+  while (m > 0 && isDigit(static_cast<std::uint8_t>(a[m - 1]))) --m;
+  const auto* p = reinterpret_cast<const std::uint8_t*>(a.data());
+  for (int32_t i = 0; i < static_cast<int32_t>(m);) {
+    if (p[i] < 0x80) {
+      ++i;
+      continue;
+    }
+    UChar32 c;
+    const Element* unused = nullptr;
+    std::size_t n = 0;
+    U8_NEXT(p, i, static_cast<int32_t>(m), c);
+    if (c < 0 || !table.find(c, unused, n)) return std::string_view::npos;
+  }
+  return m;
+}
+
+int codePointOrder(std::string_view a, std::string_view b) {
+  int c = a.compare(b);  // UTF-8 byte order is code point order
+  return c < 0 ? -1 : (c > 0 ? 1 : 0);
+}
+
+}  // namespace
+
+const icu::Collator& rootCollator() {
+  static const icu::Collator* instance = [] {
+    UErrorCode status = U_ZERO_ERROR;
+    // Never the process default: under LANG=C ICU would sort all capitals first.
+    icu::Collator* c = icu::Collator::createInstance(icu::Locale::getRoot(), status);
+    c->setAttribute(UCOL_NUMERIC_COLLATION, UCOL_ON, status);
+    c->setAttribute(UCOL_STRENGTH, UCOL_TERTIARY, status);
+    return c;
+  }();
+  return *instance;
+}
+
+int compareWithICU(std::string_view a, std::string_view b) {
+  UErrorCode status = U_ZERO_ERROR;
+  UCollationResult r = rootCollator().compareUTF8(icu::StringPiece(a.data(), static_cast<int32_t>(a.size())),
+                                                  icu::StringPiece(b.data(), static_cast<int32_t>(b.size())), status);
+  if (r != UCOL_EQUAL) return r == UCOL_LESS ? -1 : 1;
+  return codePointOrder(a, b);
+}
+
+int compare(std::string_view a, std::string_view b) {
+  if (a == b) return 0;
+  const CollationTable& table = CollationTable::shared();
+  if (!table.usable()) return compareWithICU(a, b);
+  std::size_t start = sharedPrefix(a, b, table);
+  if (start == std::string_view::npos) return compareWithICU(a, b);
+  // The code points read before a level is decided are all the table's, and none of them
+  // reaches forward; so a later code point outside the table cannot change that level.
+  for (int level = 1; level <= 3; ++level) {
+    int c = compareLevel(a, b, start, level, table);
+    if (c == notInTable) return compareWithICU(a, b);
+    if (c != 0) return c;
+  }
+  return codePointOrder(a, b);
+}
+
+void appendSortKey(std::string_view s, std::string& out) {
+  // Ill-formed bytes key as U+FFFD, as compare() reads them.
+  thread_local std::vector<UChar> units;
+  if (units.size() < s.size() + 1) units.resize(s.size() + 1);
+  UErrorCode status = U_ZERO_ERROR;
+  int32_t length = 0;
+  u_strFromUTF8WithSub(units.data(), static_cast<int32_t>(units.size()), &length, s.data(),
+                       static_cast<int32_t>(s.size()), 0xFFFD, nullptr, &status);
+  const UCollator* collator = rootCollator().toUCollator();
+  std::size_t used = out.size();
+  auto capacity = static_cast<int32_t>(s.size() * 4 + 16);
+  out.resize(used + static_cast<std::size_t>(capacity));
+  int32_t n = ucol_getSortKey(collator, units.data(), length, reinterpret_cast<uint8_t*>(out.data() + used), capacity);
+  if (n > capacity) {
+    out.resize(used + static_cast<std::size_t>(n));
+    ucol_getSortKey(collator, units.data(), length, reinterpret_cast<uint8_t*>(out.data() + used), n);
+  }
+  // The key ends in its 0 byte, which no key holds inside: equal keys leave the order to the
+  // code points that follow.
+  out.resize(used + static_cast<std::size_t>(n));
+  out.append(s);
+}
+
+}  // namespace vx::text

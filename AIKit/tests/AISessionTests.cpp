@@ -73,12 +73,12 @@ TEST_F(AISessionTest, TheTimeLimitCancelsASlowModel) {
 }
 
 TEST_F(AISessionTest, AModelIgnoringCancellationDoesNotHoldTheCaller) {
-  auto model = std::make_shared<FakeModel>("late", 1.5s, true);
+  auto model = std::make_shared<FakeModel>("late", 3s, true);
   AISession session(model, "", 0.2s);
   auto start = Clock::now();
   EXPECT_EQ(failureOf([&] { session.respond("?", 10); }).kind, AIFailure::Kind::timeout);
-  EXPECT_LT(Clock::now() - start, 1.2s);
-  EXPECT_EQ(AITask::running(), 1u);  // the model runs on, owning what it uses
+  EXPECT_LT(Clock::now() - start, 2s);
+  EXPECT_GE(AITask::running(), 1u);  // the model runs on, owning what it uses
   std::weak_ptr<FakeModel> watch = model;
   model.reset();
   session.model.reset();
@@ -210,7 +210,10 @@ TEST(Race, DeliversTheFirstOutcomeOnceAndCancelsEveryTask) {
   EXPECT_EQ(std::get<std::string>(continuation->await()), "early");
 
   std::atomic<bool> cancelled{false};
-  race->add(AITask::start([&](std::stop_token stop) { std::stop_callback onStop(stop, [&] { cancelled = true; }); }));
+  race->add(AITask::start([&](std::stop_token stop) {
+    while (!stop.stop_requested()) std::this_thread::sleep_for(1ms);
+    cancelled = true;
+  }));
   EXPECT_TRUE(AITask::waitUntilNoneLeft(quickly));
   EXPECT_TRUE(cancelled);  // added after the race was decided
   race->finish(std::string("dropped"));

@@ -41,11 +41,13 @@ std::uint64_t orderedDouble(double value) {
 
 // Bytes [offset, offset + 8) of key, big-endian, zero past its end.
 std::uint64_t keyWord(std::string_view key, std::size_t offset) {
-  unsigned char word[8] = {};
-  if (offset < key.size()) std::memcpy(word, key.data() + offset, std::min<std::size_t>(key.size() - offset, 8));
-  std::uint64_t value = 0;
-  for (unsigned char b : word) value = value << 8 | b;
-  return value;
+  std::uint64_t word = 0;
+  if (offset + 8 <= key.size()) {
+    std::memcpy(&word, key.data() + offset, 8);
+  } else if (offset < key.size()) {
+    std::memcpy(&word, key.data() + offset, key.size() - offset);
+  }
+  return std::endian::native == std::endian::little ? __builtin_bswap64(word) : word;
 }
 
 constexpr std::int64_t yearBias = std::int64_t{1} << 26;
@@ -109,11 +111,20 @@ class SortKeys {
     return std::string_view(pool_).substr(start, keyEnds_[position] - start);
   }
   void refineTexts(bool ascending, ComparisonBudget& budget);
+  // Growing the pool by doubling copies it and touches its pages again; one generous guess,
+  // made from the first cells, keeps the copies away.
+  void reservePool() {
+    auto guess = pool_.size() / entries_.size() * entries_.capacity();
+    pool_.reserve(guess + guess / 8);
+    poolSized_ = true;
+  }
+  static constexpr std::size_t sampleSize = 1024;
   void refineRun(std::size_t begin, std::size_t end, bool ascending, ComparisonBudget& budget);
 
   std::vector<Entry> entries_;
   std::string pool_;                    // collation keys of the texts, back to back
   std::vector<std::uint64_t> keyEnds_;  // end of each position's key in pool_
+  bool poolSized_ = false;
   bool exact_ = true;
   bool anyIntegerOutsideDouble_ = false;
   bool anyInvalidDate_ = false;
@@ -144,6 +155,7 @@ void SortKeys::add(std::uint32_t position, const CellValue& cell) {
     case K::boolean: e = {cell.boolValue() ? 1u : 0u, position, boolRank, 0}; break;
     case K::binary: e = {orderedInteger(cell.byteCount()), position, binaryRank, 0}; break;
     case K::text: {
+      if (!poolSized_ && entries_.size() >= sampleSize) reservePool();
       std::size_t start = pool_.size();
       text::appendSortKey(cell.string(), pool_);
       e = {keyWord(std::string_view(pool_).substr(start), 0), position, textRank, 0};

@@ -5,6 +5,10 @@
 
 #include <cstring>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include "TextKit/Text.h"
 
 namespace vx::query {
@@ -48,10 +52,48 @@ std::vector<std::string> foldedWords(std::string_view text) {
   return words;
 }
 
+namespace {
+
+#if defined(__x86_64__)
+// Compares the needle's first and last bytes against 32 places at once and checks the rest
+// only where both agree: several times faster than memmem over a large index.
+__attribute__((target("avx2"))) const char* findAVX2(const char* text, std::size_t length, const char* needle,
+                                                     std::size_t k) {
+  const __m256i first = _mm256_set1_epi8(needle[0]);
+  const __m256i last = _mm256_set1_epi8(needle[k - 1]);
+  std::size_t i = 0;
+  for (; i + k - 1 + 32 <= length; i += 32) {
+    __m256i atFirst = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(text + i));
+    __m256i atLast = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(text + i + k - 1));
+    auto mask = static_cast<unsigned>(
+        _mm256_movemask_epi8(_mm256_and_si256(_mm256_cmpeq_epi8(first, atFirst), _mm256_cmpeq_epi8(last, atLast))));
+    while (mask != 0) {
+      unsigned bit = static_cast<unsigned>(__builtin_ctz(mask));
+      if (std::memcmp(text + i + bit + 1, needle + 1, k - 2) == 0) return text + i + bit;
+      mask &= mask - 1;
+    }
+  }
+  return static_cast<const char*>(memmem(text + i, length - i, needle, k));
+}
+
+const bool hasAVX2 = __builtin_cpu_supports("avx2");
+#endif
+
+}  // namespace
+
+const char* findBytes(std::string_view text, std::string_view needle) {
+  if (needle.empty()) return text.data();
+  if (needle.size() > text.size()) return nullptr;
+  if (needle.size() == 1) return static_cast<const char*>(std::memchr(text.data(), needle[0], text.size()));
+#if defined(__x86_64__)
+  if (hasAVX2) return findAVX2(text.data(), text.size(), needle.data(), needle.size());
+#endif
+  return static_cast<const char*>(memmem(text.data(), text.size(), needle.data(), needle.size()));
+}
+
 bool containsAll(std::string_view text, const std::vector<std::string>& words) {
   for (const auto& word : words) {
-    if (word.empty()) continue;
-    if (!memmem(text.data(), text.size(), word.data(), word.size())) return false;
+    if (!word.empty() && !findBytes(text, word)) return false;
   }
   return true;
 }

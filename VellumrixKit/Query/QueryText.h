@@ -20,6 +20,9 @@ std::string trimFold(std::string_view text);
 // breaks included), folded. A word never holds white space.
 std::vector<std::string> foldedWords(std::string_view text);
 
+// The first place where needle occurs in text as a plain substring, or nullptr.
+const char* findBytes(std::string_view text, std::string_view needle);
+
 // Whether text holds every word as a plain substring.
 bool containsAll(std::string_view text, const std::vector<std::string>& words);
 

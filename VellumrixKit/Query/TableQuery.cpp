@@ -32,9 +32,9 @@ std::vector<std::uint8_t> rowsHolding(const SearchIndex& index, std::string_view
   std::uint64_t from = 0;
   std::int64_t row = 0;
   while (from < all.size()) {
-    const void* found = memmem(all.data() + from, all.size() - from, word.data(), word.size());
+    const char* found = query::findBytes(all.substr(from), word);
     if (!found) break;
-    auto at = static_cast<std::uint64_t>(static_cast<const char*>(found) - all.data());
+    auto at = static_cast<std::uint64_t>(found - all.data());
     row = rowAt(offsets, row, at);
     // A hit running past its row's end joins two rows' texts; no later start in the row fits.
     if (at + word.size() <= offsets[row + 1]) holds[row] = 1;
@@ -43,17 +43,28 @@ std::vector<std::uint8_t> rowsHolding(const SearchIndex& index, std::string_view
   return holds;
 }
 
+// Flags for the rows that may hold every word: words are scanned for, longest first, until
+// few rows remain; the survivors are checked one by one.
+std::vector<std::uint8_t> candidateRows(const SearchIndex& index, std::vector<std::string> words) {
+  std::stable_sort(words.begin(), words.end(),
+                   [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
+  auto few = static_cast<std::size_t>(index.count()) / wholeTextShare;
+  std::vector<std::uint8_t> candidates = rowsHolding(index, words[0]);
+  for (std::size_t w = 1; w < words.size(); ++w) {
+    if (static_cast<std::size_t>(std::count(candidates.begin(), candidates.end(), 1)) <= few) break;
+    auto holding = rowsHolding(index, words[w]);
+    for (std::size_t row = 0; row < candidates.size(); ++row) candidates[row] &= holding[row];
+  }
+  return candidates;
+}
+
 }  // namespace
 
 RowList search(const SearchIndex& index, const RowList& rows, std::string_view searchText, std::stop_token stop) {
   auto words = query::foldedWords(searchText);
   if (words.empty()) return rows;
   std::vector<std::uint8_t> candidates;
-  if (rows.size() >= static_cast<std::size_t>(index.count()) / wholeTextShare) {
-    auto longest = std::max_element(words.begin(), words.end(),
-                                    [](const std::string& a, const std::string& b) { return a.size() < b.size(); });
-    candidates = rowsHolding(index, *longest);
-  }
+  if (rows.size() >= static_cast<std::size_t>(index.count()) / wholeTextShare) candidates = candidateRows(index, words);
   RowList kept;
   for (std::size_t position = 0; position < rows.size(); ++position) {
     if (position % cancellationStride == 0 && stop.stop_requested()) return {};

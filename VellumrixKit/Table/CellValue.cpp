@@ -125,10 +125,16 @@ void CellValue::assignNumber(double value, std::string_view text) {
 
 std::string CellValue::timeText(std::int64_t milliseconds) {
   std::int64_t m = milliseconds < 0 ? 0 : milliseconds;
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "%02d:%02d:%02d", static_cast<int>((m / 3600000) % 24),
-                static_cast<int>((m / 60000) % 60), static_cast<int>((m / 1000) % 60));
-  return buf;
+  // "%02d:%02d:%02d" without printf: this runs once per exported date-time cell.
+  char buf[8] = {'0', '0', ':', '0', '0', ':', '0', '0'};
+  auto put = [&buf](int at, std::int64_t twoDigits) {
+    buf[at] = static_cast<char>('0' + twoDigits / 10);
+    buf[at + 1] = static_cast<char>('0' + twoDigits % 10);
+  };
+  put(0, (m / 3600000) % 24);
+  put(3, (m / 60000) % 60);
+  put(6, (m / 1000) % 60);
+  return std::string(buf, sizeof buf);
 }
 
 void CellValue::appendText(std::string& out) const {

@@ -2,7 +2,7 @@
 
 #include "TextKit/Text.h"
 
-#include <cstdio>
+#include <charconv>
 
 namespace vx {
 namespace {
@@ -14,10 +14,18 @@ std::int64_t daysInMonth(std::int64_t y, std::int64_t m) {
   return m == 2 && isLeapYear(y) ? 29 : days[m - 1];
 }
 
+// "%0*lld" without printf, which costs more than the rest of an exported date cell.
 void appendPadded(std::string& out, std::int64_t value, int width) {
-  char buf[32];
-  int n = std::snprintf(buf, sizeof buf, "%0*lld", width, static_cast<long long>(value));
-  out.append(buf, static_cast<std::size_t>(n));
+  char digits[24];
+  std::uint64_t magnitude = value < 0 ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
+  char* end = std::to_chars(digits, digits + sizeof digits, magnitude).ptr;
+  auto length = static_cast<int>(end - digits);
+  if (value < 0) {
+    out.push_back('-');
+    --width;
+  }
+  if (length < width) out.append(static_cast<std::size_t>(width - length), '0');
+  out.append(digits, end);
 }
 
 }  // namespace

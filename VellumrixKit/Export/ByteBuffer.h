@@ -6,9 +6,9 @@
 
 namespace vx {
 
-// The bytes of an exported file. Exports run to hundreds of megabytes: the buffer grows with
-// realloc, which the C library turns into a page remap instead of a copy for large blocks, so
-// growing never holds two copies, and the finished file is handed over without copying.
+// The bytes of an exported file. Exports run to hundreds of megabytes: the buffer is a private
+// mapping that grows by remapping its pages instead of copying them, so growing never holds
+// two copies, and the finished file is handed over by moving the buffer.
 class ByteBuffer {
  public:
   ByteBuffer() = default;

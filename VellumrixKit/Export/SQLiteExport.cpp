@@ -77,24 +77,35 @@ bool losesDigitsAsNumber(ColumnKind kind, std::string_view t) {
   return !wholeDecimal(t) && t.find('.') == std::string_view::npos;
 }
 
+// Binds one row's cells. Each column keeps its own cell and text buffer, which stay untouched
+// until the row has been stepped, so texts are bound without the library copying them.
 class RowBinder {
  public:
   RowBinder(sqlite3_stmt* stmt, const std::set<std::int64_t>& textColumns, std::size_t columnCount)
-      : stmt_(stmt), isText_(columnCount, false) {
+      : stmt_(stmt), isText_(columnCount, false), cells_(columnCount), texts_(columnCount) {
     for (std::int64_t c : textColumns) isText_[static_cast<std::size_t>(c)] = true;
   }
 
-  void bind(int parameter, std::size_t column, const CellValue& cell) {
+  void bindRow(const RecordTable& table, std::int64_t row) {
+    for (std::size_t c = 0; c < cells_.size(); ++c) {
+      table.cellInto(row, static_cast<std::int64_t>(c), cells_[c]);
+      bind(static_cast<int>(c) + 1, c);
+    }
+  }
+
+ private:
+  void bind(int parameter, std::size_t column) {
     using K = CellValue::Kind;
+    const CellValue& cell = cells_[column];
     switch (cell.kind()) {
       case K::text: return bindText(parameter, cell.string());
       case K::number: return bindNumber(parameter, column, cell);
       case K::integer:
-        if (isText_[column]) return bindCoreText(parameter, cell);
+        if (isText_[column]) return bindCoreText(parameter, column);
         sqlite3_bind_int64(stmt_, parameter, cell.integerValue());
         return;
       case K::date:
-      case K::dateTime: return bindCoreText(parameter, cell);
+      case K::dateTime: return bindCoreText(parameter, column);
       case K::boolean: sqlite3_bind_int(stmt_, parameter, cell.boolValue() ? 1 : 0); return;
       case K::binary:
       case K::unreadable:
@@ -102,15 +113,15 @@ class RowBinder {
     }
   }
 
- private:
   void bindText(int parameter, std::string_view s) {
-    sqlite3_bind_text64(stmt_, parameter, s.data(), s.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+    sqlite3_bind_text64(stmt_, parameter, s.data(), s.size(), SQLITE_STATIC, SQLITE_UTF8);
   }
 
-  void bindCoreText(int parameter, const CellValue& cell) {
-    scratch_.clear();
-    cell.appendText(scratch_);
-    bindText(parameter, scratch_);
+  void bindCoreText(int parameter, std::size_t column) {
+    std::string& text = texts_[column];
+    text.clear();
+    cells_[column].appendText(text);
+    bindText(parameter, text);
   }
 
   void bindNumber(int parameter, std::size_t column, const CellValue& cell) {
@@ -127,7 +138,8 @@ class RowBinder {
 
   sqlite3_stmt* stmt_;
   std::vector<bool> isText_;
-  std::string scratch_;
+  std::vector<CellValue> cells_;
+  std::vector<std::string> texts_;
 };
 
 }  // namespace
@@ -213,8 +225,9 @@ void write(const RecordTable& table, const RowList& rows, std::string_view table
   std::filesystem::remove(path, ignored);
 
   Connection connection;
-  if (sqlite3_open_v2(path.c_str(), &connection.db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK ||
-      connection.db == nullptr) {
+  // The connection never leaves this call, so the library need not lock it around each call.
+  constexpr int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
+  if (sqlite3_open_v2(path.c_str(), &connection.db, flags, nullptr) != SQLITE_OK || connection.db == nullptr) {
     throw Failure::sqlite("open");
   }
   sqlite3* db = connection.db;
@@ -233,6 +246,9 @@ void write(const RecordTable& table, const RowList& rows, std::string_view table
   std::string quotedTable = quotedIdentifier(safeTableName(tableName));
 
   execute(db, "PRAGMA journal_mode=MEMORY");
+  // The file is a scratch copy that the caller reads back at once: waiting for the disk at
+  // commit buys nothing.
+  execute(db, "PRAGMA synchronous=OFF");
   std::string create = "CREATE TABLE " + quotedTable + " (";
   std::string insert = "INSERT INTO " + quotedTable + " VALUES (";
   for (std::size_t i = 0; i < names.size(); ++i) {
@@ -249,15 +265,12 @@ void write(const RecordTable& table, const RowList& rows, std::string_view table
   }
   sqlite3_stmt* stmt = statement.stmt;
   RowBinder binder(stmt, text, columns.size());
-  CellValue cell;
   for (std::int64_t row : rows) {
     sqlite3_reset(stmt);
     if (columns.empty()) {
       sqlite3_bind_int64(stmt, 1, row + 1);  // the record number, not the position in the list
-    }
-    for (std::size_t c = 0; c < columns.size(); ++c) {
-      table.cellInto(row, static_cast<std::int64_t>(c), cell);
-      binder.bind(static_cast<int>(c) + 1, c, cell);
+    } else {
+      binder.bindRow(table, row);
     }
     if (sqlite3_step(stmt) != SQLITE_DONE) fail(db);
   }

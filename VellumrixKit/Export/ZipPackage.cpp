@@ -116,11 +116,11 @@ void ZipPackage::endEntry() {
   }
   checksumWritten();
   // Patch checksum and both sizes into the local header written by beginEntry().
-  ByteBuffer fields;
-  appendUInt32(fields, open_.crc);
-  appendUInt32(fields, static_cast<std::uint32_t>(contentSize));
-  appendUInt32(fields, static_cast<std::uint32_t>(contentSize));
-  std::memcpy(body_.data() + open_.headerOffset + crcFieldOffset, fields.data(), fields.size());
+  char* fields = body_.data() + open_.headerOffset + crcFieldOffset;
+  for (std::uint32_t value :
+       {open_.crc, static_cast<std::uint32_t>(contentSize), static_cast<std::uint32_t>(contentSize)}) {
+    for (int i = 0; i < 4; ++i) *fields++ = static_cast<char>((value >> (8 * i)) & 0xFF);
+  }
   static_assert(crcFieldOffset + 12 + 4 == localHeaderSize);
 
   headerRecord(directory_, open_.crc, static_cast<std::uint32_t>(contentSize), open_.name,

@@ -61,13 +61,12 @@ struct AISession {
   // `answerTokens` and `reserve` spare tokens, at three characters per token; never negative.
   std::int64_t promptRoom(std::int64_t answerTokens, std::int64_t reserve) const;
 
-  // One request against the time limit and `stop`.
-  std::string run(const AIRequest& request, std::stop_token stop) const;
-
   // "30.0 seconds": the text of a time limit in a `timeout` failure.
   static std::string durationText(Duration duration);
 
  private:
+  // One request against the time limit and `stop`.
+  std::string run(const AIRequest& request, std::stop_token stop) const;
   static AIFailure decodingFailure(const std::exception& error);
 };
 

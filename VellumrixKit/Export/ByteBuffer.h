@@ -41,6 +41,7 @@ class ByteBuffer {
   void commit(std::size_t n) { size_ += n; }
 
   void append(std::string_view s) {
+    if (s.empty()) return;  // an empty view may hold no pointer at all
     std::memcpy(room(s.size()), s.data(), s.size());
     size_ += s.size();
   }

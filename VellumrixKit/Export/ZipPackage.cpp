@@ -101,6 +101,7 @@ ByteBuffer& ZipPackage::beginEntry(std::string_view name) {
 
 void ZipPackage::checksumWritten() {
   std::string_view fresh = body_.view().substr(open_.checksummed);
+  if (fresh.empty()) return;  // zlib answers a null buffer with the initial value, not the running one
   open_.crc = static_cast<std::uint32_t>(
       crc32_z(open_.crc, reinterpret_cast<const Bytef*>(fresh.data()), static_cast<z_size_t>(fresh.size())));
   open_.checksummed = body_.size();

@@ -13,6 +13,7 @@
 #include <unicode/utf8.h>
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cmath>
 #include <map>
@@ -89,7 +90,14 @@ constexpr TagName tagNames[] = {
 };
 
 Tag tagOf(std::string_view localName) {
-  for (const auto& entry : tagNames) {
+  // Names grouped by length: at most three comparisons per element.
+  static const auto byLength = [] {
+    std::array<std::vector<TagName>, 16> groups;
+    for (const auto& entry : tagNames) groups[entry.name.size()].push_back(entry);
+    return groups;
+  }();
+  if (localName.size() >= byLength.size()) return Tag::other;
+  for (const auto& entry : byLength[localName.size()]) {
     if (entry.name == localName) return entry.tag;
   }
   return Tag::other;
@@ -106,6 +114,27 @@ std::string_view localName(std::string_view qualified) {
     end = colon;
   }
   return qualified;
+}
+
+// Most values are plain ASCII at both ends; only the rest goes through the Unicode trim.
+std::string_view trimmed(std::string_view s) {
+  auto plain = [](char c) { return c > ' ' && c < 0x7F; };
+  if (s.empty() || (plain(s.front()) && plain(s.back()))) return s;
+  return text::trimWhitespaceAndNewlines(s);
+}
+
+// Whether an element's text is read at its end: the root's children and the fields of a
+// task, link, resource or assignment. Text elsewhere is never looked at, so it is not kept.
+bool textIsRead(const std::vector<Tag>& path) {
+  std::size_t n = path.size();
+  if (n == 2) return true;
+  if (n < 3 || path[n - 1] == Tag::other) return false;
+  Tag parent = path[n - 2];
+  Tag grandparent = path[n - 3];
+  return (parent == Tag::Task && grandparent == Tag::Tasks) ||
+         (parent == Tag::PredecessorLink && grandparent == Tag::Task) ||
+         (parent == Tag::Resource && grandparent == Tag::Resources) ||
+         (parent == Tag::Assignment && grandparent == Tag::Assignments);
 }
 
 bool isFlag(std::string_view t) {
@@ -193,7 +222,8 @@ class ProjectXMLReader::Delegate {
   explicit Delegate(XML_Parser parser) : parser_(parser) {}
 
   std::vector<Tag> path;
-  std::string rootChildName;  // the name of the open element right under the root
+  std::vector<bool> collecting;  // per open element: whether its text is kept
+  std::string rootChildName;     // the name of the open element right under the root
   std::string text;
   bool rootSeen = false;
   bool sawProject = false;
@@ -208,7 +238,9 @@ class ProjectXMLReader::Delegate {
   std::optional<Assignment> assignment;
 
   void elementStart(std::string_view qualifiedName, const XML_Char** attributes);
-  void characters(std::string_view s) { text.append(s); }
+  void characters(std::string_view s) {
+    if (!collecting.empty() && collecting.back()) text.append(s);
+  }
   void elementEnd();
 
  private:
@@ -243,6 +275,7 @@ void ProjectXMLReader::Delegate::elementStart(std::string_view qualifiedName, co
     if (!sawProject) return;
   }
   path.push_back(tagOf(local));
+  collecting.push_back(textIsRead(path));
   if (path.size() == 2) rootChildName.assign(local);
   text.clear();
 
@@ -297,7 +330,7 @@ void ProjectXMLReader::Delegate::elementEnd() {
   Tag grandparent = n >= 3 ? path[n - 3] : Tag::other;
   bool hasParent = n >= 2;
   bool hasGrandparent = n >= 3;
-  std::string_view t = text::trimWhitespaceAndNewlines(text);
+  std::string_view t = trimmed(text);
 
   if (n == 2 && parent == Tag::Project) project.insert_or_assign(rootChildName, std::string(t));
   if (hasGrandparent && parent == Tag::PredecessorLink && grandparent == Tag::Task && link) {
@@ -332,6 +365,7 @@ void ProjectXMLReader::Delegate::elementEnd() {
     assignment.reset();
   }
   path.pop_back();
+  collecting.pop_back();
   text.clear();
 }
 
@@ -391,7 +425,8 @@ ParseResult parse(std::string_view bytes, const char* encoding) {
   return result;
 }
 
-ProjectPlan assemble(const ProjectXMLReader::Delegate& d, std::string_view fallbackName) {
+// Takes the rows out of the delegate.
+ProjectPlan assemble(ProjectXMLReader::Delegate& d, std::string_view fallbackName) {
   std::unordered_map<std::int64_t, std::string> resourceNames;
   for (const auto& r : d.resources) resourceNames.try_emplace(r.uid, r.name);
   std::unordered_map<std::int64_t, std::vector<std::string>> resourcesByTask;
@@ -404,12 +439,12 @@ ProjectPlan assemble(const ProjectXMLReader::Delegate& d, std::string_view fallb
 
   std::vector<PlanTask> tasks;
   tasks.reserve(d.tasks.size());
-  std::optional<std::string_view> summaryName;
-  for (const auto& row : d.tasks) {
+  std::optional<std::string> summaryName;
+  for (auto& row : d.tasks) {
     bool projectSummary = row.task.outlineLevel == 0 && row.task.uid == 0;
     if (projectSummary && !summaryName) summaryName = row.task.name;
     if (projectSummary || row.isNull) continue;
-    tasks.push_back(row.task);
+    tasks.push_back(std::move(row.task));
     if (auto it = resourcesByTask.find(row.task.uid); it != resourcesByTask.end()) tasks.back().resources = it->second;
   }
 
@@ -419,8 +454,9 @@ ProjectPlan assemble(const ProjectXMLReader::Delegate& d, std::string_view fallb
     return it->second;
   };
   std::string_view name;
-  for (auto candidate :
-       {projectField("Title"), projectField("Name"), summaryName, std::optional<std::string_view>(fallbackName)}) {
+  for (auto candidate : {projectField("Title"), projectField("Name"),
+                         summaryName ? std::optional<std::string_view>(*summaryName) : std::nullopt,
+                         std::optional<std::string_view>(fallbackName)}) {
     if (!candidate) continue;
     name = text::trimWhitespaceAndNewlines(*candidate);
     if (!name.empty()) break;
@@ -451,7 +487,7 @@ ProjectPlan ProjectXMLReader::read(std::string_view bytes, std::string_view fall
       result = parse(utf8, "UTF-8");
     }
   }
-  const Delegate& d = *result.delegate;
+  Delegate& d = *result.delegate;
   if (result.ok) {
     if (!d.sawProject) throw Failure::notProjectXML();
     return assemble(d, fallbackName);

@@ -7,15 +7,10 @@
 
 #include "TextKit/ICUText.h"
 #include "TextKit/Text.h"
+#include "support/TextTestSupport.h"
 
 namespace vx::text {
 namespace {
-
-std::string utf8(UChar32 c) {
-  std::string s;
-  icu::UnicodeString(c).toUTF8String(s);
-  return s;
-}
 
 int sign(int v) { return v < 0 ? -1 : (v > 0 ? 1 : 0); }
 

@@ -6,15 +6,10 @@
 
 #include "TextKit/ICUText.h"
 #include "TextKit/Text.h"
+#include "support/TextTestSupport.h"
 
 namespace vx::text {
 namespace {
-
-std::string utf8(UChar32 c) {
-  std::string s;
-  icu::UnicodeString(c).toUTF8String(s);
-  return s;
-}
 
 std::string reference(std::string_view s) {
   std::string out;

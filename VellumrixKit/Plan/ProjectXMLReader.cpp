@@ -187,6 +187,7 @@ std::optional<CodePage> codePageForEncoding(std::string_view name) {
     for (std::string_view prefix : {"windows-", "x-cp", "cp", "ibm", "dos-", "ms"}) {
       if (digits.starts_with(prefix)) {
         digits.remove_prefix(prefix.size());
+        if (digits.starts_with('-') || digits.starts_with('_')) digits.remove_prefix(1);
         break;
       }
     }

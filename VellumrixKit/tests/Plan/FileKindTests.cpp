@@ -251,6 +251,31 @@ TEST_F(FileKindOnDisk, FailsWithTheSystemErrorWhenTheFileCannotBeRead) {
   EXPECT_EQ(errorOf(folder_), EISDIR);
 }
 
+TEST(FileKindCorpus, RecognisesRealTablesAndNotTheirCompanions) {
+  std::filesystem::path corpus = std::filesystem::path(VX_CORPUS_DIR) / "dbf";
+  if (!std::filesystem::is_directory(corpus)) GTEST_SKIP() << "no corpus at " << corpus;
+  const std::pair<const char*, FileKind> expected[] = {
+      {"dbase_03.dbf", FileKind::dbf(DBFFlavor::dBase3)},
+      {"dbase_83.dbf", FileKind::dbf(DBFFlavor::dBase3)},
+      {"dbase_8b.dbf", FileKind::dbf(DBFFlavor::dBase4)},
+      {"dbase_8c.dbf", FileKind::dbf(DBFFlavor::dBase7)},
+      {"dbase_f5.dbf", FileKind::dbf(DBFFlavor::foxPro)},
+      {"dbase_30.dbf", FileKind::dbf(DBFFlavor::visualFoxPro)},
+      {"cp1251.dbf", FileKind::dbf(DBFFlavor::visualFoxPro)},
+      {"foxprodb/FOXPRO-DB-TEST.DBC", FileKind::dbf(DBFFlavor::visualFoxPro)},
+      // The header parser turns these down (no fields; a header length of 0), and so does recognition.
+      {"polygon.dbf", FileKind::of(K::unknown)},
+      {"dbase_02.dbf", FileKind::of(K::unknown)},
+      {"dbase_83.dbt", FileKind::of(K::unknown)},
+      {"dbase_f5.fpt", FileKind::of(K::unknown)},
+      {"foxprodb/calls.CDX", FileKind::of(K::unknown)},
+  };
+  for (const auto& [name, kind] : expected) {
+    if (!std::filesystem::exists(corpus / name)) continue;
+    EXPECT_EQ(FileKind::detect(corpus / name), kind) << name;
+  }
+}
+
 // Where libmagic agrees with the rules above, its verdicts back them up.
 TEST_F(FileKindOnDisk, AgreesWithLibmagicWhereBothKnowTheFormat) {
   if (std::system("command -v file >/dev/null 2>&1") != 0) GTEST_SKIP() << "the file command is not installed";

@@ -82,6 +82,16 @@ TEST(ProjectXMLReader, ReadsUTF16AndDeclaredCodePages) {
                          "\"><Title>\x93\xFA\x96\x7B</Title></Project>";
   EXPECT_EQ(ProjectXMLReader::read(shiftJIS, "x").name, "日本");
 
+  const std::pair<const char*, const char*> pages[] = {
+      {"windows-1252", "é"}, {"CP1252", "é"},     {"cp850", "Ú"},          {"IBM-850", "Ú"}, {"windows-1251", "й"},
+      {"macintosh", "È"},    {"ISO-8859-1", "é"}, {"x-mac-cyrillic", "й"}, {"cp437", "Θ"},
+  };
+  for (auto [encoding, letter] : pages) {
+    std::string xml =
+        std::string("<?xml version=\"1.0\" encoding=\"") + encoding + "\"?>\n<Project><Title>\xE9</Title></Project>";
+    EXPECT_EQ(ProjectXMLReader::read(xml, "x").name, letter) << encoding;
+  }
+
   std::string unknown = "<?xml version=\"1.0\" encoding=\"x-no-such-encoding\"?>\n<Project/>";
   EXPECT_EQ(failureOf(unknown), ProjectXMLReader::Failure::malformed(1));
 }

@@ -3,6 +3,7 @@
 
 #include <memory>
 
+#include "TextKit/ICUText.h"
 #include "TextKit/Text.h"
 
 namespace vx::text {
@@ -32,7 +33,8 @@ std::size_t simpleCharacterEnd(std::string_view s, std::size_t i) {
 // from the rules each time costs far more than the walk.
 class Breaks {
  public:
-  explicit Breaks(std::string_view s) {
+  explicit Breaks(std::string_view whole) {
+    std::string_view s = icuSized(whole);
     static const icu::BreakIterator* prototype = [] {
       UErrorCode status = U_ZERO_ERROR;
       return icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status);

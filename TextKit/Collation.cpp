@@ -155,8 +155,8 @@ class ElementCursor {
 
   ElementCursor(std::string_view s, std::size_t start, const CollationTable& table)
       : p_(reinterpret_cast<const std::uint8_t*>(s.data())),
-        i_(static_cast<int32_t>(start)),
-        length_(static_cast<int32_t>(s.size())),
+        i_(static_cast<std::int64_t>(start)),
+        length_(static_cast<std::int64_t>(s.size())),
         table_(table),
         runElement_((Element{table.numericLead() << 24} << 32) | (Element{commonWeight} << 16) | commonWeight) {}
 
@@ -182,20 +182,20 @@ class ElementCursor {
 
  private:
   Step nextRun() {
-    int32_t start = i_;
+    std::int64_t start = i_;
     while (i_ < length_ && isDigit(p_[i_])) ++i_;
     // ICU cuts very long runs into pieces of its own; leave those to it. A digit of another
     // script right after would join the run, and no such digit is in the table.
     if (i_ - start > 200) return Step::notInTable;
     if (i_ < length_ && p_[i_] >= 0x80) {
-      int32_t k = i_;
+      std::int64_t k = i_;
       UChar32 c;
       const Element* unused = nullptr;
       std::size_t n = 0;
       U8_NEXT(p_, k, length_, c);
       if (c < 0 || !table_.find(c, unused, n)) return Step::notInTable;
     }
-    int32_t significant = start;
+    std::int64_t significant = start;
     while (significant < i_ - 1 && p_[significant] == '0') ++significant;
     digits_ =
         std::string_view(reinterpret_cast<const char*>(p_) + significant, static_cast<std::size_t>(i_ - significant));
@@ -205,8 +205,8 @@ class ElementCursor {
   }
 
   const std::uint8_t* p_;
-  int32_t i_;
-  int32_t length_;
+  std::int64_t i_;
+  std::int64_t length_;
   const CollationTable& table_;
   Element runElement_;
   const Element* elements_ = nullptr;
@@ -267,7 +267,7 @@ std::size_t sharedPrefix(std::string_view a, std::string_view b, const Collation
   while (m > 0 && (continuation(a, m) || continuation(b, m))) --m;
   while (m > 0 && isDigit(static_cast<std::uint8_t>(a[m - 1]))) --m;
   const auto* p = reinterpret_cast<const std::uint8_t*>(a.data());
-  for (int32_t i = 0; i < static_cast<int32_t>(m);) {
+  for (std::int64_t i = 0; i < static_cast<std::int64_t>(m);) {
     if (p[i] < 0x80) {
       ++i;
       continue;
@@ -275,7 +275,7 @@ std::size_t sharedPrefix(std::string_view a, std::string_view b, const Collation
     UChar32 c;
     const Element* unused = nullptr;
     std::size_t n = 0;
-    U8_NEXT(p, i, static_cast<int32_t>(m), c);
+    U8_NEXT(p, i, static_cast<std::int64_t>(m), c);
     if (c < 0 || !table.find(c, unused, n)) return std::string_view::npos;
   }
   return m;
@@ -302,8 +302,9 @@ const icu::Collator& rootCollator() {
 
 int compareWithICU(std::string_view a, std::string_view b) {
   UErrorCode status = U_ZERO_ERROR;
-  UCollationResult r = rootCollator().compareUTF8(icu::StringPiece(a.data(), static_cast<int32_t>(a.size())),
-                                                  icu::StringPiece(b.data(), static_cast<int32_t>(b.size())), status);
+  std::string_view x = icuSized(a), y = icuSized(b);
+  UCollationResult r = rootCollator().compareUTF8(icu::StringPiece(x.data(), static_cast<int32_t>(x.size())),
+                                                  icu::StringPiece(y.data(), static_cast<int32_t>(y.size())), status);
   if (r != UCOL_EQUAL) return r == UCOL_LESS ? -1 : 1;
   return codePointOrder(a, b);
 }
@@ -324,7 +325,8 @@ int compare(std::string_view a, std::string_view b) {
   return codePointOrder(a, b);
 }
 
-void appendSortKey(std::string_view s, std::string& out) {
+void appendSortKey(std::string_view whole, std::string& out) {
+  std::string_view s = icuSized(whole);
   // Ill-formed bytes key as U+FFFD, as compare() reads them.
   thread_local std::vector<UChar> units;
   if (units.size() < s.size() + 1) units.resize(s.size() + 1);
@@ -334,7 +336,7 @@ void appendSortKey(std::string_view s, std::string& out) {
                        static_cast<int32_t>(s.size()), 0xFFFD, nullptr, &status);
   const UCollator* collator = rootCollator().toUCollator();
   std::size_t used = out.size();
-  auto capacity = static_cast<int32_t>(s.size() * 4 + 16);
+  auto capacity = static_cast<int32_t>(std::min<std::size_t>(s.size() * 4 + 16, std::size_t{1} << 16));
   out.resize(used + static_cast<std::size_t>(capacity));
   int32_t n = ucol_getSortKey(collator, units.data(), length, reinterpret_cast<uint8_t*>(out.data() + used), capacity);
   if (n > capacity) {
@@ -344,7 +346,9 @@ void appendSortKey(std::string_view s, std::string& out) {
   // The key ends in its 0 byte, which no key holds inside: equal keys leave the order to the
   // code points that follow.
   out.resize(used + static_cast<std::size_t>(n));
-  out.append(s);
+  out.append(whole);
+  // A long memo's buffer is not kept for the thread's life.
+  if (units.size() > (std::size_t{1} << 20)) std::vector<UChar>().swap(units);
 }
 
 }  // namespace vx::text

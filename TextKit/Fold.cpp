@@ -71,7 +71,8 @@ class FoldTable {
 
 }  // namespace
 
-void foldWithICU(std::string_view s, std::string& out) {
+void foldWithICU(std::string_view whole, std::string& out) {
+  std::string_view s = icuSized(whole);
   UErrorCode status = U_ZERO_ERROR;
   static const icu::Normalizer2* nfd = icu::Normalizer2::getNFDInstance(status);
   static const icu::Normalizer2* nfc = icu::Normalizer2::getNFCInstance(status);
@@ -95,9 +96,9 @@ void foldWithICU(std::string_view s, std::string& out) {
 void foldAppend(std::string_view s, std::string& out) {
   const std::size_t start = out.size();
   const auto* p = reinterpret_cast<const std::uint8_t*>(s.data());
-  const auto length = static_cast<int32_t>(s.size());
+  const auto length = static_cast<std::int64_t>(s.size());
   const FoldTable* table = nullptr;
-  for (int32_t i = 0; i < length;) {
+  for (std::int64_t i = 0; i < length;) {
     std::uint8_t byte = p[i];
     if (byte < 0x80) {
       out.push_back(static_cast<char>(byte >= 'A' && byte <= 'Z' ? byte + 32 : byte));

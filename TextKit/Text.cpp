@@ -3,8 +3,11 @@
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+
+#include "TextKit/ICUText.h"
 
 namespace vx::text {
 namespace {
@@ -18,22 +21,24 @@ bool isWhitespaceOrNewline(UChar32 c) {
 template <typename Pred>
 std::string_view trimBy(std::string_view s, Pred pred) {
   const auto* p = reinterpret_cast<const uint8_t*>(s.data());
-  auto len = static_cast<int32_t>(s.size());
-  int32_t begin = 0;
-  while (begin < len) {
-    int32_t i = begin;
+  const auto length = static_cast<std::int64_t>(s.size());
+  std::int64_t begin = 0;
+  while (begin < length) {
+    std::int64_t i = begin;
     UChar32 c;
-    U8_NEXT(p, i, len, c);
+    U8_NEXT(p, i, length, c);
     if (c < 0 || !pred(c)) break;
     begin = i;
   }
-  int32_t end = len;
+  std::int64_t end = length;
   while (end > begin) {
-    int32_t i = end;
+    // The last code point starts within the last four bytes; a window keeps ICU's 32-bit indexes.
+    std::int64_t window = std::max(begin, end - 4);
+    auto i = static_cast<int32_t>(end - window);
     UChar32 c;
-    U8_PREV(p, begin, i, c);
+    U8_PREV(p + window, 0, i, c);
     if (c < 0 || !pred(c)) break;
-    end = i;
+    end = window + i;
   }
   return s.substr(static_cast<std::size_t>(begin), static_cast<std::size_t>(end - begin));
 }
@@ -71,14 +76,22 @@ std::int64_t decimalMagnitude(std::string_view body) {
 
 }  // namespace
 
+std::string_view icuSized(std::string_view s) {
+  constexpr std::size_t limit = 0x7FFFFFFE;
+  if (s.size() <= limit) return s;
+  std::size_t end = limit;
+  while (end > 0 && (static_cast<std::uint8_t>(s[end]) & 0xC0) == 0x80) --end;
+  return s.substr(0, end);
+}
+
 std::string_view trim(std::string_view s) { return trimBy(s, isSpaceSeparatorOrTab); }
 
 std::string_view trimWhitespaceAndNewlines(std::string_view s) { return trimBy(s, isWhitespaceOrNewline); }
 
 bool isValidUTF8(std::string_view bytes) {
   const auto* p = reinterpret_cast<const uint8_t*>(bytes.data());
-  auto len = static_cast<int32_t>(bytes.size());
-  for (int32_t i = 0; i < len;) {
+  const auto len = static_cast<std::int64_t>(bytes.size());
+  for (std::int64_t i = 0; i < len;) {
     if (p[i] < 0x80) {
       ++i;
       continue;
@@ -92,14 +105,14 @@ bool isValidUTF8(std::string_view bytes) {
 
 void decodeUTF8Append(std::string_view bytes, std::string& out) {
   const auto* p = reinterpret_cast<const uint8_t*>(bytes.data());
-  auto len = static_cast<int32_t>(bytes.size());
-  int32_t copied = 0;  // bytes before this are in out
-  for (int32_t i = 0; i < len;) {
+  const auto len = static_cast<std::int64_t>(bytes.size());
+  std::int64_t copied = 0;  // bytes before this are in out
+  for (std::int64_t i = 0; i < len;) {
     if (p[i] < 0x80) {
       ++i;
       continue;
     }
-    int32_t start = i;
+    std::int64_t start = i;
     UChar32 c;
     // U8_NEXT steps over one maximal ill-formed subpart at a time, as u_strFromUTF8WithSub does.
     U8_NEXT(p, i, len, c);

@@ -156,27 +156,40 @@ bool Converter::convert(std::string_view bytes, std::string& out) const {
   UConverter* cnv = converters.get(this, icuName_);
   if (cnv == nullptr) return false;
   ucnv_resetToUnicode(cnv);
+  // In pieces, so that a large memo needs no UTF-16 copy of its whole size; the converter keeps
+  // a sequence cut between two pieces.
+  constexpr std::size_t piece = std::size_t{1} << 16;
   // No page here makes more than two UTF-16 units of one byte.
-  std::size_t capacity = bytes.size() * 2 + 4;
+  constexpr std::size_t capacity = piece * 2 + 16;
   if (buffers.units.size() < capacity) {
     buffers.units.resize(capacity);
     buffers.offsets.resize(capacity);
   }
-  UChar* target = buffers.units.data();
-  const char* source = bytes.data();
-  UErrorCode status = U_ZERO_ERROR;
-  ucnv_toUnicode(cnv, &target, buffers.units.data() + capacity, &source, bytes.data() + bytes.size(),
-                 buffers.offsets.data(), true, &status);
-  if (U_FAILURE(status)) return false;
-  auto count = static_cast<int32_t>(target - buffers.units.data());
-  // A unit whose sequence starts below 0x80 came from that one byte (no lead byte is that low).
-  for (int32_t k = 0; k < count; ++k) {
-    int32_t offset = buffers.offsets[static_cast<std::size_t>(k)];
-    if (offset < 0) continue;
-    auto byte = static_cast<std::uint8_t>(bytes[static_cast<std::size_t>(offset)]);
-    if (byte < 0x80) buffers.units[static_cast<std::size_t>(k)] = byte;
-  }
-  appendUTF16(buffers.units.data(), count, out);
+  const std::size_t mark = out.size();
+  std::size_t done = 0;
+  do {
+    const std::size_t size = std::min(piece, bytes.size() - done);
+    const char* start = bytes.data() + done;
+    const char* source = start;
+    UChar* target = buffers.units.data();
+    UErrorCode status = U_ZERO_ERROR;
+    ucnv_toUnicode(cnv, &target, buffers.units.data() + capacity, &source, start + size, buffers.offsets.data(),
+                   done + size == bytes.size(), &status);
+    if (U_FAILURE(status)) {
+      out.resize(mark);
+      return false;
+    }
+    auto count = static_cast<int32_t>(target - buffers.units.data());
+    // A unit whose sequence starts below 0x80 came from that one byte (no lead byte is that low).
+    for (int32_t k = 0; k < count; ++k) {
+      int32_t offset = buffers.offsets[static_cast<std::size_t>(k)];
+      if (offset < 0) continue;
+      auto byte = static_cast<std::uint8_t>(start[offset]);
+      if (byte < 0x80) buffers.units[static_cast<std::size_t>(k)] = byte;
+    }
+    appendUTF16(buffers.units.data(), count, out);
+    done += size;
+  } while (done < bytes.size());
   return true;
 }
 

@@ -91,6 +91,17 @@ TEST(CodePage, ShiftJISKeepsItsSingleBytesAndRepairsPairs) {
   EXPECT_EQ(sjis.decode(bytes({0xB1, 0x1A, 0xFF})), "\uFF71\x1A" + fffd);
 }
 
+TEST(CodePage, LongDoubleByteTextsKeepPairsThatCrossTheConvertersPieces) {
+  std::string bytes = "A", expected = "A";
+  for (int k = 0; k < 40000; ++k) {
+    bytes += k % 1000 == 0 ? "\x1A\x82\xA0" : "\x82\xA0";
+    expected += k % 1000 == 0 ? "\x1A\u3042" : "\u3042";
+  }
+  EXPECT_EQ(CodePage{932}.decode(bytes), expected);
+  // A damaged last byte sends the whole text down the byte-by-byte road, with the same result.
+  EXPECT_EQ(CodePage{932}.decode(bytes + "\x82"), expected + fffd);
+}
+
 TEST(CodePage, AnyBytesDecodeToValidUTF8InEveryPage) {
   std::mt19937 random(7);
   std::vector<std::int64_t> pages = {620, 895, 4242, 65001, 20866, 28595};

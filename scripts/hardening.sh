@@ -35,7 +35,7 @@ run_programs() {  # build-dir program…
     if (cd "$0" && timeout 900 "./$(find . -name "{}" -type f -perm -u+x -print -quit)" --gtest_brief=1 >"$log" 2>&1); then
       echo "  ok   {}"
     else
-      echo "  FAIL {}"; tail -n 60 "$log"; rm -f "$log"; exit 255
+      echo "  FAIL {}"; tail -n 60 "$log"; rm -f "$log"; exit 1
     fi
     rm -f "$log"' "$dir"
 }

@@ -6,6 +6,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <memory>
 #include <optional>
 #include <unordered_set>
 
@@ -14,23 +15,8 @@
 namespace vx::SQLiteExport {
 namespace {
 
-class Connection {
- public:
-  Connection() = default;
-  Connection(const Connection&) = delete;
-  Connection& operator=(const Connection&) = delete;
-  ~Connection() { sqlite3_close(db); }
-  sqlite3* db = nullptr;
-};
-
-class Statement {
- public:
-  Statement() = default;
-  Statement(const Statement&) = delete;
-  Statement& operator=(const Statement&) = delete;
-  ~Statement() { sqlite3_finalize(stmt); }
-  sqlite3_stmt* stmt = nullptr;
-};
+using Connection = std::unique_ptr<sqlite3, decltype(&sqlite3_close)>;
+using Statement = std::unique_ptr<sqlite3_stmt, decltype(&sqlite3_finalize)>;
 
 [[noreturn]] void fail(sqlite3* db) { throw Failure::sqlite(sqlite3_errmsg(db)); }
 
@@ -224,13 +210,13 @@ void write(const RecordTable& table, const RowList& rows, std::string_view table
   if (path.empty()) path = file;
   std::filesystem::remove(path, ignored);
 
-  Connection connection;
   // The connection never leaves this call, so the library need not lock it around each call.
   constexpr int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
-  if (sqlite3_open_v2(path.c_str(), &connection.db, flags, nullptr) != SQLITE_OK || connection.db == nullptr) {
-    throw Failure::sqlite("open");
-  }
-  sqlite3* db = connection.db;
+  sqlite3* opened = nullptr;
+  int status = sqlite3_open_v2(path.c_str(), &opened, flags, nullptr);
+  Connection connection(opened, &sqlite3_close);  // closed also when opening failed half-way
+  if (status != SQLITE_OK || opened == nullptr) throw Failure::sqlite("open");
+  sqlite3* db = connection.get();
 
   const auto& columns = table.columns();
   std::vector<std::string> names{"record"};
@@ -258,12 +244,11 @@ void write(const RecordTable& table, const RowList& rows, std::string_view table
   execute(db, create + ")");
   execute(db, "BEGIN");
 
-  Statement statement;
-  if (sqlite3_prepare_v2(db, (insert + ")").c_str(), -1, &statement.stmt, nullptr) != SQLITE_OK ||
-      statement.stmt == nullptr) {
-    fail(db);
-  }
-  sqlite3_stmt* stmt = statement.stmt;
+  sqlite3_stmt* prepared = nullptr;
+  status = sqlite3_prepare_v2(db, (insert + ")").c_str(), -1, &prepared, nullptr);
+  Statement statement(prepared, &sqlite3_finalize);  // finalized before the connection closes
+  if (status != SQLITE_OK || prepared == nullptr) fail(db);
+  sqlite3_stmt* stmt = statement.get();
   RowBinder binder(stmt, text, columns.size());
   for (std::int64_t row : rows) {
     sqlite3_reset(stmt);

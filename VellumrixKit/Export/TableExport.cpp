@@ -431,14 +431,13 @@ CleanedText cleanedCellText(std::string_view text) {
 std::string safeSheetName(std::string_view name) {
   // Taking the 30 characters first gives the same result: the replacements keep every
   // character boundary.
-  std::string_view rest = text::characterPrefix(name, 30);
+  std::string_view kept = text::characterPrefix(name, 30);
+  std::vector<std::size_t> boundaries = text::characterBoundaries(kept);
   std::string replaced;
-  while (!rest.empty()) {
-    std::string_view character = text::characterPrefix(rest, 1);
-    if (character.empty()) character = rest.substr(0, 1);
+  for (std::size_t i = 0; i + 1 < boundaries.size(); ++i) {
+    std::string_view character = kept.substr(boundaries[i], boundaries[i + 1] - boundaries[i]);
     bool forbidden = character.size() == 1 && std::string_view(":\\/?*[]").find(character[0]) != std::string_view::npos;
     replaced.append(forbidden ? std::string_view("_") : character);
-    rest.remove_prefix(character.size());
   }
   // Excel calls a workbook damaged when a sheet name passes 31 UTF-16 units.
   std::string_view cut = wholeCharactersWithin(replaced, 31);

@@ -234,6 +234,13 @@ TEST(CodePage, GuessGivesOnlyTheFourLatinCandidates) {
       {"M" + bytes({0xFC}) + "ller Stra" + bytes({0xDF}) + "e K" + bytes({0xF6}) + "ln", true, 1252},
   };
   for (const Case& c : cases) EXPECT_EQ(CodePage::guess(c.sample, c.dos).number, c.page) << c.sample;
+  std::mt19937 random(21);
+  for (int round = 0; round < 2000; ++round) {
+    std::string sample(random() % 24, '\0');
+    for (char& ch : sample) ch = static_cast<char>(random());
+    std::int64_t page = CodePage::guess(sample, round % 2 == 0).number;
+    EXPECT_TRUE(page == 437 || page == 850 || page == 1252 || page == 65001) << page;
+  }
 }
 
 TEST(CodePage, Names) {

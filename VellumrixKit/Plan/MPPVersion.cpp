@@ -3,18 +3,14 @@
 #include <string>
 
 #include "VellumrixKit/DBF/ByteOrder.h"
+#include "VellumrixKit/Plan/CaseNames.h"
 #include "VellumrixKit/Plan/Signatures.h"
 
 namespace vx {
 namespace {
 
-struct Names {
-  std::string_view raw;
-  std::string_view title;
-};
-
 // In case order.
-constexpr std::array<Names, 4> names = {{
+constexpr std::array<CaseNames, 4> names = {{
     {"   18", "Project 98"},
     {"   19", "Project 2000–2003"},
     {"   112", "Project 2007"},
@@ -40,10 +36,7 @@ std::string utf16Key(std::string_view ascii) {
 std::string_view rawValue(MPPVersion version) { return names[static_cast<std::size_t>(version)].raw; }
 
 std::optional<MPPVersion> mppVersionFromRawValue(std::string_view raw) {
-  for (MPPVersion version : allMPPVersions) {
-    if (rawValue(version) == raw) return version;
-  }
-  return std::nullopt;
+  return caseWithRawValue<MPPVersion>(names, raw);
 }
 
 std::string_view title(MPPVersion version) { return names[static_cast<std::size_t>(version)].title; }

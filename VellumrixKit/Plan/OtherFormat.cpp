@@ -1,15 +1,12 @@
 #include "VellumrixKit/Plan/OtherFormat.h"
 
+#include "VellumrixKit/Plan/CaseNames.h"
+
 namespace vx {
 namespace {
 
-struct Names {
-  std::string_view raw;
-  std::string_view title;
-};
-
 // In case order.
-constexpr std::array<Names, 12> names = {{
+constexpr std::array<CaseNames, 12> names = {{
     {"excel97", "Excel 97–2003 workbook (.xls)"},
     {"word97", "Word 97–2003 document (.doc)"},
     {"powerPoint97", "PowerPoint 97–2003 (.ppt)"},
@@ -29,10 +26,7 @@ constexpr std::array<Names, 12> names = {{
 std::string_view rawValue(OtherFormat format) { return names[static_cast<std::size_t>(format)].raw; }
 
 std::optional<OtherFormat> otherFormatFromRawValue(std::string_view raw) {
-  for (OtherFormat format : allOtherFormats) {
-    if (rawValue(format) == raw) return format;
-  }
-  return std::nullopt;
+  return caseWithRawValue<OtherFormat>(names, raw);
 }
 
 std::string_view title(OtherFormat format) { return names[static_cast<std::size_t>(format)].title; }

@@ -119,6 +119,13 @@ void ProjectPlan::cellInto(std::int64_t row, std::int64_t column, CellValue& out
       out.assignText(s);
     }
   };
+  auto listOrNull = [&out](bool empty, auto text) {
+    if (empty) {
+      out = CellValue::null();
+    } else {
+      out.assignText(text());
+    }
+  };
   switch (column) {
     case 0: out = CellValue::ofInteger(task.id); break;
     case 1: textOrNull(task.outlineNumber); break;
@@ -134,20 +141,8 @@ void ProjectPlan::cellInto(std::int64_t row, std::int64_t column, CellValue& out
     case 4: out = task.start ? task.start->cellValue() : CellValue::null(); break;
     case 5: out = task.finish ? task.finish->cellValue() : CellValue::null(); break;
     case 6: out = CellValue::ofInteger(task.percentComplete); break;
-    case 7:
-      if (task.predecessors.empty()) {
-        out = CellValue::null();
-      } else {
-        out.assignText(predecessorText(task));
-      }
-      break;
-    case 8:
-      if (task.resources.empty()) {
-        out = CellValue::null();
-      } else {
-        out.assignText(joinedResources(task));
-      }
-      break;
+    case 7: listOrNull(task.predecessors.empty(), [&] { return predecessorText(task); }); break;
+    case 8: listOrNull(task.resources.empty(), [&] { return joinedResources(task); }); break;
     case 9: out = CellValue::ofInteger(task.outlineLevel); break;
     case 10: textOrNull(task.notes); break;
   }

@@ -7,6 +7,7 @@
 #include <limits>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "TextKit/Text.h"
@@ -70,33 +71,53 @@ std::optional<std::uint64_t> packedDay(const CellValue& cell) {
   return key << 27 | static_cast<std::uint64_t>(ms);
 }
 
-// Orders by key in the given direction, then by incoming position: a total order, so an
-// unstable sort gives the stable result.
-auto byKeyThenPosition(bool ascending, ComparisonBudget& budget) {
-  return [ascending, &budget](const Entry& a, const Entry& b) {
+// Sorts entries of one rank by key in the given direction, then by incoming position: a total
+// order, so the unstable sort gives the stable result.
+template <bool ascending>
+void sortByKey(std::vector<Entry>::iterator first, std::vector<Entry>::iterator last, ComparisonBudget& budget) {
+  std::sort(first, last, [&budget](const Entry& a, const Entry& b) {
     budget.spend();
-    if (a.rank != b.rank) return ascending == (a.rank < b.rank);
-    if (a.key != b.key) return ascending == (a.key < b.key);
+    if (a.key != b.key) return ascending ? a.key < b.key : a.key > b.key;
     return a.position < b.position;
-  };
+  });
 }
+
+void sortByKey(std::vector<Entry>::iterator first, std::vector<Entry>::iterator last, bool ascending,
+               ComparisonBudget& budget) {
+  if (ascending) {
+    sortByKey<true>(first, last, budget);
+  } else {
+    sortByKey<false>(first, last, budget);
+  }
+}
+
+constexpr int rankCount = 6;
 
 // Prepared cells of one column. When the keys cannot give CellValue's order exactly (see
 // finish()), `exact` is false and the caller sorts the cells themselves.
 class SortKeys {
  public:
-  explicit SortKeys(std::size_t count) {
-    entries_.reserve(count);
-    keyEnds_.reserve(count);
-  }
+  explicit SortKeys(std::size_t count) { entries_.reserve(count); }
 
   void add(std::uint32_t position, const CellValue& cell);
   void finish();
   bool exact() const { return exact_; }
 
+  // Ranks are grouped without comparisons, a pass for each rank present; each group is then
+  // sorted by key alone.
   void sort(bool ascending, ComparisonBudget& budget) {
-    std::sort(entries_.begin(), entries_.end(), byKeyThenPosition(ascending, budget));
-    refineTexts(ascending, budget);
+    auto first = entries_.begin();
+    for (int i = 0; i < rankCount; ++i) {
+      auto rank = static_cast<Rank>(ascending ? i : rankCount - 1 - i);
+      if (!(ranksPresent_ & (1u << rank))) continue;
+      auto last = std::partition(first, entries_.end(), [rank](const Entry& e) { return e.rank == rank; });
+      if (rank == textRank) {
+        sortTexts(first, last, ascending, budget);
+      } else {
+        sortByKey(first, last, ascending, budget);
+      }
+      first = last;
+    }
   }
 
   RowList rowsInOrder(const RowList& rows) const {
@@ -106,29 +127,70 @@ class SortKeys {
   }
 
  private:
-  std::string_view textKey(std::uint32_t position) const {
-    std::uint64_t start = position == 0 ? 0 : keyEnds_[position - 1];
-    return std::string_view(pool_).substr(start, keyEnds_[position] - start);
+  using Iterator = std::vector<Entry>::iterator;
+
+  std::string_view textKey(std::uint32_t id) const {
+    std::uint64_t start = id == 0 ? 0 : keyEnds_[id - 1];
+    return std::string_view(pool_).substr(start, keyEnds_[id] - start);
   }
-  void refineTexts(bool ascending, ComparisonBudget& budget);
-  // Growing the pool by doubling copies it and touches its pages again; one generous guess,
-  // made from the first cells, keeps the copies away.
-  void reservePool() {
-    auto guess = pool_.size() / entries_.size() * entries_.capacity();
-    pool_.reserve(guess + guess / 8);
-    poolSized_ = true;
-  }
-  static constexpr std::size_t sampleSize = 1024;
-  void refineRun(std::size_t begin, std::size_t end, bool ascending, ComparisonBudget& budget);
+  std::uint32_t textKeyId(std::uint32_t position, std::string_view text);
+  void sortTexts(Iterator first, Iterator last, bool ascending, ComparisonBudget& budget);
+  void refineTexts(std::vector<Entry>& ids, bool ascending, ComparisonBudget& budget) const;
+  void refineRun(std::vector<Entry>& ids, std::size_t begin, std::size_t end, bool ascending,
+                 ComparisonBudget& budget) const;
+
+  struct TextHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>()(text); }
+  };
+  // Texts seen before the lookups stop paying for themselves, and the most kept.
+  static constexpr std::size_t distinctSample = 16384;
+  static constexpr std::size_t maxDistinct = 65536;
+  static constexpr std::size_t poolSample = 1024;
 
   std::vector<Entry> entries_;
-  std::string pool_;                    // collation keys of the texts, back to back
-  std::vector<std::uint64_t> keyEnds_;  // end of each position's key in pool_
-  bool poolSized_ = false;
+  unsigned ranksPresent_ = 0;
   bool exact_ = true;
   bool anyIntegerOutsideDouble_ = false;
   bool anyInvalidDate_ = false;
+
+  // Texts: one collation key per key id, back to back in pool_. While a column repeats a few
+  // texts, equal texts share one id and one key, which saves most of the collation.
+  std::string pool_;
+  std::vector<std::uint64_t> keyEnds_;       // end of each id's key in pool_
+  std::vector<std::uint32_t> positionOfId_;  // the first position with each id
+  std::unordered_map<std::string, std::uint32_t, TextHash, std::equal_to<>> idOfText_;
+  bool sharingIds_ = true;
+  bool poolSized_ = false;
+  std::size_t textCount_ = 0;
 };
+
+std::uint32_t SortKeys::textKeyId(std::uint32_t position, std::string_view text) {
+  ++textCount_;
+  if (sharingIds_) {
+    if (auto it = idOfText_.find(text); it != idOfText_.end()) return it->second;
+  }
+  auto id = static_cast<std::uint32_t>(keyEnds_.size());
+  if (!sharingIds_ && !poolSized_ && id >= poolSample) {
+    // Growing the pool by doubling copies it and touches its pages again; one generous
+    // guess, made from the keys so far, keeps the copies away.
+    auto guess = pool_.size() / id * (entries_.capacity() - entries_.size() + id);
+    pool_.reserve(guess + guess / 8);
+    poolSized_ = true;
+  }
+  text::appendSortKey(text, pool_);
+  keyEnds_.push_back(pool_.size());
+  positionOfId_.push_back(position);
+  if (sharingIds_) {
+    idOfText_.emplace(text, id);
+    bool manyDifferent = textCount_ >= distinctSample && idOfText_.size() * 4 > textCount_;
+    if (manyDifferent || idOfText_.size() >= maxDistinct) {
+      sharingIds_ = false;
+      idOfText_ = {};
+    }
+  }
+  return id;
+}
 
 void SortKeys::add(std::uint32_t position, const CellValue& cell) {
   using K = CellValue::Kind;
@@ -154,16 +216,10 @@ void SortKeys::add(std::uint32_t position, const CellValue& cell) {
     }
     case K::boolean: e = {cell.boolValue() ? 1u : 0u, position, boolRank, 0}; break;
     case K::binary: e = {orderedInteger(cell.byteCount()), position, binaryRank, 0}; break;
-    case K::text: {
-      if (!poolSized_ && entries_.size() >= sampleSize) reservePool();
-      std::size_t start = pool_.size();
-      text::appendSortKey(cell.string(), pool_);
-      e = {keyWord(std::string_view(pool_).substr(start), 0), position, textRank, 0};
-      break;
-    }
+    case K::text: e = {textKeyId(position, cell.string()), position, textRank, 0}; break;
   }
   entries_.push_back(e);
-  keyEnds_.push_back(pool_.size());
+  ranksPresent_ |= 1u << e.rank;
 }
 
 // Brings numbers of both kinds to one key; decides whether the keys are exact.
@@ -191,21 +247,41 @@ void SortKeys::finish() {
   }
 }
 
-// Texts whose first key words tie are sorted again by their next words, run by run, so that
+// Text entries hold key ids. The ids are ordered by their keys; rows then follow their ids.
+void SortKeys::sortTexts(Iterator first, Iterator last, bool ascending, ComparisonBudget& budget) {
+  std::vector<Entry> ids(keyEnds_.size());
+  for (std::uint32_t id = 0; id < ids.size(); ++id) ids[id] = {keyWord(textKey(id), 0), id, textRank, 0};
+  sortByKey(ids.begin(), ids.end(), ascending, budget);
+  refineTexts(ids, ascending, budget);
+  if (ids.size() == static_cast<std::size_t>(last - first)) {
+    // Every text has an id of its own, given in position order: the ids' order is the rows'.
+    for (std::size_t i = 0; i < ids.size(); ++i) first[i] = {0, positionOfId_[ids[i].position], textRank, 0};
+    return;
+  }
+  std::vector<std::uint32_t> rankOfId(ids.size());
+  std::uint32_t rank = 0;
+  for (std::size_t i = 0; i < ids.size(); ++i) {
+    if (i > 0 && textKey(ids[i].position) != textKey(ids[i - 1].position)) ++rank;
+    rankOfId[ids[i].position] = rank;
+  }
+  for (auto it = first; it != last; ++it) it->key = rankOfId[it->key];
+  sortByKey(first, last, true, budget);
+}
+
+// Ids whose first key words tie are sorted again by their next words, run by run, so that
 // comparisons stay on integers and each key is fetched from the pool once a round.
-void SortKeys::refineTexts(bool ascending, ComparisonBudget& budget) {
-  for (std::size_t i = 0; i < entries_.size();) {
+void SortKeys::refineTexts(std::vector<Entry>& ids, bool ascending, ComparisonBudget& budget) const {
+  for (std::size_t i = 0; i < ids.size();) {
     std::size_t j = i + 1;
-    if (entries_[i].rank == textRank) {
-      while (j < entries_.size() && entries_[j].rank == textRank && entries_[j].key == entries_[i].key) ++j;
-      if (j - i > 1) refineRun(i, j, ascending, budget);
-    }
+    while (j < ids.size() && ids[j].key == ids[i].key) ++j;
+    if (j - i > 1) refineRun(ids, i, j, ascending, budget);
     i = j;
   }
 }
 
-// Entries [begin, end) agree on their first key words and stand in incoming order.
-void SortKeys::refineRun(std::size_t begin, std::size_t end, bool ascending, ComparisonBudget& budget) {
+// ids [begin, end) agree on their first key words and stand in id order.
+void SortKeys::refineRun(std::vector<Entry>& ids, std::size_t begin, std::size_t end, bool ascending,
+                         ComparisonBudget& budget) const {
   struct Run {
     std::size_t begin, end, offset;
   };
@@ -213,8 +289,8 @@ void SortKeys::refineRun(std::size_t begin, std::size_t end, bool ascending, Com
   while (!runs.empty()) {
     Run run = runs.back();
     runs.pop_back();
-    auto first = entries_.begin() + static_cast<std::ptrdiff_t>(run.begin);
-    auto last = entries_.begin() + static_cast<std::ptrdiff_t>(run.end);
+    auto first = ids.begin() + static_cast<std::ptrdiff_t>(run.begin);
+    auto last = ids.begin() + static_cast<std::ptrdiff_t>(run.end);
     std::string_view firstKey = textKey(first->position);
     bool identical = std::all_of(first + 1, last, [&](const Entry& e) { return textKey(e.position) == firstKey; });
     if (identical) continue;  // equal texts keep their incoming order
@@ -228,11 +304,11 @@ void SortKeys::refineRun(std::size_t begin, std::size_t end, bool ascending, Com
       // Keys equal but for trailing zero bytes: the shorter is a prefix, so it comes first.
       for (auto it = first; it != last; ++it) it->key = textKey(it->position).size();
     }
-    std::sort(first, last, byKeyThenPosition(ascending, budget));
+    sortByKey(first, last, ascending, budget);
     if (!anyLeft) continue;
     for (std::size_t i = run.begin; i < run.end;) {
       std::size_t j = i + 1;
-      while (j < run.end && entries_[j].key == entries_[i].key) ++j;
+      while (j < run.end && ids[j].key == ids[i].key) ++j;
       if (j - i > 1) runs.push_back({i, j, run.offset + 8});
       i = j;
     }

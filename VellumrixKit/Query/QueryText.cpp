@@ -85,6 +85,14 @@ const char* findBytes(std::string_view text, std::string_view needle) {
   if (needle.empty()) return text.data();
   if (needle.size() > text.size()) return nullptr;
   if (needle.size() == 1) return static_cast<const char*>(std::memchr(text.data(), needle[0], text.size()));
+  if (text.size() < 64) {
+    // A cell's text: a plain loop beats setting up a library search.
+    const char* last = text.data() + (text.size() - needle.size());
+    for (const char* p = text.data(); p <= last; ++p) {
+      if (*p == needle[0] && std::memcmp(p + 1, needle.data() + 1, needle.size() - 1) == 0) return p;
+    }
+    return nullptr;
+  }
 #if defined(__x86_64__)
   if (hasAVX2) return findAVX2(text.data(), text.size(), needle.data(), needle.size());
 #endif

@@ -232,7 +232,7 @@ RecordFilter::CellTest RecordFilter::Condition::matcher(ColumnKind kind) const {
     // An empty operand is found in every text, as a plain substring test finds it.
     case Op::contains:
       return onFoldedText(
-          [v = query::trimFold(value)](std::string_view t) { return t.find(v) != std::string_view::npos; });
+          [v = query::trimFold(value)](std::string_view t) { return v.empty() || query::findBytes(t, v) != nullptr; });
     case Op::startsWith:
       return onFoldedText([v = query::trimFold(value)](std::string_view t) { return t.starts_with(v); });
     default: break;

@@ -99,6 +99,24 @@ TEST(TableQuerySort, KeysGiveTheOrderOfCellValue) {
   }
 }
 
+// Many different texts stop equal texts from sharing one collation key; both ways must agree
+// with CellValue's order, also when texts repeat after that point.
+TEST(TableQuerySort, ManyDifferentTextsAndRepeatsAfterThem) {
+  std::vector<CellValue> distinct, repeating;
+  for (int i = 0; i < 20'000; ++i) {
+    std::string text = (i % 3 ? "Name " : "N\u00E1me ") + std::to_string(i * 7919 % 20'000);
+    distinct.push_back(CellValue::ofText(text));
+    repeating.push_back(i % 11 == 0 ? CellValue::null()
+                                    : CellValue::ofText(i < 17'000 ? text : "Name " + std::to_string(i % 50)));
+  }
+  for (const auto& cells : {distinct, repeating}) {
+    auto table = singleColumn(ColumnKind::text, cells);
+    for (bool ascending : {true, false}) {
+      EXPECT_EQ(TableQuery::sort(table, allRows(table), 0, ascending), stableByCells(cells, ascending));
+    }
+  }
+}
+
 TEST(TableQuerySort, ColumnsKeysCannotHoldExactlyStillSortByCellValue) {
   // Integers beyond 2^53 beside numbers, and dates beside dateTimes with days that do not exist.
   std::vector<CellValue> numbers = {CellValue::ofInteger(9007199254740993),

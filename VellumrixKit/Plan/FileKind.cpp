@@ -10,7 +10,6 @@
 #include "VellumrixKit/DBF/ByteOrder.h"
 #include "VellumrixKit/DBF/DBFError.h"
 #include "VellumrixKit/DBF/DBFHeader.h"
-#include "VellumrixKit/DBF/FileReading.h"
 #include "VellumrixKit/Plan/ProjectXMLReader.h"
 #include "VellumrixKit/Plan/Signatures.h"
 #include "VellumrixKit/Plan/UTF16Text.h"
@@ -164,8 +163,8 @@ FileKind FileKind::detect(std::string_view bytes, std::string_view extension, st
   return of(Kind::unknown);
 }
 
-FileKind FileKind::detect(const std::filesystem::path& path) {
-  std::string head = FileReading::readPrefix(path, headLength);
+FileKind FileKind::detect(const std::filesystem::path& path, const FileReader& reader) {
+  std::string head = reader.readPrefix(path, headLength);
   std::error_code error;
   std::uintmax_t fileSize = std::filesystem::file_size(path, error);
   auto size = error ? static_cast<std::int64_t>(head.size()) : static_cast<std::int64_t>(fileSize);

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "VellumrixKit/DBF/DBFFlavor.h"
+#include "VellumrixKit/DBF/FileReader.h"
 #include "VellumrixKit/Plan/AccessVersion.h"
 #include "VellumrixKit/Plan/OtherFormat.h"
 
@@ -41,9 +42,9 @@ class FileKind {
   // From the first bytes of a file (only the first 4096 are examined), its extension in any
   // case and its size. Never fails and never reads past the bytes given.
   static FileKind detect(std::string_view bytes, std::string_view extension, std::int64_t size);
-  // Reads at most the first 4096 bytes of a regular file, never changing it. Throws
-  // FileReadError when the file cannot be opened or read.
-  static FileKind detect(const std::filesystem::path& path);
+  // Reads at most the first 4096 bytes of a regular file through reader, never changing it.
+  // Throws FileReadError when the file cannot be opened or read.
+  static FileKind detect(const std::filesystem::path& path, const FileReader& reader = FileReader::system());
 
   Kind kind() const { return kind_; }
   // Payloads; each is meaningful only for its own kind.

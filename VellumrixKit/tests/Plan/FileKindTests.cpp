@@ -249,6 +249,20 @@ TEST_F(FileKindOnDisk, FailsWithTheSystemErrorWhenTheFileCannotBeRead) {
   };
   EXPECT_EQ(errorOf(folder_ / "missing.dbf"), ENOENT);
   EXPECT_EQ(errorOf(folder_), EISDIR);
+
+  // Refusals cannot be staged when the tests run as root: a reader stands in for the system.
+  FileReader refusing = FileReader::system();
+  refusing.readPrefix = [](const std::filesystem::path& path, std::size_t) -> std::string {
+    throw FileReadError(EACCES, path);
+  };
+  auto path = write("locked.dbf", dbaseTable(0x03, 1, 4));
+  try {
+    FileKind::detect(path, refusing);
+    ADD_FAILURE() << "no error";
+  } catch (const FileReadError& error) {
+    EXPECT_TRUE(error.isPermissionDenied());
+    EXPECT_EQ(error.path(), path);
+  }
 }
 
 TEST(FileKindCorpus, RecognisesRealTablesAndNotTheirCompanions) {

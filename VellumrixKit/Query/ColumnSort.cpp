@@ -11,11 +11,10 @@
 #include <vector>
 
 #include "TextKit/Text.h"
+#include "VellumrixKit/Query/QueryText.h"
 
 namespace vx::query {
 namespace {
-
-constexpr std::size_t cancellationStride = 4096;
 
 // Ranks of CellValue's order: empty, numbers, dates, truth values, binary, texts.
 enum Rank : std::uint8_t { emptyRank, numberRank, dateRank, boolRank, binaryRank, textRank };
@@ -325,7 +324,7 @@ std::optional<RowList> sortCells(const RecordTable& table, const RowList& rows, 
                                  ComparisonBudget& budget) {
   std::vector<CellAt> cells(rows.size());
   for (std::size_t i = 0; i < rows.size(); ++i) {
-    if (i % cancellationStride == 0 && budget.stop.stop_requested()) return std::nullopt;
+    if (stopSeenAt(i, budget.stop)) return std::nullopt;
     cells[i].position = i;
     table.cellInto(rows[i], column, cells[i].cell);
   }
@@ -350,7 +349,7 @@ std::optional<RowList> sortRows(const RecordTable& table, const RowList& rows, s
   SortKeys keys(rows.size());
   CellValue cell;
   for (std::size_t i = 0; i < rows.size(); ++i) {
-    if (i % cancellationStride == 0 && budget.stop.stop_requested()) return std::nullopt;
+    if (stopSeenAt(i, budget.stop)) return std::nullopt;
     table.cellInto(rows[i], column, cell);
     keys.add(static_cast<std::uint32_t>(i), cell);
   }

@@ -1,6 +1,7 @@
 #pragma once
 // Text preparation shared by the record filter, the search index and the search.
 
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -8,6 +9,14 @@
 #include "VellumrixKit/Table/RecordTable.h"
 
 namespace vx::query {
+
+// Loops over rows look for a stop request before every position that is a multiple of this.
+inline constexpr std::size_t cancellationStride = 4096;
+
+// Whether the loop at position must give up: a multiple of the stride with stop requested.
+inline bool stopSeenAt(std::size_t position, const std::stop_token& stop) {
+  return position % cancellationStride == 0 && stop.stop_requested();
+}
 
 // The cell's core text; refers to the cell's own text where it has one, else to scratch.
 std::string_view coreText(const CellValue& cell, std::string& scratch);

@@ -18,8 +18,6 @@ constexpr std::array<std::string_view, 11> opNames = {"equals",      "notEquals"
                                                       "greaterThan", "lessThan",  "atLeast",   "atMost",
                                                       "between",     "isEmpty",   "isNotEmpty"};
 
-constexpr std::size_t cancellationStride = 4096;
-
 CellTest never() {
   return [](const CellValue&) { return false; };
 }
@@ -115,18 +113,18 @@ CellTest boolTest(Op op, const std::string& value) {
       [wanted](const CellValue& cell) { return cell.kind() == CellValue::Kind::boolean && cell.boolValue() == wanted; };
 }
 
+bool isDigits(std::string_view s) {
+  return std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
 bool isWholeNumber(std::string_view piece) {
   if (piece.starts_with('+')) piece.remove_prefix(1);
-  return !piece.empty() && std::all_of(piece.begin(), piece.end(), [](char c) { return c >= '0' && c <= '9'; });
+  return !piece.empty() && isDigits(piece);
 }
 
 std::optional<std::int64_t> wholeNumber(std::string_view piece) {
   if (!isWholeNumber(piece)) return std::nullopt;
   return text::parseInteger(piece);
-}
-
-bool isDigits(std::string_view s) {
-  return std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
 // Pieces between the marks: the first of 1 to 3 characters, every later one of exactly 3.
@@ -266,7 +264,7 @@ RowList RecordFilter::apply(const RecordTable& table, const RowList& rows, std::
   RowList kept;
   CellValue cell;
   for (std::size_t position = 0; position < rows.size(); ++position) {
-    if (position % cancellationStride == 0 && stop.stop_requested()) return {};
+    if (query::stopSeenAt(position, stop)) return {};
     std::int64_t row = rows[position];
     bool keep = matchAll;
     for (auto& [column, test] : tests) {

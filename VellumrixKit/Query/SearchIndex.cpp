@@ -6,7 +6,6 @@
 namespace vx {
 namespace {
 
-constexpr std::int64_t cancellationStride = 4096;
 // Rows read before the text's final size is guessed from them.
 constexpr std::int64_t sampleRows = 1024;
 
@@ -26,7 +25,7 @@ std::optional<SearchIndex> SearchIndex::buildLookingAt(const RecordTable& table,
   CellValue cell;
   std::string row;
   for (std::int64_t r = 0; r < rowCount; ++r) {
-    if (stop && r % cancellationStride == 0 && stop->stop_requested()) return std::nullopt;
+    if (stop && query::stopSeenAt(static_cast<std::size_t>(r), *stop)) return std::nullopt;
     if (r == sampleRows) {
       // Growing a large string by doubling copies it and touches every page again; one
       // generous guess, made from the first rows, keeps the copies away.

@@ -10,7 +10,6 @@
 namespace vx::TableQuery {
 namespace {
 
-constexpr std::size_t cancellationStride = 4096;
 // Lists at least this share of the index are searched in one pass over the index's text.
 constexpr std::size_t wholeTextShare = 16;
 
@@ -67,7 +66,7 @@ RowList search(const SearchIndex& index, const RowList& rows, std::string_view s
   if (rows.size() >= static_cast<std::size_t>(index.count()) / wholeTextShare) candidates = candidateRows(index, words);
   RowList kept;
   for (std::size_t position = 0; position < rows.size(); ++position) {
-    if (position % cancellationStride == 0 && stop.stop_requested()) return {};
+    if (query::stopSeenAt(position, stop)) return {};
     std::int64_t row = rows[position];
     if (row < 0 || row >= index.count()) continue;
     if (!candidates.empty() && !candidates[row]) continue;

@@ -225,12 +225,7 @@ TEST(RecordFilterApply, LooksForCancellationEvery4096Positions) {
   stopped.request_stop();
   EXPECT_EQ(filter.apply(inner, rows4096, stopped.get_token()), RowList{});
 
-  struct Case {
-    const RowList& rows;
-    std::int64_t stopAfterReads;
-    bool cancelled;
-  };
-  const Case cases[] = {
+  const testing::StopCase cases[] = {
       {rows4096, 1, false},     // no look after position 0
       {rows4096, 4096, false},  // one look only for 4096 rows
       {rows4097, 4096, true},   // the look before position 4096

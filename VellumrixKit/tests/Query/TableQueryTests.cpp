@@ -141,15 +141,10 @@ TEST(TableQuerySort, LooksForCancellationWhileReadingAndWhileComparing) {
   std::vector<CellValue> cells;
   for (int i = 0; i < 20'000; ++i) cells.push_back(CellValue::ofNumber(double(random() % 100'000), "n"));
   auto inner = singleColumn(ColumnKind::number, cells);
-  RowList rows4097(inner.rowCount() > 0 ? 4097 : 0), rows20000 = allRows(inner);
+  RowList rows4097(4097), rows20000 = allRows(inner);
   std::iota(rows4097.begin(), rows4097.end(), 0);
 
-  struct Case {
-    const RowList& rows;
-    std::int64_t stopAfterReads;
-    bool cancelled;
-  };
-  const Case cases[] = {
+  const testing::StopCase cases[] = {
       {rows4097, 4096, true},     // seen before reading position 4096
       {rows4097, 4097, false},    // after the last look while reading; too few comparisons to look again
       {rows20000, 20'000, true},  // after every read: seen at the 65,536th comparison

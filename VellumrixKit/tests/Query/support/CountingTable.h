@@ -38,4 +38,12 @@ class CountingTable final : public RecordTable {
   mutable std::stop_source source_;
 };
 
+// A list of rows, the read after which stop is requested, and whether the call must give the
+// empty result.
+struct StopCase {
+  const RowList& rows;
+  std::int64_t stopAfterReads;
+  bool cancelled;
+};
+
 }  // namespace vx::testing

@@ -4,6 +4,7 @@
 #include <unicode/locid.h>
 #include <unicode/unistr.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <memory>
@@ -63,70 +64,130 @@ bool losesDigitsAsNumber(ColumnKind kind, std::string_view t) {
   return !wholeDecimal(t) && t.find('.') == std::string_view::npos;
 }
 
-// Binds one row's cells. Each column keeps its own cell and text buffer, which stay untouched
-// until the row has been stepped, so texts are bound without the library copying them.
+// textColumns() over rows[from...], adding to the columns already known.
+std::set<std::int64_t> textColumnsFrom(const RecordTable& table, const RowList& rows, std::size_t from,
+                                       std::set<std::int64_t> known) {
+  const auto& columns = table.columns();
+  CellValue cell;
+  for (std::size_t c = 0; c < columns.size(); ++c) {
+    if (!isNumeric(columns[c].kind) || known.contains(static_cast<std::int64_t>(c))) continue;
+    for (std::size_t i = from; i < rows.size(); ++i) {
+      table.cellInto(rows[i], static_cast<std::int64_t>(c), cell);
+      if (cell.kind() == CellValue::Kind::number && losesDigitsAsNumber(columns[c].kind, cell.string())) {
+        known.insert(static_cast<std::int64_t>(c));
+        break;
+      }
+    }
+  }
+  return known;
+}
+
+// Rows per insert statement. One statement per row spends most of its time starting and
+// ending the statement; a few rows at once halve the cost of a large export.
+std::size_t rowsPerBatch(std::size_t parametersPerRow) {
+  return std::clamp<std::size_t>(256 / parametersPerRow, 1, 16);
+}
+
+// "INSERT INTO q VALUES (?, ?), (?, ?)" for `rows` rows.
+std::string insertStatement(const std::string& quotedTable, std::size_t parametersPerRow, std::size_t rows) {
+  std::string tuple = "(";
+  for (std::size_t i = 0; i < parametersPerRow; ++i) tuple += i > 0 ? ", ?" : "?";
+  tuple += ")";
+  std::string sql = "INSERT INTO " + quotedTable + " VALUES ";
+  for (std::size_t r = 0; r < rows; ++r) sql += (r > 0 ? ", " : "") + tuple;
+  return sql;
+}
+
+// Binds rows to the insert statements. Each row slot and column keeps its own cell and text
+// buffer, untouched until the statement has been stepped, so texts are bound without the
+// library copying them. While the text columns are not all known yet, it watches for a number
+// that would lose digits in a column declared as a number.
 class RowBinder {
  public:
-  RowBinder(sqlite3_stmt* stmt, const std::set<std::int64_t>& textColumns, std::size_t columnCount)
-      : stmt_(stmt), isText_(columnCount, false), cells_(columnCount), texts_(columnCount) {
+  RowBinder(const RecordTable& table, const std::set<std::int64_t>& textColumns, std::size_t slots, bool watch)
+      : table_(table), columnCount_(table.columns().size()), isText_(columnCount_, false), watch_(watch) {
     for (std::int64_t c : textColumns) isText_[static_cast<std::size_t>(c)] = true;
+    cells_.resize(columnCount_ * slots);
+    texts_.resize(columnCount_ * slots);
   }
 
-  void bindRow(const RecordTable& table, std::int64_t row) {
-    for (std::size_t c = 0; c < cells_.size(); ++c) {
-      table.cellInto(row, static_cast<std::int64_t>(c), cells_[c]);
-      bind(static_cast<int>(c) + 1, c);
+  // A column that turned out to be a text column: the rows bound since are not to be stepped.
+  bool foundTextColumn() const { return found_; }
+
+  // Binds the row to the parameters of the statement's row slot `slot` (from 0).
+  void bindRow(sqlite3_stmt* stmt, std::size_t slot, std::int64_t row) {
+    if (columnCount_ == 0) {
+      sqlite3_bind_int64(stmt, static_cast<int>(slot) + 1, row + 1);  // the record number, not the list position
+      return;
+    }
+    for (std::size_t c = 0; c < columnCount_; ++c) {
+      std::size_t at = slot * columnCount_ + c;
+      table_.cellInto(row, static_cast<std::int64_t>(c), cells_[at]);
+      bind(stmt, static_cast<int>(at) + 1, c, at);
     }
   }
 
  private:
-  void bind(int parameter, std::size_t column) {
+  void bind(sqlite3_stmt* stmt, int parameter, std::size_t column, std::size_t at) {
     using K = CellValue::Kind;
-    const CellValue& cell = cells_[column];
+    const CellValue& cell = cells_[at];
     switch (cell.kind()) {
-      case K::text: return bindText(parameter, cell.string());
-      case K::number: return bindNumber(parameter, column, cell);
+      case K::text: return bindText(stmt, parameter, cell.string());
+      case K::number: return bindNumber(stmt, parameter, column, cell);
       case K::integer:
-        if (isText_[column]) return bindCoreText(parameter, column);
-        sqlite3_bind_int64(stmt_, parameter, cell.integerValue());
+        if (isText_[column]) return bindCoreText(stmt, parameter, at);
+        sqlite3_bind_int64(stmt, parameter, cell.integerValue());
         return;
       case K::date:
-      case K::dateTime: return bindCoreText(parameter, column);
-      case K::boolean: sqlite3_bind_int(stmt_, parameter, cell.boolValue() ? 1 : 0); return;
+      case K::dateTime: return bindCoreText(stmt, parameter, at);
+      case K::boolean: sqlite3_bind_int(stmt, parameter, cell.boolValue() ? 1 : 0); return;
       case K::binary:
       case K::unreadable:
-      case K::null: sqlite3_bind_null(stmt_, parameter); return;
+      case K::null: sqlite3_bind_null(stmt, parameter); return;
     }
   }
 
-  void bindText(int parameter, std::string_view s) {
-    sqlite3_bind_text64(stmt_, parameter, s.data(), s.size(), SQLITE_STATIC, SQLITE_UTF8);
+  static void bindText(sqlite3_stmt* stmt, int parameter, std::string_view s) {
+    sqlite3_bind_text64(stmt, parameter, s.data(), s.size(), SQLITE_STATIC, SQLITE_UTF8);
   }
 
-  void bindCoreText(int parameter, std::size_t column) {
-    std::string& text = texts_[column];
+  void bindCoreText(sqlite3_stmt* stmt, int parameter, std::size_t at) {
+    std::string& text = texts_[at];
     text.clear();
-    cells_[column].appendText(text);
-    bindText(parameter, text);
+    cells_[at].appendText(text);
+    bindText(stmt, parameter, text);
   }
 
-  void bindNumber(int parameter, std::size_t column, const CellValue& cell) {
+  void bindNumber(sqlite3_stmt* stmt, int parameter, std::size_t column, const CellValue& cell) {
     std::string_view t = cell.string();
-    if (isText_[column]) return bindText(parameter, t);
+    if (isText_[column]) return bindText(stmt, parameter, t);
+    ColumnKind kind = table_.columns()[column].kind;
+    if (watch_ && isNumeric(kind) && losesDigitsAsNumber(kind, t)) found_ = true;
     if (auto whole = wholeDecimal(t)) {
-      sqlite3_bind_int64(stmt_, parameter, *whole);
+      sqlite3_bind_int64(stmt, parameter, *whole);
     } else if (std::isfinite(cell.numberValue())) {
-      sqlite3_bind_double(stmt_, parameter, cell.numberValue());
+      sqlite3_bind_double(stmt, parameter, cell.numberValue());
     } else {
-      sqlite3_bind_null(stmt_, parameter);
+      sqlite3_bind_null(stmt, parameter);
     }
   }
 
-  sqlite3_stmt* stmt_;
+  const RecordTable& table_;
+  std::size_t columnCount_;
   std::vector<bool> isText_;
+  bool watch_;
+  bool found_ = false;
   std::vector<CellValue> cells_;
   std::vector<std::string> texts_;
 };
+
+Statement prepare(sqlite3* db, const std::string& sql) {
+  sqlite3_stmt* prepared = nullptr;
+  int status = sqlite3_prepare_v2(db, sql.c_str(), -1, &prepared, nullptr);
+  Statement statement(prepared, &sqlite3_finalize);  // finalized before the connection closes
+  if (status != SQLITE_OK || prepared == nullptr) fail(db);
+  return statement;
+}
 
 }  // namespace
 
@@ -162,20 +223,7 @@ std::vector<std::string> uniqueColumnNames(const std::vector<std::string>& names
 }
 
 std::set<std::int64_t> textColumns(const RecordTable& table, const RowList& rows) {
-  std::set<std::int64_t> result;
-  const auto& columns = table.columns();
-  CellValue cell;
-  for (std::size_t c = 0; c < columns.size(); ++c) {
-    if (!isNumeric(columns[c].kind)) continue;
-    for (std::int64_t row : rows) {
-      table.cellInto(row, static_cast<std::int64_t>(c), cell);
-      if (cell.kind() == CellValue::Kind::number && losesDigitsAsNumber(columns[c].kind, cell.string())) {
-        result.insert(static_cast<std::int64_t>(c));
-        break;
-      }
-    }
-  }
-  return result;
+  return textColumnsFrom(table, rows, 0, {});
 }
 
 std::vector<std::string> columnDefinitions(const std::vector<std::string>& uniqueNames,
@@ -202,12 +250,15 @@ std::vector<std::string> columnDefinitions(const std::vector<std::string>& uniqu
   return definitions;
 }
 
-void write(const RecordTable& table, const RowList& rows, std::string_view tableName,
-           const std::filesystem::path& file) {
-  // Debian's library reads names that begin with "file:" as URIs; an absolute path never does.
+namespace {
+
+// Writes the database once with the text columns given. When `watch` is set and a number turns
+// out to need a text column, stops before stepping that row and gives the position in `rows`
+// from which the text columns are still unknown.
+std::optional<std::size_t> writeOnce(const RecordTable& table, const RowList& rows, const std::string& quotedTable,
+                                     const std::filesystem::path& path, const std::set<std::int64_t>& text,
+                                     bool watch) {
   std::error_code ignored;
-  std::filesystem::path path = std::filesystem::absolute(file, ignored);
-  if (path.empty()) path = file;
   std::filesystem::remove(path, ignored);
 
   // The connection never leaves this call, so the library need not lock it around each call.
@@ -219,47 +270,70 @@ void write(const RecordTable& table, const RowList& rows, std::string_view table
   sqlite3* db = connection.get();
 
   const auto& columns = table.columns();
-  std::vector<std::string> names{"record"};
   std::vector<std::string> definitions{R"("record" INTEGER)"};
-  std::set<std::int64_t> text;
   if (!columns.empty()) {
     std::vector<std::string> given;
     for (const auto& column : columns) given.push_back(column.name);
-    names = uniqueColumnNames(given);
-    text = textColumns(table, rows);
-    definitions = columnDefinitions(names, columns, text);
+    definitions = columnDefinitions(uniqueColumnNames(given), columns, text);
   }
-  std::string quotedTable = quotedIdentifier(safeTableName(tableName));
 
   execute(db, "PRAGMA journal_mode=MEMORY");
   // The file is a scratch copy that the caller reads back at once: waiting for the disk at
   // commit buys nothing.
   execute(db, "PRAGMA synchronous=OFF");
   std::string create = "CREATE TABLE " + quotedTable + " (";
-  std::string insert = "INSERT INTO " + quotedTable + " VALUES (";
-  for (std::size_t i = 0; i < names.size(); ++i) {
-    create += (i > 0 ? ", " : "") + definitions[i];
-    insert += i > 0 ? ", ?" : "?";
-  }
+  for (std::size_t i = 0; i < definitions.size(); ++i) create += (i > 0 ? ", " : "") + definitions[i];
   execute(db, create + ")");
   execute(db, "BEGIN");
 
-  sqlite3_stmt* prepared = nullptr;
-  status = sqlite3_prepare_v2(db, (insert + ")").c_str(), -1, &prepared, nullptr);
-  Statement statement(prepared, &sqlite3_finalize);  // finalized before the connection closes
-  if (status != SQLITE_OK || prepared == nullptr) fail(db);
-  sqlite3_stmt* stmt = statement.get();
-  RowBinder binder(stmt, text, columns.size());
-  for (std::int64_t row : rows) {
+  // Full batches go through one statement, the rows left over through the one-row statement;
+  // each is prepared once and reset for every use.
+  std::size_t width = definitions.size();
+  std::size_t batch = rowsPerBatch(width);
+  Statement many(nullptr, &sqlite3_finalize);
+  if (batch > 1 && rows.size() >= batch) many = prepare(db, insertStatement(quotedTable, width, batch));
+  Statement one = prepare(db, insertStatement(quotedTable, width, 1));
+  RowBinder binder(table, text, batch, watch);
+  std::size_t next = 0;
+  // Gives false, without stepping, when a row revealed another text column.
+  auto insert = [&](sqlite3_stmt* stmt, std::size_t count) {
     sqlite3_reset(stmt);
-    if (columns.empty()) {
-      sqlite3_bind_int64(stmt, 1, row + 1);  // the record number, not the position in the list
-    } else {
-      binder.bindRow(table, row);
+    for (std::size_t slot = 0; slot < count; ++slot) {
+      binder.bindRow(stmt, slot, rows[next]);
+      if (binder.foundTextColumn()) return false;
+      ++next;
     }
     if (sqlite3_step(stmt) != SQLITE_DONE) fail(db);
+    return true;
+  };
+  if (many) {
+    while (rows.size() - next >= batch) {
+      if (!insert(many.get(), batch)) return next;
+    }
+  }
+  while (next < rows.size()) {
+    if (!insert(one.get(), 1)) return next;
   }
   execute(db, "COMMIT");
+  return std::nullopt;
+}
+
+}  // namespace
+
+void write(const RecordTable& table, const RowList& rows, std::string_view tableName,
+           const std::filesystem::path& file) {
+  // Debian's library reads names that begin with "file:" as URIs; an absolute path never does.
+  std::error_code ignored;
+  std::filesystem::path path = std::filesystem::absolute(file, ignored);
+  if (path.empty()) path = file;
+  std::string quotedTable = quotedIdentifier(safeTableName(tableName));
+
+  // Finding the text columns first would decode every number twice. Numbers that lose digits
+  // are rare: write at once, and only when one turns up, finish the search from that row and
+  // write again with every text column known.
+  auto unknownFrom = writeOnce(table, rows, quotedTable, path, {}, !table.columns().empty());
+  if (!unknownFrom) return;
+  writeOnce(table, rows, quotedTable, path, textColumnsFrom(table, rows, *unknownFrom, {}), false);
 }
 
 }  // namespace vx::SQLiteExport

@@ -166,15 +166,6 @@ void DBFTable::settleColumns() {
   }
 }
 
-std::optional<std::string_view> DBFTable::recordBytes(std::int64_t record) const {
-  if (record < 0 || record >= recordCount_) return std::nullopt;
-  // Counts, lengths and the file size are far below 2^63 / 2^16, so this cannot wrap.
-  std::int64_t start = header_.headerLength + record * header_.recordLength;
-  auto size = static_cast<std::int64_t>(data_.size());
-  if (start + header_.recordLength > size) return std::nullopt;
-  return data_.view().substr(static_cast<std::size_t>(start), static_cast<std::size_t>(header_.recordLength));
-}
-
 bool DBFTable::isDeleted(std::int64_t record) const {
   auto bytes = recordBytes(record);
   return bytes && (*bytes)[0] == '*';

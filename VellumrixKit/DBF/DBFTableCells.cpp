@@ -4,6 +4,7 @@
 #include <bit>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 
 #include "TextKit/Text.h"
 #include "VellumrixKit/DBF/ByteOrder.h"
@@ -19,14 +20,29 @@ constexpr std::int64_t millisecondsEpochJulianDay = 1'721'425;
 constexpr double millisecondsUpperBound = 315'537'984'000'000.0;
 
 bool isASCII(std::string_view bytes) {
-  unsigned char any = 0;
-  for (char c : bytes) any |= static_cast<unsigned char>(c);
-  return any < 0x80;
+  // Eight bytes at a time: cells are decoded by the million.
+  std::size_t i = 0;
+  std::uint64_t any = 0;
+  for (; i + 8 <= bytes.size(); i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, bytes.data() + i, 8);
+    any |= word;
+  }
+  for (; i < bytes.size(); ++i) any |= static_cast<unsigned char>(bytes[i]);
+  return (any & 0x8080808080808080ULL) == 0;
 }
 
 bool isBlankOrNul(char c) { return c == ' ' || c == '\0'; }
 
 std::string_view trimBlankAndNulEnd(std::string_view s) {
+  // Fields are mostly padding: drop it eight bytes at a time (a byte is 0x20 or 0x00 exactly
+  // when it has no bit outside 0x20).
+  while (s.size() >= 8) {
+    std::uint64_t word;
+    std::memcpy(&word, s.data() + s.size() - 8, 8);
+    if ((word & 0xDFDFDFDFDFDFDFDFULL) != 0) break;
+    s.remove_suffix(8);
+  }
   while (!s.empty() && isBlankOrNul(s.back())) s.remove_suffix(1);
   return s;
 }
@@ -89,34 +105,85 @@ std::string_view formatCurrency(std::int64_t amount, char (&buffer)[32]) {
   return {buffer, static_cast<std::size_t>(p - buffer)};
 }
 
-void numberCellInto(std::string_view s, std::int64_t decimals, CellValue& out) {
-  constexpr std::string_view numberCharacters = "0123456789+-.eE,";
-  if (s.find_first_not_of(numberCharacters) != std::string_view::npos) {
-    out.assignText(s);
-    return;
+// Plain decimals of up to 15 digits, the common case, convert exactly without the general
+// parser: the digits and the power of ten are both exact doubles, so one division rounds
+// correctly and gives the same value as the general conversion.
+std::optional<double> parseSimpleDecimal(std::string_view s) {
+  static constexpr double powersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                           1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+  std::size_t i = !s.empty() && s[0] == '-' ? 1 : 0;
+  std::uint64_t digits = 0;
+  int count = 0;
+  int fraction = -1;
+  for (; i < s.size(); ++i) {
+    char c = s[i];
+    if (c >= '0' && c <= '9') {
+      digits = digits * 10 + static_cast<std::uint64_t>(c - '0');
+      if (++count > 15) return std::nullopt;
+      if (fraction >= 0) ++fraction;
+    } else if (c == '.' && fraction < 0) {
+      fraction = 0;
+    } else {
+      return std::nullopt;
+    }
   }
-  std::size_t comma = s.find(',');
-  if (comma == std::string_view::npos) {
-    auto value = text::parseDecimal(s);
-    if (value && std::isfinite(*value)) {
+  if (count == 0) return std::nullopt;
+  double value = static_cast<double>(digits) / powersOfTen[fraction < 0 ? 0 : fraction];
+  return s[0] == '-' ? -value : value;
+}
+
+std::optional<double> parseFiniteDecimal(std::string_view s) {
+  auto value = parseSimpleDecimal(s);
+  if (!value) value = text::parseDecimal(s);
+  if (value && !std::isfinite(*value)) return std::nullopt;
+  return value;
+}
+
+void numberCellInto(std::string_view s, std::int64_t decimals, CellValue& out) {
+  std::size_t commas = 0, comma = 0, points = 0;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    char c = s[i];
+    if ((c >= '0' && c <= '9') || c == '+' || c == '-' || c == 'e' || c == 'E') continue;
+    if (c == '.') {
+      ++points;
+    } else if (c == ',') {
+      comma = i;
+      ++commas;
+    } else {
+      out.assignText(s);
+      return;
+    }
+  }
+  if (commas == 0) {
+    if (auto value = parseFiniteDecimal(s)) {
       out.assignNumber(*value, s);
       return;
     }
-  } else if (decimals > 0 && s.find('.') == std::string_view::npos &&
-             s.find(',', comma + 1) == std::string_view::npos &&
+  } else if (decimals > 0 && points == 0 && commas == 1 &&
              static_cast<std::int64_t>(s.size() - comma - 1) == decimals) {
     // Only number characters remain, so s is short: at most a field's 255 bytes.
     char buffer[256];
     std::size_t n = std::min(s.size(), sizeof buffer);
     std::copy_n(s.begin(), n, buffer);
     buffer[comma] = '.';
-    auto value = text::parseDecimal(std::string_view(buffer, n));
-    if (value && std::isfinite(*value)) {
+    if (auto value = parseFiniteDecimal(std::string_view(buffer, n))) {
       out.assignNumber(*value, s);
       return;
     }
   }
   out.assignText(s);
+}
+
+// The usual YYYYMMDD of eight digits, read without the general parser.
+std::optional<DayDate> eightDigitDate(std::string_view b) {
+  std::int64_t n[8];
+  for (std::size_t i = 0; i < 8; ++i) {
+    if (b[i] < '0' || b[i] > '9') return std::nullopt;
+    n[i] = b[i] - '0';
+  }
+  DayDate date{n[0] * 1000 + n[1] * 100 + n[2] * 10 + n[3], n[4] * 10 + n[5], n[6] * 10 + n[7]};
+  if (!date.isValid()) return std::nullopt;
+  return date;
 }
 
 void julianDayCell(std::string_view b, CellValue& out) {
@@ -170,6 +237,15 @@ std::size_t requiredLength(char type, bool visualFoxPro) {
 }
 
 }  // namespace
+
+std::optional<std::string_view> DBFTable::recordBytes(std::int64_t record) const {
+  if (record < 0 || record >= recordCount_) return std::nullopt;
+  // Counts, lengths and the file size are far below 2^63 / 2^16, so this cannot wrap.
+  std::int64_t start = header_.headerLength + record * header_.recordLength;
+  auto size = static_cast<std::int64_t>(data_.size());
+  if (start + header_.recordLength > size) return std::nullopt;
+  return data_.view().substr(static_cast<std::size_t>(start), static_cast<std::size_t>(header_.recordLength));
+}
 
 CellValue DBFTable::cell(std::int64_t row, std::int64_t column) const {
   CellValue c;
@@ -235,7 +311,8 @@ void DBFTable::decode(const ColumnField& f, std::string_view record, std::string
       return;
     }
     case 'D': {
-      auto date = isASCII(b) ? DayDate::fromYYYYMMDD(b) : std::nullopt;
+      auto date = eightDigitDate(b);
+      if (!date && isASCII(b)) date = DayDate::fromYYYYMMDD(b);
       out = date ? CellValue::ofDate(*date) : CellValue::null();
       return;
     }

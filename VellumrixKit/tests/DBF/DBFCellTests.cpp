@@ -53,6 +53,14 @@ TEST(DBFCellTests, CharacterFields) {
   check({
       {"trailing blanks and NULs go", {"C", 'C', 10}, std::string("Zo\xEB  \0 ", 7), CellValue::ofText("Zo\xC3\xAB")},
       {"leading blanks stay", {"C", 'C', 6}, "  ab", CellValue::ofText("  ab")},
+      {"long padding",
+       {"C", 'C', 40},
+       std::string("abcdefghij") + std::string(17, '\0'),
+       CellValue::ofText("abcdefghij")},
+      {"inner blanks stay",
+       {"C", 'C', 40},
+       "a" + std::string(20, ' ') + "b",
+       CellValue::ofText("a" + std::string(20, ' ') + "b")},
       {"blank is an empty text", {"C", 'C', 4}, "", CellValue::ofText("")},
       {"unknown letters read as text", {"X", 'X', 3}, "abc", CellValue::ofText("abc")},
   });

@@ -228,7 +228,8 @@ class ProjectXMLReader::Delegate {
   bool rootSeen = false;
   bool sawProject = false;
   std::map<std::string, std::string, std::less<>> project;
-  std::vector<Row> tasks;
+  std::vector<PlanTask> tasks;  // the rows committed, in file order
+  std::vector<bool> nullTasks;  // each row's IsNull flag
   std::int64_t unreadableTasks = 0;
   std::optional<Row> current;
   std::optional<PlanTask::Link> link;
@@ -354,7 +355,8 @@ void ProjectXMLReader::Delegate::elementEnd() {
     if (current->task.uid < 0) {
       ++unreadableTasks;
     } else {
-      tasks.push_back(std::move(*current));
+      tasks.push_back(std::move(current->task));
+      nullTasks.push_back(current->isNull);
     }
     current.reset();
   } else if (hasParent && parent == Tag::Resources && name == Tag::Resource && resource) {
@@ -392,6 +394,9 @@ ParseResult parse(std::string_view bytes, const char* encoding) {
   if (!parser) throw std::bad_alloc();
   XML_Parser p = parser.get();
   result.delegate = std::make_unique<ProjectXMLReader::Delegate>(p);
+  // Room for every task of a typical file at once (a task element takes a few hundred bytes
+  // at the least); pages are only touched as tasks arrive, so regrowth copies are what it saves.
+  result.delegate->tasks.reserve(std::min<std::size_t>(bytes.size() / 320, std::size_t{1} << 22));
   XML_SetUserData(p, result.delegate.get());
   XML_SetParamEntityParsing(p, XML_PARAM_ENTITY_PARSING_NEVER);
   XML_SetBillionLaughsAttackProtectionMaximumAmplification(p, maximumAmplification);
@@ -437,16 +442,20 @@ ProjectPlan assemble(ProjectXMLReader::Delegate& d, std::string_view fallbackNam
     }
   }
 
-  std::vector<PlanTask> tasks;
-  tasks.reserve(d.tasks.size());
+  // The plan keeps the rows in place: on this scale fresh memory costs more than the parse.
+  std::vector<PlanTask>& tasks = d.tasks;
   std::optional<std::string> summaryName;
-  for (auto& row : d.tasks) {
-    bool projectSummary = row.task.outlineLevel == 0 && row.task.uid == 0;
-    if (projectSummary && !summaryName) summaryName = row.task.name;
-    if (projectSummary || row.isNull) continue;
-    tasks.push_back(std::move(row.task));
-    if (auto it = resourcesByTask.find(row.task.uid); it != resourcesByTask.end()) tasks.back().resources = it->second;
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < tasks.size(); ++i) {
+    bool projectSummary = tasks[i].outlineLevel == 0 && tasks[i].uid == 0;
+    if (projectSummary && !summaryName) summaryName = tasks[i].name;
+    if (projectSummary || d.nullTasks[i]) continue;
+    if (kept != i) tasks[kept] = std::move(tasks[i]);
+    if (auto it = resourcesByTask.find(tasks[kept].uid); it != resourcesByTask.end())
+      tasks[kept].resources = it->second;
+    ++kept;
   }
+  tasks.resize(kept);
 
   auto projectField = [&d](std::string_view key) -> std::optional<std::string_view> {
     auto it = d.project.find(key);

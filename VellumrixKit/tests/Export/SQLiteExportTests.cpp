@@ -142,6 +142,48 @@ TEST(SQLiteExportTests, NumbersThatWouldLoseDigitsMakeTheirColumnText) {
   }
 }
 
+// Rows go in batches with a one-row tail; a number found late that needs a text column makes
+// the whole table be written again, in the same order.
+TEST(SQLiteExportTests, ManyRowsKeepTheirOrderAcrossBatchesAndALateTextColumn) {
+  for (bool lateLongNumber : {false, true}) {
+    MemoryTable table({column("n", ColumnKind::number), column("s", ColumnKind::text)}, {});
+    for (int i = 0; i < 40; ++i) {
+      std::string digits = lateLongNumber && i == 37 ? "12345678901234567.5" : std::to_string(i) + ".5";
+      table.addRow({CellValue::ofNumber(i + 0.5, digits), CellValue::ofText("row " + std::to_string(i))});
+    }
+    RowList rows;
+    for (int i = 39; i >= 0; --i) rows.push_back(i);
+    rows.push_back(3);
+    rows.push_back(3);
+    TempFolder folder;
+    SE::write(table, rows, "t", folder / "many.sqlite");
+    std::string expected;
+    for (std::int64_t row : rows) {
+      std::string number = std::to_string(row) + ".5";
+      if (lateLongNumber) number = row == 37 ? "'12345678901234567.5'" : "'" + number + "'";
+      expected += number + "|'row " + std::to_string(row) + "'\n";
+    }
+    EXPECT_EQ(query(folder / "many.sqlite", "SELECT quote(n), quote(s) FROM t ORDER BY rowid"), expected);
+    EXPECT_EQ(query(folder / "many.sqlite", "SELECT sql FROM sqlite_master"),
+              std::string("CREATE TABLE \"t\" (\"n\" ") + (lateLongNumber ? "TEXT" : "REAL") + ", \"s\" TEXT)\n");
+  }
+}
+
+// The library refuses more than 2,000 columns: its own message comes back.
+TEST(SQLiteExportTests, AStatementTheLibraryRefusesFailsWithItsMessage) {
+  std::vector<ColumnInfo> columns;
+  for (int c = 0; c < 2001; ++c) columns.push_back(column("c" + std::to_string(c), ColumnKind::integer));
+  MemoryTable table(columns, {});
+  TempFolder folder;
+  try {
+    SE::write(table, {}, "wide", folder / "wide.sqlite");
+    ADD_FAILURE() << "2,001 columns should fail";
+  } catch (const SE::Failure& failure) {
+    EXPECT_EQ(failure.message(), "too many columns on wide");
+  }
+  EXPECT_TRUE(std::filesystem::exists(folder / "wide.sqlite"));
+}
+
 TEST(SQLiteExportTests, ATableWithoutColumnsWritesRecordNumbers) {
   MemoryTable table({}, {{}, {}, {}, {}, {}});
   TempFolder folder;

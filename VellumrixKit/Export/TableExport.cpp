@@ -281,7 +281,10 @@ constexpr std::size_t checksumStride = 256 << 10;
 // Writes the worksheet part straight into the package's body.
 class SheetWriter {
  public:
-  SheetWriter(ByteBuffer& out, const std::vector<std::string>& letters) : out_(out), letters_(letters) {}
+  SheetWriter(ByteBuffer& out, const std::vector<std::string>& letters) : out_(out), letters_(letters) {
+    cellStarts_.reserve(letters.size());
+    for (const auto& l : letters) cellStarts_.push_back(R"(<c r=")" + l);
+  }
 
   void header(const std::vector<ColumnInfo>& columns) {
     out_.append(R"(<row r="1">)");
@@ -347,8 +350,7 @@ class SheetWriter {
 
  private:
   void open(std::size_t column, std::string_view rest) {
-    out_.append(R"(<c r=")");
-    out_.append(letters_[column]);
+    out_.append(cellStarts_[column]);
     out_.append(rowText_);
     out_.append(rest);
   }
@@ -395,6 +397,7 @@ class SheetWriter {
 
   ByteBuffer& out_;
   const std::vector<std::string>& letters_;
+  std::vector<std::string> cellStarts_;  // `<c r="` and the column's letters
   char rowDigits_[24] = {};
   std::string_view rowText_;
   std::string scratch_;

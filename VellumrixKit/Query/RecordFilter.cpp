@@ -87,7 +87,7 @@ CellTest onDay(Test test) {
 CellTest dateTest(Op op, const std::string& value, const std::optional<std::string>& value2) {
   auto range = RecordFilter::parseDateRange(value);
   if (!range) return never();
-  auto [lo, hi] = *range;
+  DayDate lo = range->first, hi = range->second;
   DayRange second = value2 ? RecordFilter::parseDateRange(*value2).value_or(*range) : *range;
   switch (op) {
     case Op::equals: return onDay([lo, hi](const DayDate& d) { return lo <= d && d <= hi; });

@@ -11,12 +11,11 @@
 namespace vx {
 namespace {
 
+using testing::column;
 using testing::runCommand;
 using testing::shellQuoted;
 using testing::TempFolder;
 namespace SE = SQLiteExport;
-
-ColumnInfo column(std::string name, ColumnKind kind) { return ColumnInfo{std::move(name), kind, ""}; }
 
 // What the sqlite3 tool prints for a query, one row a line, fields split by "|".
 std::string query(const std::filesystem::path& database, const std::string& sql) {

@@ -10,12 +10,11 @@
 namespace vx {
 namespace {
 
+using testing::column;
 using testing::runCommand;
 using testing::shellQuoted;
 using testing::TempFolder;
 namespace TE = TableExport;
-
-ColumnInfo column(std::string name, ColumnKind kind) { return ColumnInfo{std::move(name), kind, ""}; }
 
 RowList allRows(const RecordTable& table) {
   RowList rows;

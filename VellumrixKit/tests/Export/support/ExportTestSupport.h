@@ -35,6 +35,8 @@ class TempFolder {
 void writeFile(const std::filesystem::path& path, std::string_view bytes);
 std::string readFile(const std::filesystem::path& path);
 
+inline ColumnInfo column(std::string name, ColumnKind kind) { return ColumnInfo{std::move(name), kind, ""}; }
+
 // A table of `rows` rows and one integer column whose cell is the row number; cheap to make
 // at a million rows.
 class CountingTable final : public RecordTable {

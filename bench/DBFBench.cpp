@@ -159,9 +159,23 @@ class Output {
   void write(std::string_view bytes) {
     if (std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size()) throw std::runtime_error("write failed");
   }
+  // Records gather in a buffer written a mebibyte at a time.
+  void addRecord(std::string_view record) {
+    chunk_ += record;
+    if (chunk_.size() > (1 << 20)) {
+      write(chunk_);
+      chunk_.clear();
+    }
+  }
+  void endRecords() {
+    chunk_ += '\x1A';
+    write(chunk_);
+    chunk_.clear();
+  }
 
  private:
   std::FILE* file_;
+  std::string chunk_;
 };
 
 void generateW1(const std::filesystem::path& path) {
@@ -175,7 +189,6 @@ void generateW1(const std::filesystem::path& path) {
   out.write(h);
   Random random(20240601);
   std::string record(181, ' ');
-  std::string chunk;
   for (std::uint32_t r = 0; r < records; ++r) {
     RecordWriter w(record);
     bool accented = random.chance(10);
@@ -192,14 +205,9 @@ void generateW1(const std::filesystem::path& path) {
     w.text(date(random), 8);
     w.text(random.chance(50) ? "T" : "F", 1);
     if (random.chance(2)) w.flag('*');
-    chunk += record;
-    if (chunk.size() > (1 << 20)) {
-      out.write(chunk);
-      chunk.clear();
-    }
+    out.addRecord(record);
   }
-  chunk += '\x1A';
-  out.write(chunk);
+  out.endRecords();
 }
 
 std::string memoText(Random& random) {
@@ -231,7 +239,6 @@ void generateW2(const std::filesystem::path& path) {
   memo[7] = static_cast<char>(blockSize);
   Random random(20240602);
   std::string record(1 + 4 + 40 + 60 + 12 + 8 + 8 + 8 + 1 + 4 + 4 + 1, ' ');
-  std::string chunk;
   std::vector<std::size_t> pastTheEnd;  // record offsets in the file of references to fix up
   std::string tableBytes;
   for (std::uint32_t r = 0; r < records; ++r) {
@@ -279,14 +286,9 @@ void generateW2(const std::filesystem::path& path) {
     }
     std::uint8_t nullFlags = static_cast<std::uint8_t>((remark.size() < 60 ? 1 : 0) | (remarkNull ? 2 : 0));
     w.raw(std::string(1, static_cast<char>(nullFlags)));
-    chunk += record;
-    if (chunk.size() > (1 << 20)) {
-      out.write(chunk);
-      chunk.clear();
-    }
+    out.addRecord(record);
   }
-  chunk += '\x1A';
-  out.write(chunk);
+  out.endRecords();
   memo.resize((memo.size() + blockSize - 1) / blockSize * blockSize, '\0');
   put32BE(memo, 0, static_cast<std::uint32_t>(memo.size() / blockSize));
   Output(memoPath).write(memo);

@@ -10,6 +10,7 @@
 #include <unordered_map>
 
 #include "Bench.h"
+#include "VellumrixKit/Query/QueryText.h"
 #include "VellumrixKit/Query/RecordFilter.h"
 #include "VellumrixKit/Query/SearchIndex.h"
 #include "VellumrixKit/Query/TableQuery.h"
@@ -32,31 +33,21 @@ RowList allRows(const RecordTable& table) {
   return rows;
 }
 
-// A word of the text column held by about 1% of rows, counted on a sample.
+// A word of the text column held by about 1% of rows, counted on rows spread over the table.
 std::string wordInOnePercent(const RecordTable& table, std::int64_t column) {
-  std::int64_t sample = std::min<std::int64_t>(table.rowCount(), 20'000);
+  std::int64_t step = std::max<std::int64_t>(table.rowCount() / 20'000, 1);
+  std::int64_t sampled = 0;
   std::unordered_map<std::string, std::int64_t> rowsHolding;
-  for (std::int64_t row = 0; row < sample; ++row) {
-    std::string text = table.cell(row, column).text();
-    std::string lower;
-    std::unordered_map<std::string, bool> seen;
-    for (std::size_t i = 0; i <= text.size(); ++i) {
-      char c = i < text.size() ? text[i] : ' ';
-      if (c == ' ') {
-        if (lower.size() >= 3 && !seen[lower]) {
-          seen[lower] = true;
-          ++rowsHolding[lower];
-        }
-        lower.clear();
-      } else {
-        lower.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c);
-      }
-    }
+  for (std::int64_t row = 0; row < table.rowCount(); row += step, ++sampled) {
+    auto words = query::foldedWords(table.cell(row, column).text());
+    std::sort(words.begin(), words.end());
+    words.erase(std::unique(words.begin(), words.end()), words.end());
+    for (const auto& word : words) ++rowsHolding[word];
   }
   std::string best;
   double bestDistance = INFINITY;
   for (const auto& [word, count] : rowsHolding) {
-    double distance = std::abs(static_cast<double>(count) / static_cast<double>(sample) - 0.01);
+    double distance = std::abs(static_cast<double>(count) / static_cast<double>(sampled) - 0.01);
     if (distance < bestDistance) best = word, bestDistance = distance;
   }
   return best;

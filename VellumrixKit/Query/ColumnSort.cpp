@@ -106,10 +106,15 @@ class SortKeys {
   // sorted by key alone.
   void sort(bool ascending, ComparisonBudget& budget) {
     auto first = entries_.begin();
+    unsigned left = ranksPresent_;
     for (int i = 0; i < rankCount; ++i) {
       auto rank = static_cast<Rank>(ascending ? i : rankCount - 1 - i);
-      if (!(ranksPresent_ & (1u << rank))) continue;
-      auto last = std::partition(first, entries_.end(), [rank](const Entry& e) { return e.rank == rank; });
+      if (!(left & (1u << rank))) continue;
+      // The last rank left needs no pass: it holds all the rest.
+      auto last = left == (1u << rank)
+                      ? entries_.end()
+                      : std::partition(first, entries_.end(), [rank](const Entry& e) { return e.rank == rank; });
+      left &= ~(1u << rank);
       if (rank == textRank) {
         sortTexts(first, last, ascending, budget);
       } else {

@@ -10,7 +10,6 @@
 #include <fstream>
 #include <map>
 
-#include "TextKit/Text.h"
 #include "VellumrixKit/DBF/DBFError.h"
 #include "VellumrixKit/DBF/DBFLoader.h"
 #include "VellumrixKit/DBF/FileReadError.h"
@@ -21,6 +20,7 @@
 #include "VellumrixKit/Plan/MPPVersion.h"
 #include "VellumrixKit/Plan/ProjectXMLReader.h"
 #include "VellumrixKit/Plan/RecordingInfo.h"
+#include "support/CellWalk.h"
 
 namespace vx {
 namespace {
@@ -97,13 +97,7 @@ RowList allRows(const RecordTable& table) {
 // Decodes every cell and writes the three exports of a table; gives the number of cell texts
 // that are not UTF-8.
 std::int64_t decodeAndExport(const RecordTable& table, const fs::path& out) {
-  std::int64_t invalid = 0;
-  CellValue cell;
-  for (std::int64_t row = 0; row < table.rowCount(); ++row)
-    for (std::int64_t column = 0; column < static_cast<std::int64_t>(table.columns().size()); ++column) {
-      table.cellInto(row, column, cell);
-      if (!text::isValidUTF8(cell.text())) ++invalid;
-    }
+  const auto invalid = hardening::decodeEveryCell(table);
   const auto rows = allRows(table);
   writeFile(out / "export.csv", TableExport::csv(table, rows).view());
   try {

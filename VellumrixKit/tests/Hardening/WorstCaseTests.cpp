@@ -4,7 +4,6 @@
 
 #include "AIKit/AISession.h"
 #include "AIKit/FakeModel.h"
-#include "TextKit/Text.h"
 #include "VellumrixKit/DBF/DBFError.h"
 #include "VellumrixKit/DBF/DBFTable.h"
 #include "VellumrixKit/Plan/FileKind.h"
@@ -13,12 +12,14 @@
 #include "VellumrixKit/Plan/RecordingInfo.h"
 #include "VellumrixKit/Query/RecordFilter.h"
 #include "support/AllocationMeter.h"
+#include "support/CellWalk.h"
 #include "support/HostileInputs.h"
 
 namespace vx {
 namespace {
 
 using hardening::AllocationMeter;
+using hardening::decodeEveryCell;
 using hardening::FieldSpec;
 using hardening::putBE16;
 using hardening::putBE32;
@@ -31,18 +32,6 @@ constexpr std::int64_t MiB = 1 << 20;
 
 // What any reader may hold beyond its input: a fixed allowance and a small multiple.
 std::int64_t allowance(std::size_t inputSize) { return 4 * MiB + 8 * static_cast<std::int64_t>(inputSize); }
-
-// Decodes every cell; gives the number of cell texts that are not UTF-8.
-std::int64_t decodeEveryCell(const RecordTable& table) {
-  std::int64_t invalid = 0;
-  CellValue cell;
-  for (std::int64_t row = 0; row < table.rowCount(); ++row)
-    for (std::int64_t column = 0; column < static_cast<std::int64_t>(table.columns().size()); ++column) {
-      table.cellInto(row, column, cell);
-      if (!text::isValidUTF8(cell.text())) ++invalid;
-    }
-  return invalid;
-}
 
 DBFTable openTable(std::string table, std::optional<std::string> memo = std::nullopt,
                    std::optional<MemoFile::Style> style = std::nullopt) {

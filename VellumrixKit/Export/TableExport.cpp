@@ -281,16 +281,18 @@ constexpr std::size_t checksumStride = 256 << 10;
 // Writes the worksheet part straight into the package's body.
 class SheetWriter {
  public:
-  SheetWriter(ByteBuffer& out, const std::vector<std::string>& letters) : out_(out), letters_(letters) {
-    cellStarts_.reserve(letters.size());
-    for (const auto& l : letters) cellStarts_.push_back(R"(<c r=")" + l);
+  SheetWriter(ByteBuffer& out, std::size_t columnCount) : out_(out) {
+    // The column letters are made once, not per cell.
+    cellStarts_.reserve(columnCount);
+    for (std::size_t c = 0; c < columnCount; ++c) {
+      cellStarts_.push_back(R"(<c r=")" + columnLetters(static_cast<std::int64_t>(c) + 1));
+    }
   }
 
   void header(const std::vector<ColumnInfo>& columns) {
     out_.append(R"(<row r="1">)");
     for (std::size_t c = 0; c < columns.size(); ++c) {
-      out_.append(R"(<c r=")");
-      out_.append(letters_[c]);
+      out_.append(cellStarts_[c]);
       out_.append(R"(1" t="inlineStr" s="1"><is><t xml:space="preserve">)");
       appendXmlEscaped(out_, columns[c].name);
       out_.append("</t></is></c>");
@@ -396,7 +398,6 @@ class SheetWriter {
   }
 
   ByteBuffer& out_;
-  const std::vector<std::string>& letters_;
   std::vector<std::string> cellStarts_;  // `<c r="` and the column's letters
   char rowDigits_[24] = {};
   std::string_view rowText_;
@@ -498,9 +499,6 @@ ByteBuffer csv(const RecordTable& table, const RowList& rows) {
 
 Workbook xlsx(const RecordTable& table, const RowList& rows, std::string_view sheetName) {
   const auto& columns = table.columns();
-  std::vector<std::string> letters;
-  letters.reserve(columns.size());
-  for (std::size_t c = 0; c < columns.size(); ++c) letters.push_back(columnLetters(static_cast<std::int64_t>(c) + 1));
   auto rowCount = std::min(static_cast<std::int64_t>(rows.size()), maxRows);
 
   std::string workbookPart(workbookPartStart);
@@ -518,7 +516,7 @@ Workbook xlsx(const RecordTable& table, const RowList& rows, std::string_view sh
 
   ByteBuffer& out = zip.beginEntry("xl/worksheets/sheet1.xml");
   out.append(worksheetStart);
-  SheetWriter sheet(out, letters);
+  SheetWriter sheet(out, columns.size());
   sheet.header(columns);
   CellValue cell;
   std::size_t checksummed = out.size();

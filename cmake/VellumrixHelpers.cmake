@@ -21,6 +21,7 @@ function(vx_test_folder folder)
   if(NOT VELLUMRIX_TESTS)
     return()
   endif()
+  vx_test_pch()
   file(GLOB tests CONFIGURE_DEPENDS ${folder}/*Tests.cpp)
   file(GLOB support CONFIGURE_DEPENDS ${folder}/support/*.cpp)
   foreach(test ${tests})
@@ -28,10 +29,33 @@ function(vx_test_folder folder)
     add_executable(${name} ${test} ${support})
     target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR} ${folder})
     target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
-    target_compile_definitions(${name} PRIVATE
-      VX_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
-      VX_CORPUS_DIR="${PROJECT_SOURCE_DIR}/../shared/corpus")
+    vx_test_definitions(${name})
+    target_precompile_headers(${name} REUSE_FROM vx_test_pch)
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
       PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
   endforeach()
+endfunction()
+
+function(vx_test_definitions target)
+  target_compile_definitions(${target} PRIVATE
+    VX_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
+    VX_CORPUS_DIR="${PROJECT_SOURCE_DIR}/../shared/corpus")
+endfunction()
+
+# GoogleTest's headers are most of a test file's compile time: every test program reuses
+# one precompiled copy.
+function(vx_test_pch)
+  if(TARGET vx_test_pch)
+    return()
+  endif()
+  set(source ${CMAKE_BINARY_DIR}/vx_test_pch.cpp)
+  if(NOT EXISTS ${source})
+    file(WRITE ${source} "")
+  endif()
+  add_library(vx_test_pch OBJECT ${source})
+  target_link_libraries(vx_test_pch PRIVATE GTest::gtest GTest::gmock)
+  vx_test_definitions(vx_test_pch)
+  target_precompile_headers(vx_test_pch PRIVATE
+    <gtest/gtest.h> <gmock/gmock.h> <algorithm> <cstdint> <filesystem> <functional> <map>
+    <memory> <optional> <string> <string_view> <vector>)
 endfunction()

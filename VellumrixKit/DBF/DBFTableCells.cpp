@@ -240,7 +240,7 @@ std::size_t requiredLength(char type, bool visualFoxPro) {
 
 std::optional<std::string_view> DBFTable::recordBytes(std::int64_t record) const {
   if (record < 0 || record >= recordCount_) return std::nullopt;
-  // Counts, lengths and the file size are far below 2^63 / 2^16, so this cannot wrap.
+  // record < recordCount, which never exceeds the whole records the file holds: no wrap.
   std::int64_t start = header_.headerLength + record * header_.recordLength;
   auto size = static_cast<std::int64_t>(data_.size());
   if (start + header_.recordLength > size) return std::nullopt;

@@ -36,15 +36,21 @@ class Descriptor {
   int fd_;
 };
 
-// Opens a regular file read-only. O_NONBLOCK keeps a FIFO from hanging the open before fstat
-// can turn it away; symbolic links the user chose are followed.
+[[noreturn]] void failNotRegular(const struct stat& info, const std::filesystem::path& path) {
+  throw FileReadError(S_ISDIR(info.st_mode) ? EISDIR : EINVAL, path);
+}
+
+// Opens a regular file read-only; symbolic links the user chose are followed. A device is
+// turned away before it is opened (opening some has effects); O_NONBLOCK keeps a FIFO swapped
+// in meanwhile from hanging the open, and fstat checks what was really opened.
 Descriptor openRegular(const std::filesystem::path& path, struct stat& info) {
+  if (::stat(path.c_str(), &info) != 0) throw FileReadError(errno, path);
+  if (!S_ISREG(info.st_mode)) failNotRegular(info, path);
   int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
   if (fd < 0) throw FileReadError(errno, path);
   Descriptor d(fd);
   if (::fstat(fd, &info) != 0) throw FileReadError(errno, path);
-  if (S_ISDIR(info.st_mode)) throw FileReadError(EISDIR, path);
-  if (!S_ISREG(info.st_mode)) throw FileReadError(EINVAL, path);
+  if (!S_ISREG(info.st_mode)) failNotRegular(info, path);
   return d;
 }
 

@@ -85,6 +85,7 @@ TEST(DBFLoaderTests, NothingBesideATableCanHangOrFailTheLoad) {
   TempFolder dir;
   writeFile(dir.file("Orders.dbf"), foxProWithMemo().bytes());
   ASSERT_EQ(mkfifo(dir.file("Orders.fpt").c_str(), 0644), 0);
+  std::filesystem::create_symlink("/dev/zero", dir.file("Orders.FPT"));
   std::filesystem::create_directory(dir.file("Orders.cpg"));
   writeFile(dir.file("ORDERS.FPT"), fpt());
   writeFile(dir.file("ORDERS.CPG"), "1251");
@@ -92,6 +93,9 @@ TEST(DBFLoaderTests, NothingBesideATableCanHangOrFailTheLoad) {
   ASSERT_TRUE(table.memo());
   EXPECT_EQ(table.codePage(), 1251);
   EXPECT_EQ(table.codePageSource(), CodePageSource::cpgFile());
+  // A link the user chose to a real table is followed.
+  std::filesystem::create_symlink(dir.file("Orders.dbf"), dir.file("Link.dbf"));
+  EXPECT_EQ(DBFLoader::load(dir.file("Link.dbf"), std::nullopt, dir.path()).recordCount(), 1);
 }
 
 TEST(DBFLoaderTests, LongCPGFilesArePassedOver) {

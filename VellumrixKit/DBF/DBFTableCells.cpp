@@ -108,28 +108,36 @@ std::string_view formatCurrency(std::int64_t amount, char (&buffer)[32]) {
 // Plain decimals of up to 15 digits, the common case, convert exactly without the general
 // parser: the digits and the power of ten are both exact doubles, so one division rounds
 // correctly and gives the same value as the general conversion.
-std::optional<double> parseSimpleDecimal(std::string_view s) {
-  static constexpr double powersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                           1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
-  std::size_t i = !s.empty() && s[0] == '-' ? 1 : 0;
+struct SimpleDecimal {
   std::uint64_t digits = 0;
   int count = 0;
-  int fraction = -1;
-  for (; i < s.size(); ++i) {
-    char c = s[i];
+  int fraction = -1;  // digits after the point; -1 without a point
+  bool simple = true;
+
+  void add(char c, std::size_t at) {
     if (c >= '0' && c <= '9') {
       digits = digits * 10 + static_cast<std::uint64_t>(c - '0');
-      if (++count > 15) return std::nullopt;
-      if (fraction >= 0) ++fraction;
+      simple = simple && ++count <= 15;
+      fraction += fraction >= 0 ? 1 : 0;
     } else if (c == '.' && fraction < 0) {
       fraction = 0;
-    } else {
-      return std::nullopt;
+    } else if (!(c == '-' && at == 0)) {
+      simple = false;
     }
   }
-  if (count == 0) return std::nullopt;
-  double value = static_cast<double>(digits) / powersOfTen[fraction < 0 ? 0 : fraction];
-  return s[0] == '-' ? -value : value;
+  std::optional<double> value(bool negative) const {
+    static constexpr double powersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                             1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    if (!simple || count == 0) return std::nullopt;
+    double v = static_cast<double>(digits) / powersOfTen[fraction < 0 ? 0 : fraction];
+    return negative ? -v : v;
+  }
+};
+
+std::optional<double> parseSimpleDecimal(std::string_view s) {
+  SimpleDecimal d;
+  for (std::size_t i = 0; i < s.size(); ++i) d.add(s[i], i);
+  return d.value(!s.empty() && s[0] == '-');
 }
 
 std::optional<double> parseFiniteDecimal(std::string_view s) {
@@ -141,8 +149,10 @@ std::optional<double> parseFiniteDecimal(std::string_view s) {
 
 void numberCellInto(std::string_view s, std::int64_t decimals, CellValue& out) {
   std::size_t commas = 0, comma = 0, points = 0;
+  SimpleDecimal simple;
   for (std::size_t i = 0; i < s.size(); ++i) {
     char c = s[i];
+    simple.add(c, i);
     if ((c >= '0' && c <= '9') || c == '+' || c == '-' || c == 'e' || c == 'E') continue;
     if (c == '.') {
       ++points;
@@ -155,6 +165,10 @@ void numberCellInto(std::string_view s, std::int64_t decimals, CellValue& out) {
     }
   }
   if (commas == 0) {
+    if (auto value = simple.value(s[0] == '-')) {
+      out.assignNumber(*value, s);
+      return;
+    }
     if (auto value = parseFiniteDecimal(s)) {
       out.assignNumber(*value, s);
       return;

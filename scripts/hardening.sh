@@ -40,7 +40,7 @@ run_programs() {  # build-dir program…
     rm -f "$log"' "$dir"
 }
 
-san="-O1 -g -fno-omit-frame-pointer -fsanitize=address,undefined -fno-sanitize-recover=all"
+san="-O1 -gline-tables-only -fno-omit-frame-pointer -fsanitize=address,undefined -fno-sanitize-recover=all"
 
 # One build serves both: the libraries carry libFuzzer's coverage hooks (inert in the tests).
 configure build-asan "$san -fsanitize=fuzzer-no-link" -DVELLUMRIX_FUZZ=ON
@@ -83,7 +83,7 @@ tsan_tests=$(test_programs AIKit/tests)
 if [ -z "$tsan_tests" ]; then
   echo "  no AIKit tests yet"
 else
-  configure build-tsan "-O1 -g -fsanitize=thread"
+  configure build-tsan "-O1 -gline-tables-only -fsanitize=thread"
   # shellcheck disable=SC2086
   cmake --build build-tsan -j "$jobs" --target $tsan_tests
   export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1

@@ -1,6 +1,7 @@
 #include "VellumrixKit/Export/TableExport.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <vector>
@@ -186,6 +187,13 @@ std::string_view wholeCharactersWithin(std::string_view s, std::size_t limit) {
   std::string_view whole = text::characterPrefix(s, count);
   return whole.size() <= end ? whole : text::characterPrefix(s, count - 1);
 }
+
+// Line feed, carriage return, double quote and comma: the bytes that make a CSV field quoted.
+constexpr std::array<bool, 256> csvQuoteBytes = [] {
+  std::array<bool, 256> bytes{};
+  for (unsigned char b : {'\n', '\r', '"', ','}) bytes[b] = true;
+  return bytes;
+}();
 
 bool isFormulaStart(std::string_view t) {
   if (t.empty()) return false;
@@ -409,7 +417,7 @@ class SheetWriter {
 
 bool needsQuotes(std::string_view text) {
   for (char ch : text) {
-    if (ch == '\n' || ch == '\r' || ch == '"' || ch == ',') return true;
+    if (csvQuoteBytes[static_cast<unsigned char>(ch)]) return true;
   }
   return false;
 }

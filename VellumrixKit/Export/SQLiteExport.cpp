@@ -5,7 +5,6 @@
 #include <unicode/unistr.h>
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <memory>
 #include <optional>
@@ -27,17 +26,18 @@ void execute(sqlite3* db, const std::string& sql) {
 
 // An optional sign and ASCII digits, within 64 bits.
 std::optional<std::int64_t> wholeDecimal(std::string_view t) {
-  std::string_view digits = t;
-  if (!digits.empty() && (digits.front() == '+' || digits.front() == '-')) digits.remove_prefix(1);
-  if (digits.empty()) return std::nullopt;
-  for (char ch : digits) {
-    if (ch < '0' || ch > '9') return std::nullopt;
+  bool negative = !t.empty() && t.front() == '-';
+  std::size_t i = !t.empty() && (t.front() == '+' || negative) ? 1 : 0;
+  if (i == t.size()) return std::nullopt;
+  // Accumulated as a magnitude, which reaches 2^63 for the smallest value.
+  const std::uint64_t limit = negative ? std::uint64_t{1} << 63 : (std::uint64_t{1} << 63) - 1;
+  std::uint64_t magnitude = 0;
+  for (; i < t.size(); ++i) {
+    auto digit = static_cast<std::uint64_t>(static_cast<unsigned char>(t[i]) - '0');
+    if (digit > 9 || magnitude > (limit - digit) / 10) return std::nullopt;
+    magnitude = magnitude * 10 + digit;
   }
-  std::string_view body = t.front() == '-' ? t : digits;
-  std::int64_t value = 0;
-  auto result = std::from_chars(body.data(), body.data() + body.size(), value);
-  if (result.ec != std::errc()) return std::nullopt;
-  return value;
+  return negative ? static_cast<std::int64_t>(0 - magnitude) : static_cast<std::int64_t>(magnitude);
 }
 
 // Locale-independent full Unicode lower-case mapping.
@@ -57,6 +57,8 @@ std::string lowerCased(std::string_view name) {
 }
 
 bool losesDigitsAsNumber(ColumnKind kind, std::string_view t) {
+  // Fewer characters than the digits needed: the test of every number cell stays cheap.
+  if (t.size() <= 15 || (kind == ColumnKind::integer && t.size() < 19)) return false;
   if (!TableExport::isPlainDecimal(t)) return false;
   // A whole number of 16 to 19 digits is no exception in a number column: as REAL it would
   // lose digits.

@@ -11,10 +11,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   auto fileSize = static_cast<std::int64_t>(parts[0].size());
   if (parts[2].size() >= sizeof fileSize) std::memcpy(&fileSize, parts[2].data(), sizeof fileSize);
   const auto kind = vx::FileKind::detect(parts[0], parts[1], fileSize);
-  // Only the first 4096 bytes decide.
-  if (parts[0].size() > vx::FileKind::headLength &&
-      !(vx::FileKind::detect(parts[0].substr(0, vx::FileKind::headLength), parts[1], fileSize) == kind))
-    std::abort();
+  // The signature tests see only the first 4096 bytes; the table test alone parses the whole
+  // buffer (a header may be longer than 4096 bytes), so a table may turn unknown and back.
+  if (parts[0].size() > vx::FileKind::headLength) {
+    const auto head = vx::FileKind::detect(parts[0].substr(0, vx::FileKind::headLength), parts[1], fileSize);
+    const auto signature = [](const vx::FileKind& k) {
+      return k.kind() != vx::FileKind::Kind::dbf && k.kind() != vx::FileKind::Kind::unknown;
+    };
+    if ((signature(kind) || signature(head)) && !(head == kind)) std::abort();
+  }
   (void)kind.family();
   (void)kind.support();
   if (kind.title().empty()) std::abort();

@@ -4,7 +4,8 @@
 # corpus. Seeds are copied to a scratch folder first, because libFuzzer writes new inputs into
 # its first corpus folder. Crashing inputs are kept in the scratch folder's artifacts/<target>/;
 # keep each, once fixed, as fuzz/regressions/<target>/<name>.
-# Usage: scripts/fuzz.sh [SECONDS] [TARGET…]
+# Usage: scripts/fuzz.sh [SECONDS] [TARGET…]; VX_FUZZ_RESUME=<an earlier scratch folder> also seeds
+# each target with the corpus that run grew.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-600}
@@ -61,6 +62,7 @@ for t in "${targets[@]}"; do
   seed "$t" "$work/$t/seeds"
   dirs=("$work/$t/corpus" "$work/$t/seeds")
   [ -d "fuzz/regressions/$t" ] && dirs+=("fuzz/regressions/$t")
+  [ -n "${VX_FUZZ_RESUME:-}" ] && [ -d "$VX_FUZZ_RESUME/$t/corpus" ] && dirs+=("$VX_FUZZ_RESUME/$t/corpus")
   dict=()
   [ -f "fuzz/dict/$t.dict" ] && dict=(-dict="fuzz/dict/$t.dict")
   build-asan/fuzz/"$t" -max_total_time="$seconds" -rss_limit_mb=2048 -timeout=10 -max_len=16384 -print_final_stats=1 \

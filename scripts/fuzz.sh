@@ -65,7 +65,8 @@ for t in "${targets[@]}"; do
   [ -n "${VX_FUZZ_RESUME:-}" ] && [ -d "$VX_FUZZ_RESUME/$t/corpus" ] && dirs+=("$VX_FUZZ_RESUME/$t/corpus")
   dict=()
   [ -f "fuzz/dict/$t.dict" ] && dict=(-dict="fuzz/dict/$t.dict")
-  build-asan/fuzz/"$t" -max_total_time="$seconds" -rss_limit_mb=2048 -timeout=10 -max_len=16384 -print_final_stats=1 \
+  # One allocation of 256 MiB for an input of at most 16 KiB is a fault in itself.
+  build-asan/fuzz/"$t" -max_total_time="$seconds" -rss_limit_mb=2048 -malloc_limit_mb=256 -timeout=10 -max_len=16384 -print_final_stats=1 \
     -artifact_prefix="$work/artifacts/$t/" "${dict[@]}" "${dirs[@]}" >"$work/$t.log" 2>&1 &
   pids+=($!)
 done

@@ -71,7 +71,7 @@ for t in $targets; do
     continue
   fi
   # Given files (not folders), libFuzzer runs each once and never writes a corpus.
-  if ! build-asan/fuzz/"$t" -rss_limit_mb=2048 -malloc_limit_mb=1024 -timeout=30 "${inputs[@]}" \
+  if ! build-asan/fuzz/"$t" -rss_limit_mb=2048 -malloc_limit_mb=256 -timeout=30 "${inputs[@]}" \
       >"build-asan/fuzz/$t.replay.log" 2>&1; then
     echo "  FAIL $t"; tail -n 60 "build-asan/fuzz/$t.replay.log"; exit 1
   fi

@@ -3,7 +3,6 @@
 // and SQLite database; afterwards each file's bytes, size, modification and change times, and
 // the listing of its folder, are as they were.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -21,6 +20,7 @@
 #include "VellumrixKit/Plan/ProjectXMLReader.h"
 #include "VellumrixKit/Plan/RecordingInfo.h"
 #include "support/CellWalk.h"
+#include "support/TempFolder.h"
 
 namespace vx {
 namespace {
@@ -69,25 +69,6 @@ TreeState stateOfTree(const fs::path& root) {
   return tree;
 }
 
-class TempFolder {
- public:
-  TempFolder() {
-    std::string pattern = (fs::temp_directory_path() / "vx-untouched-XXXXXX").string();
-    EXPECT_NE(::mkdtemp(pattern.data()), nullptr);
-    path_ = pattern;
-  }
-  ~TempFolder() { fs::remove_all(path_); }
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
-
-void writeFile(const fs::path& path, std::string_view bytes) {
-  std::ofstream out(path, std::ios::binary);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
 RowList allRows(const RecordTable& table) {
   RowList rows(static_cast<std::size_t>(table.rowCount()));
   for (std::size_t i = 0; i < rows.size(); ++i) rows[i] = static_cast<std::int64_t>(i);
@@ -99,9 +80,9 @@ RowList allRows(const RecordTable& table) {
 std::int64_t decodeAndExport(const RecordTable& table, const fs::path& out) {
   const auto invalid = hardening::decodeEveryCell(table);
   const auto rows = allRows(table);
-  writeFile(out / "export.csv", TableExport::csv(table, rows).view());
+  hardening::writeFile(out / "export.csv", TableExport::csv(table, rows).view());
   try {
-    writeFile(out / "export.xlsx", TableExport::xlsx(table, rows, "Sheet").data.view());
+    hardening::writeFile(out / "export.xlsx", TableExport::xlsx(table, rows, "Sheet").data.view());
   } catch (const TableExport::Failure&) {
   }
   SQLiteExport::write(table, rows, "export", out / "export.sqlite");
@@ -145,7 +126,7 @@ Outcome exercise(const fs::path& file, const fs::path& out) {
 
 void expectUntouched(const fs::path& root, int minimumOpened) {
   const auto before = stateOfTree(root);
-  const TempFolder out;
+  const hardening::TempFolder out;
   Outcome total;
   for (const auto& [path, state] : before.files) {
     SCOPED_TRACE(path.string());

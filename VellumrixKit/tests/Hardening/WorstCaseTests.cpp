@@ -1,11 +1,18 @@
 // Each reader's worst case stays bounded: no crash, no endless loop, and no allocation far
 // beyond the input's size, whatever a damaged or hostile file claims.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <future>
 
 #include "AIKit/AISession.h"
 #include "AIKit/FakeModel.h"
 #include "VellumrixKit/DBF/DBFError.h"
+#include "VellumrixKit/DBF/DBFLoader.h"
 #include "VellumrixKit/DBF/DBFTable.h"
+#include "VellumrixKit/DBF/FileReadError.h"
 #include "VellumrixKit/Plan/FileKind.h"
 #include "VellumrixKit/Plan/MPPVersion.h"
 #include "VellumrixKit/Plan/ProjectXMLReader.h"
@@ -14,6 +21,7 @@
 #include "support/AllocationMeter.h"
 #include "support/CellWalk.h"
 #include "support/HostileInputs.h"
+#include "support/TempFolder.h"
 
 namespace vx {
 namespace {
@@ -27,6 +35,8 @@ using hardening::putLE16;
 using hardening::putLE32;
 using hardening::repeated;
 using hardening::tableBytes;
+using hardening::TempFolder;
+using hardening::writeFile;
 
 constexpr std::int64_t MiB = 1 << 20;
 
@@ -163,6 +173,36 @@ TEST(WorstCase, RecordLengthsOfZeroAndTheMaximum) {
   const auto cut = widest.substr(0, widest.size() - 1000);
   EXPECT_EQ(openTable(cut).recordCount(), 0);
   EXPECT_LT(meter.peakGrowth(), allowance(widest.size() + cut.size()));
+}
+
+// Runs fn on a worker and waits at most 20 seconds; a blocked worker is released by opening
+// every FIFO in `fifos` for writing, which ends a reader's wait.
+template <typename Fn>
+bool finishesWithoutBlocking(Fn fn, const std::vector<std::filesystem::path>& fifos) {
+  auto run = std::async(std::launch::async, std::move(fn));
+  if (run.wait_for(std::chrono::seconds(20)) == std::future_status::ready) return true;
+  for (const auto& fifo : fifos) ::close(::open(fifo.c_str(), O_WRONLY | O_NONBLOCK));
+  return false;
+}
+
+TEST(WorstCase, CompanionsThatAreNotRegularFilesNeverBlock) {
+  const TempFolder folder;
+  const auto table = folder.path() / "Orders.dbf";
+  writeFile(table, memoTable(MemoFile::Style::dbt, {"         1"}));
+  // Opening a FIFO for reading waits for a writer that never comes; a folder cannot be read.
+  const std::vector<std::filesystem::path> fifos = {folder.path() / "Orders.dbt", folder.path() / "Orders.cpg",
+                                                    folder.path() / "Orders.fpt"};
+  for (const auto& fifo : fifos) ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  std::filesystem::create_directory(folder.path() / "Orders.DBT");
+
+  std::optional<CellValue> memoCell;
+  EXPECT_TRUE(finishesWithoutBlocking([&] { memoCell = DBFLoader::load(table).cell(0, 0); }, fifos));
+  ASSERT_TRUE(memoCell.has_value());
+  EXPECT_EQ(memoCell->kind(), CellValue::Kind::unreadable);
+  for (const auto& fifo : fifos) {
+    EXPECT_TRUE(finishesWithoutBlocking([&] { EXPECT_THROW(FileKind::detect(fifo), FileReadError); }, fifos));
+    EXPECT_TRUE(finishesWithoutBlocking([&] { EXPECT_THROW(DBFLoader::load(fifo), FileReadError); }, fifos));
+  }
 }
 
 std::string plan(std::string_view tasks) {

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "TextKit/Text.h"
 #include "VellumrixKit/DBF/DBFError.h"
 #include "VellumrixKit/DBF/DBFTable.h"
 #include "fuzz/support/FuzzInput.h"
@@ -35,8 +36,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const auto& options = parts[3];
   std::optional<vx::FileBytes> memo;
   if (!parts[1].empty()) memo = vx::FileBytes(std::string(parts[1]));
+  // As the loader passes it: only a short .cpg file, repaired to UTF-8.
   std::optional<std::string> cpg;
-  if (!parts[2].empty()) cpg = std::string(parts[2]);
+  if (!parts[2].empty() && parts[2].size() < 200) cpg = vx::text::decodeUTF8(parts[2]);
   try {
     const vx::DBFTable table(vx::FileBytes(std::string(parts[0])), memo, memoStyle(options), std::nullopt, cpg,
                              chosenPage(options));

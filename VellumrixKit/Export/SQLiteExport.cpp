@@ -279,9 +279,11 @@ std::optional<std::size_t> writeOnce(const RecordTable& table, const RowList& ro
     definitions = columnDefinitions(uniqueColumnNames(given), columns, text);
   }
 
-  execute(db, "PRAGMA journal_mode=MEMORY");
-  // The file is a scratch copy that the caller reads back at once: waiting for the disk at
-  // commit buys nothing.
+  // The file is new and is deleted when the export fails, so a rollback journal would only
+  // cost writes; and it is a scratch copy that the caller reads back at once, so waiting for
+  // the disk at commit buys nothing. Large pages mean fewer pages to fill and write.
+  execute(db, "PRAGMA page_size=65536");
+  execute(db, "PRAGMA journal_mode=OFF");
   execute(db, "PRAGMA synchronous=OFF");
   std::string create = "CREATE TABLE " + quotedTable + " (";
   for (std::size_t i = 0; i < definitions.size(); ++i) create += (i > 0 ? ", " : "") + definitions[i];

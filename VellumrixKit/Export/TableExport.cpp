@@ -284,8 +284,6 @@ void appendDecimal(ByteBuffer& out, Integer value) {
   out.commit(static_cast<std::size_t>(std::to_chars(p, p + 24, value).ptr - p));
 }
 
-constexpr std::size_t checksumStride = 256 << 10;
-
 // Writes the worksheet part straight into the package's body.
 class SheetWriter {
  public:
@@ -527,7 +525,6 @@ Workbook xlsx(const RecordTable& table, const RowList& rows, std::string_view sh
   SheetWriter sheet(out, columns.size());
   sheet.header(columns);
   CellValue cell;
-  std::size_t checksummed = out.size();
   for (std::int64_t k = 0; k < rowCount; ++k) {
     sheet.beginRow(k + 2);
     std::int64_t row = rows[static_cast<std::size_t>(k)];
@@ -536,12 +533,9 @@ Workbook xlsx(const RecordTable& table, const RowList& rows, std::string_view sh
       sheet.cell(c, cell);
     }
     sheet.endRow();
-    if (out.size() - checksummed >= checksumStride) {
-      zip.checksumWritten();
-      checksummed = out.size();
-    }
   }
   out.append("</sheetData></worksheet>");
+  // The sheet is checksummed once it is complete, on several cores at once.
   zip.endEntry();
   return Workbook{zip.finish(), sheet.cutCells()};
 }

@@ -162,7 +162,10 @@ void DBFTable::settleColumns() {
     ColumnKind kind = memo ? (f.type == 'M' ? ColumnKind::memo : ColumnKind::binary) : f.kind();
     fieldIndexes_.push_back(static_cast<std::int64_t>(i));
     columns_.push_back({f.name, kind, f.detail()});
-    columnFields_.push_back({f.type, memo, f.offset, f.length, f.decimals, f.lengthBit, f.nullBit});
+    std::size_t required = requiredLength(f.type, header_.isVisualFoxPro());
+    columnFields_.push_back({f.type, memo, f.offset, f.length, f.decimals, f.lengthBit, f.nullBit,
+                             f.offset >= 0 && f.offset + f.length <= header_.recordLength,
+                             memo || required == 0 || static_cast<std::size_t>(f.length) == required});
   }
 }
 

@@ -72,6 +72,9 @@ class DBFTable final : public RecordTable {
     std::int64_t decimals;
     std::optional<std::int64_t> lengthBit;
     std::optional<std::int64_t> nullBit;
+    // Settled once: whether the field lies inside a record, and whether its length suits its type.
+    bool fitsRecord = true;
+    bool lengthSuitsType = true;
   };
 
   void settleRecordLength(std::int64_t fileSize);
@@ -81,6 +84,8 @@ class DBFTable final : public RecordTable {
   void settleColumns();
   std::string textSample() const;
 
+  // The byte length a fixed-size type needs, or 0 where any length will do.
+  static std::size_t requiredLength(char type, bool visualFoxPro);
   bool bitIsSet(std::string_view record, std::int64_t bit) const;
   void decode(const ColumnField& field, std::string_view record, std::string_view bytes, CellValue& out) const;
   void decodeMemo(const ColumnField& field, std::string_view bytes, CellValue& out) const;

@@ -19,16 +19,29 @@ constexpr std::int64_t millisecondsPerDay = 86'400'000;
 constexpr std::int64_t millisecondsEpochJulianDay = 1'721'425;
 constexpr double millisecondsUpperBound = 315'537'984'000'000.0;
 
+std::uint64_t load64(const char* p) {
+  std::uint64_t word;
+  std::memcpy(&word, p, 8);
+  return word;
+}
+
 bool isASCII(std::string_view bytes) {
-  // Eight bytes at a time: cells are decoded by the million.
-  std::size_t i = 0;
+  // Eight bytes at a time, the last eight overlapping the ones before: cells are decoded by
+  // the million and a byte loop over the rest costs more than the words.
+  const char* p = bytes.data();
+  std::size_t n = bytes.size();
   std::uint64_t any = 0;
-  for (; i + 8 <= bytes.size(); i += 8) {
-    std::uint64_t word;
-    std::memcpy(&word, bytes.data() + i, 8);
-    any |= word;
+  if (n >= 8) {
+    for (std::size_t i = 0; i + 8 < n; i += 8) any |= load64(p + i);
+    any |= load64(p + n - 8);
+  } else if (n >= 4) {
+    std::uint32_t a, b;
+    std::memcpy(&a, p, 4);
+    std::memcpy(&b, p + n - 4, 4);
+    any = a | b;
+  } else {
+    for (std::size_t i = 0; i < n; ++i) any |= static_cast<unsigned char>(p[i]);
   }
-  for (; i < bytes.size(); ++i) any |= static_cast<unsigned char>(bytes[i]);
   return (any & 0x8080808080808080ULL) == 0;
 }
 
@@ -36,11 +49,16 @@ bool isBlankOrNul(char c) { return c == ' ' || c == '\0'; }
 
 std::string_view trimBlankAndNulEnd(std::string_view s) {
   // Fields are mostly padding: drop it eight bytes at a time (a byte is 0x20 or 0x00 exactly
-  // when it has no bit outside 0x20).
+  // when it has no bit outside 0x20); the last word with content says where its content ends.
   while (s.size() >= 8) {
-    std::uint64_t word;
-    std::memcpy(&word, s.data() + s.size() - 8, 8);
-    if ((word & 0xDFDFDFDFDFDFDFDFULL) != 0) break;
+    std::uint64_t word = load64(s.data() + s.size() - 8) & 0xDFDFDFDFDFDFDFDFULL;
+    if (word != 0) {
+      if constexpr (std::endian::native == std::endian::little) {
+        s.remove_suffix(static_cast<std::size_t>(std::countl_zero(word)) / 8);
+        return s;
+      }
+      break;
+    }
     s.remove_suffix(8);
   }
   while (!s.empty() && isBlankOrNul(s.back())) s.remove_suffix(1);
@@ -48,6 +66,18 @@ std::string_view trimBlankAndNulEnd(std::string_view s) {
 }
 
 std::string_view trimBlankAndNul(std::string_view s) {
+  // Numbers stand right-aligned behind padding: drop it a word at a time as at the end.
+  while (s.size() >= 8) {
+    std::uint64_t word = load64(s.data()) & 0xDFDFDFDFDFDFDFDFULL;
+    if (word != 0) {
+      if constexpr (std::endian::native == std::endian::little) {
+        s.remove_prefix(static_cast<std::size_t>(std::countr_zero(word)) / 8);
+        return trimBlankAndNulEnd(s);
+      }
+      break;
+    }
+    s.remove_prefix(8);
+  }
   while (!s.empty() && isBlankOrNul(s.front())) s.remove_prefix(1);
   return trimBlankAndNulEnd(s);
 }
@@ -147,7 +177,32 @@ std::optional<double> parseFiniteDecimal(std::string_view s) {
   return value;
 }
 
+// "-123.45" and its like, what nearly every N field holds, in one pass; anything else is left
+// to the full reading, which gives the same value here.
+bool plainDecimalInto(std::string_view s, CellValue& out) {
+  bool negative = s[0] == '-';
+  SimpleDecimal d;
+  for (std::size_t i = negative ? 1 : 0; i < s.size(); ++i) {
+    auto digit = static_cast<unsigned>(static_cast<unsigned char>(s[i])) - '0';
+    if (digit <= 9) {
+      d.digits = d.digits * 10 + digit;
+      ++d.count;
+      d.fraction += d.fraction >= 0 ? 1 : 0;
+    } else if (s[i] == '.' && d.fraction < 0) {
+      d.fraction = 0;
+    } else {
+      return false;
+    }
+  }
+  d.simple = d.count <= 15;
+  auto value = d.value(negative);
+  if (!value) return false;
+  out.assignNumber(*value, s);
+  return true;
+}
+
 void numberCellInto(std::string_view s, std::int64_t decimals, CellValue& out) {
+  if (plainDecimalInto(s, out)) return;
   std::size_t commas = 0, comma = 0, points = 0;
   SimpleDecimal simple;
   for (std::size_t i = 0; i < s.size(); ++i) {
@@ -236,7 +291,9 @@ void doubleCell(double v, std::int64_t decimals, CellValue& out) {
   out.assignNumber(v, formatDouble(decimals, v, buffer));
 }
 
-std::size_t requiredLength(char type, bool visualFoxPro) {
+}  // namespace
+
+std::size_t DBFTable::requiredLength(char type, bool visualFoxPro) {
   switch (type) {
     case 'D':
     case 'Y':
@@ -249,8 +306,6 @@ std::size_t requiredLength(char type, bool visualFoxPro) {
     default: return 0;
   }
 }
-
-}  // namespace
 
 std::optional<std::string_view> DBFTable::recordBytes(std::int64_t record) const {
   if (record < 0 || record >= recordCount_) return std::nullopt;
@@ -268,18 +323,27 @@ CellValue DBFTable::cell(std::int64_t row, std::int64_t column) const {
 }
 
 void DBFTable::cellInto(std::int64_t row, std::int64_t column, CellValue& out) const {
-  if (column < 0 || column >= static_cast<std::int64_t>(columnFields_.size())) {
+  // The hot path of every scan: the record's place is worked out here rather than through
+  // recordBytes, and what depends on the field alone was settled when the table was built.
+  if (static_cast<std::uint64_t>(column) >= columnFields_.size() ||
+      static_cast<std::uint64_t>(row) >= static_cast<std::uint64_t>(recordCount_)) {
     out = CellValue::null();
     return;
   }
-  auto record = recordBytes(row);
+  // row < recordCount, which never exceeds the whole records the file holds: no wrap.
+  std::int64_t start = header_.headerLength + row * header_.recordLength;
+  std::string_view data = data_.view();
   const ColumnField& f = columnFields_[static_cast<std::size_t>(column)];
-  if (!record || f.offset + f.length > static_cast<std::int64_t>(record->size()) ||
-      (f.nullBit && bitIsSet(*record, *f.nullBit))) {
+  if (start + header_.recordLength > static_cast<std::int64_t>(data.size()) || !f.fitsRecord) {
     out = CellValue::null();
     return;
   }
-  decode(f, *record, record->substr(static_cast<std::size_t>(f.offset), static_cast<std::size_t>(f.length)), out);
+  std::string_view record(data.data() + start, static_cast<std::size_t>(header_.recordLength));
+  if (f.nullBit && bitIsSet(record, *f.nullBit)) {
+    out = CellValue::null();
+    return;
+  }
+  decode(f, record, std::string_view(record.data() + f.offset, static_cast<std::size_t>(f.length)), out);
 }
 
 bool DBFTable::bitIsSet(std::string_view record, std::int64_t bit) const {
@@ -294,8 +358,7 @@ void DBFTable::decode(const ColumnField& f, std::string_view record, std::string
     decodeMemo(f, b, out);
     return;
   }
-  std::size_t required = requiredLength(f.type, header_.isVisualFoxPro());
-  if (required != 0 && b.size() != required) {
+  if (!f.lengthSuitsType) {
     out = CellValue::null();
     return;
   }
@@ -327,7 +390,7 @@ void DBFTable::decode(const ColumnField& f, std::string_view record, std::string
     case 'D': {
       auto date = eightDigitDate(b);
       if (!date && isASCII(b)) date = DayDate::fromYYYYMMDD(b);
-      out = date ? CellValue::ofDate(*date) : CellValue::null();
+      date ? out.assignDate(*date) : void(out = CellValue::null());
       return;
     }
     case 'L':
@@ -336,11 +399,11 @@ void DBFTable::decode(const ColumnField& f, std::string_view record, std::string
         case 'F':
         case 'N':
         case 'f':
-        case 'n': out = CellValue::ofBool(false); return;
+        case 'n': out.assignBool(false); return;
         case 'T':
         case 'Y':
         case 't':
-        case 'y': out = CellValue::ofBool(true); return;
+        case 'y': out.assignBool(true); return;
         default: out = CellValue::null(); return;
       }
     case 'I':

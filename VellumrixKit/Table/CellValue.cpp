@@ -112,15 +112,47 @@ CellValue CellValue::ofUnreadable(std::string reason) {
   return c;
 }
 
+namespace {
+
+// Within the capacity, a plain copy; assign would also weigh text lying inside the buffer.
+void copyInto(std::string& buffer, std::string_view text) {
+  const char* start = buffer.data();
+  bool inside = text.data() >= start && text.data() <= start + buffer.capacity();
+  if (inside || text.size() > buffer.capacity()) {
+    buffer.assign(text);
+    return;
+  }
+  buffer.clear();
+  buffer.append(text);
+}
+
+}  // namespace
+
 void CellValue::assignText(std::string_view text) {
   kind_ = Kind::text;
-  string_.assign(text);
+  copyInto(string_, text);
 }
 
 void CellValue::assignNumber(double value, std::string_view text) {
   kind_ = Kind::number;
   number_ = value;
-  string_.assign(text);
+  copyInto(string_, text);
+}
+
+void CellValue::assignDate(DayDate date) {
+  kind_ = Kind::date;
+  string_.clear();
+  number_ = 0;
+  integer_ = 0;
+  date_ = date;
+}
+
+void CellValue::assignBool(bool value) {
+  kind_ = Kind::boolean;
+  string_.clear();
+  number_ = 0;
+  integer_ = value ? 1 : 0;
+  date_ = DayDate();
 }
 
 std::string CellValue::timeText(std::int64_t milliseconds) {
@@ -153,7 +185,7 @@ void CellValue::appendText(std::string& out) const {
       out.push_back(' ');
       out.append(timeText(integer_));
       break;
-    case Kind::boolean: out.append(integer_ ? "TRUE" : "FALSE"); break;
+    case Kind::boolean: out.append(integer_ ? std::string_view("TRUE") : std::string_view("FALSE")); break;
     case Kind::binary: {
       char buf[24];
       auto r = std::to_chars(buf, buf + sizeof buf, integer_);

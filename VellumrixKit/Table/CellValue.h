@@ -54,6 +54,9 @@ class CellValue {
   // Lets hot loops reuse one cell's text buffer.
   void assignText(std::string_view text);
   void assignNumber(double value, std::string_view text);
+  // The same cells as ofDate and ofBool give, keeping the text buffer.
+  void assignDate(DayDate date);
+  void assignBool(bool value);
 
  private:
   Kind kind_ = Kind::null;

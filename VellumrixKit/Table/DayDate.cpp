@@ -73,6 +73,21 @@ std::string DayDate::isoText() const {
 }
 
 void DayDate::appendISOText(std::string& out) const {
+  if (year >= 0 && year <= 9999 && month >= 0 && month <= 99 && day >= 0 && day <= 99) {
+    // Every real date: ten characters in one piece.
+    char text[10] = {static_cast<char>('0' + year / 1000),
+                     static_cast<char>('0' + year / 100 % 10),
+                     static_cast<char>('0' + year / 10 % 10),
+                     static_cast<char>('0' + year % 10),
+                     '-',
+                     static_cast<char>('0' + month / 10),
+                     static_cast<char>('0' + month % 10),
+                     '-',
+                     static_cast<char>('0' + day / 10),
+                     static_cast<char>('0' + day % 10)};
+    out.append(text, sizeof text);
+    return;
+  }
   appendPadded(out, year, 4);
   out.push_back('-');
   appendPadded(out, month, 2);

@@ -4,6 +4,7 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "TextKit/Text.h"
@@ -293,6 +294,10 @@ class SheetWriter {
     cellStarts_.reserve(columnCount);
     for (std::size_t c = 0; c < columnCount; ++c) {
       cellStarts_.push_back(R"(<c r=")" + columnLetters(static_cast<std::int64_t>(c) + 1));
+      FixedStart fixed;
+      fixed.size = cellStarts_.back().size();
+      if (fixed.size <= fixed.bytes.size()) std::memcpy(fixed.bytes.data(), cellStarts_.back().data(), fixed.size);
+      fixedStarts_.push_back(fixed);
     }
   }
 
@@ -359,8 +364,18 @@ class SheetWriter {
 
  private:
   void open(std::size_t column, std::string_view rest) {
-    out_.append(cellStarts_[column]);
-    out_.append(rowText_);
+    // Copies of a fixed size compile to a few moves instead of two library calls per cell; the
+    // bytes past the real ends are overwritten next or lie beyond the committed size.
+    const FixedStart& start = fixedStarts_[column];
+    if (start.size <= start.bytes.size()) {
+      char* p = out_.room(start.bytes.size() + sizeof rowDigits_);
+      std::memcpy(p, start.bytes.data(), start.bytes.size());
+      std::memcpy(p + start.size, rowDigits_, sizeof rowDigits_);
+      out_.commit(start.size + rowText_.size());
+    } else {
+      out_.append(cellStarts_[column]);
+      out_.append(rowText_);
+    }
     out_.append(rest);
   }
 
@@ -405,7 +420,12 @@ class SheetWriter {
   }
 
   ByteBuffer& out_;
+  struct FixedStart {
+    std::array<char, 16> bytes{};
+    std::size_t size = 0;
+  };
   std::vector<std::string> cellStarts_;  // `<c r="` and the column's letters
+  std::vector<FixedStart> fixedStarts_;  // the same, when they fit
   char rowDigits_[24] = {};
   std::string_view rowText_;
   std::string scratch_;

@@ -1,7 +1,12 @@
 #include "VellumrixKit/Export/TableExport.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -106,6 +111,44 @@ struct XmlByteTable {
 };
 constexpr XmlByteTable xmlBytes;
 
+// The position of the first byte from `from` on that `marked` holds, or s.size(). `block`
+// marks the same bytes in 16 at once: most texts have none, and are passed over a block at a time.
+template <class Block>
+std::size_t findMarked(std::string_view s, std::size_t from, const bool* marked, Block block) {
+#if defined(__SSE2__)
+  while (from + 16 <= s.size()) {
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.data() + from));
+    auto bits = static_cast<unsigned>(_mm_movemask_epi8(block(v)));
+    if (bits != 0) return from + static_cast<std::size_t>(std::countr_zero(bits));
+    from += 16;
+  }
+#else
+  (void)block;
+#endif
+  while (from < s.size() && !marked[static_cast<unsigned char>(s[from])]) ++from;
+  return from;
+}
+
+#if defined(__SSE2__)
+__m128i anyOf(__m128i v, std::initializer_list<char> bytes) {
+  __m128i hits = _mm_setzero_si128();
+  for (char b : bytes) hits = _mm_or_si128(hits, _mm_cmpeq_epi8(v, _mm_set1_epi8(b)));
+  return hits;
+}
+#endif
+
+// The bytes of xmlBytes.
+std::size_t findXmlSpecial(std::string_view s, std::size_t from) {
+  return findMarked(s, from, xmlBytes.special, [](auto v) {
+#if defined(__SSE2__)
+    __m128i controls = _mm_cmpeq_epi8(_mm_min_epu8(v, _mm_set1_epi8(0x1F)), v);
+    return _mm_or_si128(controls, anyOf(v, {'"', '&', '<', '>', static_cast<char>(0xEF)}));
+#else
+    return v;
+#endif
+  });
+}
+
 bool isNoncharacterFFFEOrFFFF(std::string_view s, std::size_t i) {
   return i + 2 < s.size() && static_cast<unsigned char>(s[i + 1]) == 0xBF &&
          (static_cast<unsigned char>(s[i + 2]) == 0xBE || static_cast<unsigned char>(s[i + 2]) == 0xBF);
@@ -117,9 +160,8 @@ bool isKeptControl(unsigned char b) { return b == '\t' || b == '\n' || b == '\r'
 template <class Out>
 void appendXmlEscaped(Out& out, std::string_view s) {
   std::size_t run = 0;
-  for (std::size_t i = 0; i < s.size(); ++i) {
+  for (std::size_t i = findXmlSpecial(s, 0); i < s.size(); i = findXmlSpecial(s, i + 1)) {
     auto b = static_cast<unsigned char>(s[i]);
-    if (!xmlBytes.special[b]) continue;
     std::string_view replacement;
     std::size_t skip = 1;
     switch (b) {

@@ -4,6 +4,7 @@
 #include <unicode/utf8.h>
 
 #include <array>
+#include <cstring>
 #include <vector>
 
 #include "TextKit/ICUText.h"
@@ -93,17 +94,66 @@ void foldWithICU(std::string_view whole, std::string& out) {
   nfc->normalize(kept, status).toUTF8String(out);
 }
 
-void foldAppend(std::string_view s, std::string& out) {
+namespace {
+
+std::uint64_t load64(const std::uint8_t* p) {
+  std::uint64_t word;
+  std::memcpy(&word, p, 8);
+  return word;
+}
+
+// Lower-cases ASCII bytes in place, eight at a time: a byte gets 0x20 exactly when it lies in
+// A–Z (sums that set the top bit of each byte from 'A' and from 'Z' + 1 tell).
+template <typename Word>
+void lowerWordAt(char* p) {
+  constexpr Word ones = static_cast<Word>(0x0101010101010101ULL);
+  Word w;
+  std::memcpy(&w, p, sizeof w);
+  Word upper = (w + ones * (0x80 - 'A')) & ~(w + ones * (0x80 - 'Z' - 1)) & (ones * 0x80);
+  w |= upper >> 2;
+  std::memcpy(p, &w, sizeof w);
+}
+
+// Lower-casing twice changes nothing, so the last word may overlap the one before.
+void lowerASCII(char* p, std::size_t n) {
+  if (n >= 8) {
+    for (std::size_t i = 0; i + 8 < n; i += 8) lowerWordAt<std::uint64_t>(p + i);
+    lowerWordAt<std::uint64_t>(p + n - 8);
+  } else if (n >= 4) {
+    lowerWordAt<std::uint32_t>(p);
+    lowerWordAt<std::uint32_t>(p + n - 4);
+  } else {
+    for (std::size_t i = 0; i < n; ++i) {
+      if (p[i] >= 'A' && p[i] <= 'Z') p[i] = static_cast<char>(p[i] + 32);
+    }
+  }
+}
+
+void appendLowerASCII(std::string_view s, std::string& out) {
+  std::size_t at = out.size();
+  out.append(s);
+  lowerASCII(out.data() + at, s.size());
+}
+
+}  // namespace
+
+bool foldAppendEach(std::string_view s, std::string& out) {
+  if (isASCII(s)) {
+    appendLowerASCII(s, out);
+    return true;
+  }
   const std::size_t start = out.size();
   const auto* p = reinterpret_cast<const std::uint8_t*>(s.data());
   const auto length = static_cast<std::int64_t>(s.size());
   const FoldTable* table = nullptr;
   for (std::int64_t i = 0; i < length;) {
-    std::uint8_t byte = p[i];
-    if (byte < 0x80) {
-      out.push_back(static_cast<char>(byte >= 'A' && byte <= 'Z' ? byte + 32 : byte));
-      ++i;
-      continue;
+    std::int64_t run = i;
+    while (run + 8 <= length && (load64(p + run) & 0x8080808080808080ULL) == 0) run += 8;
+    while (run < length && p[run] < 0x80) ++run;
+    if (run > i) {
+      appendLowerASCII(s.substr(static_cast<std::size_t>(i), static_cast<std::size_t>(run - i)), out);
+      i = run;
+      if (i == length) break;
     }
     if (table == nullptr) table = &FoldTable::shared();
     UChar32 c;
@@ -111,11 +161,15 @@ void foldAppend(std::string_view s, std::string& out) {
     std::string_view folded = c < 0 ? std::string_view() : table->find(c);
     if (folded.empty()) {
       out.resize(start);
-      foldWithICU(s, out);
-      return;
+      return false;
     }
     out.append(folded);
   }
+  return true;
+}
+
+void foldAppend(std::string_view s, std::string& out) {
+  if (!foldAppendEach(s, out)) foldWithICU(s, out);
 }
 
 std::string fold(std::string_view s) {

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 
 #include "TextKit/ICUText.h"
 
@@ -87,6 +88,31 @@ std::string_view icuSized(std::string_view s) {
 std::string_view trim(std::string_view s) { return trimBy(s, isSpaceSeparatorOrTab); }
 
 std::string_view trimWhitespaceAndNewlines(std::string_view s) { return trimBy(s, isWhitespaceOrNewline); }
+
+bool isASCII(std::string_view bytes) {
+  // The last eight bytes overlap the ones before: cells are checked by the million and a byte
+  // loop over the rest costs more than the words.
+  auto load64 = [](const char* p) {
+    std::uint64_t word;
+    std::memcpy(&word, p, 8);
+    return word;
+  };
+  const char* p = bytes.data();
+  std::size_t n = bytes.size();
+  std::uint64_t any = 0;
+  if (n >= 8) {
+    for (std::size_t i = 0; i + 8 < n; i += 8) any |= load64(p + i);
+    any |= load64(p + n - 8);
+  } else if (n >= 4) {
+    std::uint32_t a, b;
+    std::memcpy(&a, p, 4);
+    std::memcpy(&b, p + n - 4, 4);
+    any = a | b;
+  } else {
+    for (std::size_t i = 0; i < n; ++i) any |= static_cast<unsigned char>(p[i]);
+  }
+  return (any & 0x8080808080808080ULL) == 0;
+}
 
 bool isValidUTF8(std::string_view bytes) {
   const auto* p = reinterpret_cast<const uint8_t*>(bytes.data());

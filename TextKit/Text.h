@@ -19,6 +19,9 @@ std::string_view trimWhitespaceAndNewlines(std::string_view s);
 std::string fold(std::string_view s);
 // Appends the folded form of s to out; for hot loops that reuse one buffer.
 void foldAppend(std::string_view s, std::string& out);
+// The same where every code point of s folds by itself, as those of the common code pages do;
+// otherwise false with out as it was. Pieces folded so are the folded whole.
+bool foldAppendEach(std::string_view s, std::string& out);
 
 // The localized standard comparison: root collation, numbers by value, tertiary strength,
 // code points deciding ties. Negative, zero or positive.
@@ -34,6 +37,8 @@ std::string_view characterPrefix(std::string_view s, std::size_t n);
 std::vector<std::size_t> characterBoundaries(std::string_view s);
 
 bool isValidUTF8(std::string_view bytes);
+// Whether every byte is below 0x80; looks at eight bytes at a time.
+bool isASCII(std::string_view bytes);
 // Bytes to UTF-8, one U+FFFD for each maximal ill-formed subpart.
 std::string decodeUTF8(std::string_view bytes);
 void decodeUTF8Append(std::string_view bytes, std::string& out);

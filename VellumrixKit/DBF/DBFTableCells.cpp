@@ -25,26 +25,6 @@ std::uint64_t load64(const char* p) {
   return word;
 }
 
-bool isASCII(std::string_view bytes) {
-  // Eight bytes at a time, the last eight overlapping the ones before: cells are decoded by
-  // the million and a byte loop over the rest costs more than the words.
-  const char* p = bytes.data();
-  std::size_t n = bytes.size();
-  std::uint64_t any = 0;
-  if (n >= 8) {
-    for (std::size_t i = 0; i + 8 < n; i += 8) any |= load64(p + i);
-    any |= load64(p + n - 8);
-  } else if (n >= 4) {
-    std::uint32_t a, b;
-    std::memcpy(&a, p, 4);
-    std::memcpy(&b, p + n - 4, 4);
-    any = a | b;
-  } else {
-    for (std::size_t i = 0; i < n; ++i) any |= static_cast<unsigned char>(p[i]);
-  }
-  return (any & 0x8080808080808080ULL) == 0;
-}
-
 bool isBlankOrNul(char c) { return c == ' ' || c == '\0'; }
 
 std::string_view trimBlankAndNulEnd(std::string_view s) {
@@ -377,7 +357,7 @@ void DBFTable::decode(const ColumnField& f, std::string_view record, std::string
       return;
     case 'N':
     case 'F': {
-      if (!isASCII(b)) {
+      if (!text::isASCII(b)) {
         std::string s = text::decodeUTF8(b);
         std::string_view t = trimBlankAndNul(s);
         t.empty() ? void(out = CellValue::null()) : numberCellInto(t, f.decimals, out);
@@ -389,7 +369,7 @@ void DBFTable::decode(const ColumnField& f, std::string_view record, std::string
     }
     case 'D': {
       auto date = eightDigitDate(b);
-      if (!date && isASCII(b)) date = DayDate::fromYYYYMMDD(b);
+      if (!date && text::isASCII(b)) date = DayDate::fromYYYYMMDD(b);
       date ? out.assignDate(*date) : void(out = CellValue::null());
       return;
     }
@@ -489,7 +469,7 @@ void DBFTable::decodeMemo(const ColumnField& f, std::string_view b, CellValue& o
 
 void DBFTable::assignDecodedText(std::string_view bytes, CellValue& out) const {
   // ASCII reads the same in every page, so most cells skip the converter and the copy.
-  if (isASCII(bytes)) {
+  if (text::isASCII(bytes)) {
     out.assignText(bytes);
     return;
   }

@@ -23,8 +23,13 @@ template <typename Pred>
 std::string_view trimBy(std::string_view s, Pred pred) {
   const auto* p = reinterpret_cast<const uint8_t*>(s.data());
   const auto length = static_cast<std::int64_t>(s.size());
+  // A letter or digit at an end is no space by any measure: most texts stop there at once.
+  auto isASCIIAlnum = [](std::uint8_t b) {
+    return (b >= '0' && b <= '9') || (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z');
+  };
   std::int64_t begin = 0;
   while (begin < length) {
+    if (isASCIIAlnum(p[begin])) break;
     std::int64_t i = begin;
     UChar32 c;
     U8_NEXT(p, i, length, c);
@@ -33,6 +38,7 @@ std::string_view trimBy(std::string_view s, Pred pred) {
   }
   std::int64_t end = length;
   while (end > begin) {
+    if (isASCIIAlnum(p[end - 1])) break;
     // The last code point starts within the last four bytes; a window keeps ICU's 32-bit indexes.
     std::int64_t window = std::max(begin, end - 4);
     auto i = static_cast<int32_t>(end - window);

@@ -162,18 +162,23 @@ std::optional<double> parseFiniteDecimal(std::string_view s) {
 bool plainDecimalInto(std::string_view s, CellValue& out) {
   bool negative = s[0] == '-';
   SimpleDecimal d;
-  for (std::size_t i = negative ? 1 : 0; i < s.size(); ++i) {
-    auto digit = static_cast<unsigned>(static_cast<unsigned char>(s[i])) - '0';
-    if (digit <= 9) {
+  std::size_t i = negative ? 1 : 0;
+  auto readDigits = [&] {
+    for (; i < s.size(); ++i) {
+      auto digit = static_cast<unsigned>(static_cast<unsigned char>(s[i])) - '0';
+      if (digit > 9) break;
       d.digits = d.digits * 10 + digit;
-      ++d.count;
-      d.fraction += d.fraction >= 0 ? 1 : 0;
-    } else if (s[i] == '.' && d.fraction < 0) {
-      d.fraction = 0;
-    } else {
-      return false;
     }
+  };
+  readDigits();
+  std::size_t whole = i - (negative ? 1 : 0);
+  if (i < s.size() && s[i] == '.') {
+    std::size_t point = i++;
+    readDigits();
+    d.fraction = static_cast<int>(i - point - 1);
   }
+  if (i != s.size() || whole > 15) return false;
+  d.count = static_cast<int>(whole) + std::max(d.fraction, 0);
   d.simple = d.count <= 15;
   auto value = d.value(negative);
   if (!value) return false;

@@ -88,8 +88,13 @@ const char* findBytes(std::string_view text, std::string_view needle) {
   if (text.size() < 64) {
     // A cell's text: a plain loop beats setting up a library search.
     const char* last = text.data() + (text.size() - needle.size());
+    // First and last bytes before the rest, which a two-byte needle never needs.
+    const std::size_t k = needle.size();
     for (const char* p = text.data(); p <= last; ++p) {
-      if (*p == needle[0] && std::memcmp(p + 1, needle.data() + 1, needle.size() - 1) == 0) return p;
+      if (p[0] == needle[0] && p[k - 1] == needle[k - 1] &&
+          (k <= 2 || std::memcmp(p + 1, needle.data() + 1, k - 2) == 0)) {
+        return p;
+      }
     }
     return nullptr;
   }

@@ -47,8 +47,6 @@ ByteBuffer::~ByteBuffer() {
 void ByteBuffer::reserve(std::size_t capacity) {
   if (capacity <= capacity_) return;
   std::size_t pages = wholePages(capacity);
-  std::unique_lock<std::mutex> hold;
-  if (growthLock_ != nullptr) hold = std::unique_lock(*growthLock_);
   void* p = data_ == nullptr ? mmap(nullptr, pages, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0)
                              : mremap(data_, capacity_, pages, MREMAP_MAYMOVE);
   if (p == MAP_FAILED) throw std::bad_alloc();

@@ -2,7 +2,6 @@
 
 #include <cstddef>
 #include <cstring>
-#include <mutex>
 #include <string_view>
 
 namespace vx {
@@ -53,16 +52,12 @@ class ByteBuffer {
 
   friend bool operator==(const ByteBuffer& a, std::string_view b) { return a.view() == b; }
 
-  // Held while the mapping grows or moves, when set; lets another thread work on the pages.
-  void setGrowthLock(std::mutex* lock) { growthLock_ = lock; }
-
  private:
   void grow(std::size_t extra);
 
   char* data_ = nullptr;
   std::size_t size_ = 0;
   std::size_t capacity_ = 0;
-  std::mutex* growthLock_ = nullptr;
 };
 
 }  // namespace vx

@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "TextKit/Text.h"
-#include "VellumrixKit/Export/PageFaulter.h"
 #include "VellumrixKit/Export/ZipPackage.h"
 
 namespace vx::TableExport {
@@ -545,8 +544,7 @@ std::string csvField(const RecordTable& table, std::int64_t row, std::int64_t co
 
 ByteBuffer csv(const RecordTable& table, const RowList& rows) {
   const auto& columns = table.columns();
-  std::size_t expected = reservation(static_cast<std::int64_t>(rows.size()), columns.size(), 8, 64);
-  ByteBuffer out(expected);
+  ByteBuffer out(reservation(static_cast<std::int64_t>(rows.size()), columns.size(), 8, 64));
   out.append("\xEF\xBB\xBF");
   for (std::size_t c = 0; c < columns.size(); ++c) {
     if (c > 0) out.push_back(',');
@@ -556,17 +554,13 @@ ByteBuffer csv(const RecordTable& table, const RowList& rows) {
   CellValue cell;
   std::string scratch;
   auto columnCount = static_cast<std::int64_t>(columns.size());
-  {
-    PageFaulter faulter(out, expected);  // stops before the buffer is handed over
-    for (std::int64_t row : rows) {
-      for (std::int64_t c = 0; c < columnCount; ++c) {
-        if (c > 0) out.push_back(',');
-        table.cellInto(row, c, cell);
-        appendCsvCell(out, cell, scratch);
-      }
-      out.append("\r\n");
-      faulter.reached(out.size());
+  for (std::int64_t row : rows) {
+    for (std::int64_t c = 0; c < columnCount; ++c) {
+      if (c > 0) out.push_back(',');
+      table.cellInto(row, c, cell);
+      appendCsvCell(out, cell, scratch);
     }
+    out.append("\r\n");
   }
   return out;
 }
@@ -581,8 +575,7 @@ Workbook xlsx(const RecordTable& table, const RowList& rows, std::string_view sh
 
   std::size_t fixedParts = contentTypesPart.size() + rootRelationshipsPart.size() + workbookPart.size() +
                            workbookRelationshipsPart.size() + stylesPart.size() + 6 * 64;
-  std::size_t expected = fixedParts + reservation(rowCount, columns.size(), 24, 1024);
-  ZipPackage zip(ZipPackage::defaultByteLimit, expected);
+  ZipPackage zip(ZipPackage::defaultByteLimit, fixedParts + reservation(rowCount, columns.size(), 24, 1024));
   zip.add("[Content_Types].xml", contentTypesPart);
   zip.add("_rels/.rels", rootRelationshipsPart);
   zip.add("xl/workbook.xml", workbookPart);
@@ -594,18 +587,14 @@ Workbook xlsx(const RecordTable& table, const RowList& rows, std::string_view sh
   SheetWriter sheet(out, columns.size());
   sheet.header(columns);
   CellValue cell;
-  {
-    PageFaulter faulter(out, expected);  // stops before the package moves the buffer
-    for (std::int64_t k = 0; k < rowCount; ++k) {
-      sheet.beginRow(k + 2);
-      std::int64_t row = rows[static_cast<std::size_t>(k)];
-      for (std::size_t c = 0; c < columns.size(); ++c) {
-        table.cellInto(row, static_cast<std::int64_t>(c), cell);
-        sheet.cell(c, cell);
-      }
-      sheet.endRow();
-      faulter.reached(out.size());
+  for (std::int64_t k = 0; k < rowCount; ++k) {
+    sheet.beginRow(k + 2);
+    std::int64_t row = rows[static_cast<std::size_t>(k)];
+    for (std::size_t c = 0; c < columns.size(); ++c) {
+      table.cellInto(row, static_cast<std::int64_t>(c), cell);
+      sheet.cell(c, cell);
     }
+    sheet.endRow();
   }
   out.append("</sheetData></worksheet>");
   // The sheet is checksummed once it is complete, on several cores at once.

@@ -135,8 +135,8 @@ void appendLowerASCII(std::string_view s, std::string& out) {
   lowerASCII(out.data() + at, s.size());
 }
 
-}  // namespace
-
+// foldAppend where every code point of s folds by itself, as those of the common code pages
+// do; otherwise false with out as it was.
 bool foldAppendEach(std::string_view s, std::string& out) {
   if (isASCII(s)) {
     appendLowerASCII(s, out);
@@ -165,6 +165,14 @@ bool foldAppendEach(std::string_view s, std::string& out) {
     }
     out.append(folded);
   }
+  return true;
+}
+
+}  // namespace
+
+bool foldASCIIInPlace(char* bytes, std::size_t size) {
+  if (!isASCII(std::string_view(bytes, size))) return false;
+  lowerASCII(bytes, size);
   return true;
 }
 

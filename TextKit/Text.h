@@ -19,9 +19,9 @@ std::string_view trimWhitespaceAndNewlines(std::string_view s);
 std::string fold(std::string_view s);
 // Appends the folded form of s to out; for hot loops that reuse one buffer.
 void foldAppend(std::string_view s, std::string& out);
-// The same where every code point of s folds by itself, as those of the common code pages do;
-// otherwise false with out as it was. Pieces folded so are the folded whole.
-bool foldAppendEach(std::string_view s, std::string& out);
+// Folds the bytes in place when all are ASCII (as foldAppend would fold them); otherwise false,
+// leaving them as they were.
+bool foldASCIIInPlace(char* bytes, std::size_t size);
 
 // The localized standard comparison: root collation, numbers by value, tertiary strength,
 // code points deciding ties. Negative, zero or positive.

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cstring>
 #include <system_error>
-#include <thread>
 #include <vector>
 
 #include "VellumrixKit/Export/TableExport.h"
@@ -35,40 +34,11 @@ void appendEntryFields(ByteBuffer& out, std::uint32_t crc, std::uint32_t size, s
 constexpr std::size_t localHeaderSize = 30;
 constexpr std::size_t crcFieldOffset = 14;
 
-// Below this a single pass is quicker than starting threads.
-constexpr std::size_t parallelChecksumMinimum = std::size_t{16} << 20;
-
 std::uint32_t crcExtended(std::uint32_t crc, const char* data, std::size_t size) {
   return static_cast<std::uint32_t>(crc32_z(crc, reinterpret_cast<const Bytef*>(data), static_cast<z_size_t>(size)));
 }
 
-// A large worksheet is checksummed in slices on several cores, joined with zlib's combination
-// rule; the result is the checksum of one pass. Falls back to one pass when no thread starts.
-std::uint32_t crcContinued(std::uint32_t crc, std::string_view bytes) {
-  std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
-  std::size_t slices = std::min<std::size_t>({cores, 8, bytes.size() / (parallelChecksumMinimum / 2)});
-  if (bytes.size() < parallelChecksumMinimum || slices < 2) return crcExtended(crc, bytes.data(), bytes.size());
-  std::size_t sliceSize = bytes.size() / slices;
-  std::vector<std::uint32_t> sliceCrcs(slices, 0);
-  std::vector<std::thread> workers;
-  auto sliceAt = [&](std::size_t i) {
-    return bytes.substr(i * sliceSize, i + 1 == slices ? std::string_view::npos : sliceSize);
-  };
-  auto checksumSlice = [&](std::size_t i) { sliceCrcs[i] = crcExtended(0, sliceAt(i).data(), sliceAt(i).size()); };
-  std::size_t started = 1;  // slice 0 runs on this thread
-  try {
-    workers.reserve(slices - 1);
-    for (; started < slices; ++started) workers.emplace_back(checksumSlice, started);
-  } catch (const std::system_error&) {
-  }
-  checksumSlice(0);
-  for (std::size_t i = started; i < slices; ++i) checksumSlice(i);
-  for (auto& worker : workers) worker.join();
-  for (std::size_t i = 0; i < slices; ++i) {
-    crc = static_cast<std::uint32_t>(crc32_combine(crc, sliceCrcs[i], static_cast<z_off_t>(sliceAt(i).size())));
-  }
-  return crc;
-}
+std::uint32_t crcContinued(std::uint32_t crc, std::string_view bytes) { return crcExtended(crc, bytes.data(), bytes.size()); }
 
 }  // namespace
 

@@ -28,7 +28,7 @@ function(vx_test_folder folder)
     get_filename_component(name ${test} NAME_WE)
     add_executable(${name} ${test} ${support})
     target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR} ${folder})
-    target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+    target_link_libraries(${name} PRIVATE ${ARG_LIBS} vx_test_support GTest::gtest GTest::gmock GTest::gtest_main)
     vx_test_definitions(${name})
     target_precompile_headers(${name} REUSE_FROM vx_test_pch)
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60

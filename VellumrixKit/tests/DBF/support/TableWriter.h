@@ -9,6 +9,8 @@
 
 #include "VellumrixKit/Table/CellValue.h"
 
+#include "TestSupport/TempFolder.h"
+
 namespace vx::testing {
 
 struct FieldSpec {
@@ -61,22 +63,6 @@ MemoImage dbt3File(const std::vector<std::string>& contents);
 // dBase IV: FF FF 08 00 blocks with their length, block length at offset 20.
 MemoImage dbt4File(std::uint16_t blockSize, const std::vector<std::string>& contents);
 
-// Writes bytes to a file, replacing it.
-void writeFile(const std::string& path, const std::string& bytes);
-
-// A fresh folder under the temp directory, removed with the object.
-class TempFolder {
- public:
-  TempFolder();
-  ~TempFolder();
-  TempFolder(const TempFolder&) = delete;
-  TempFolder& operator=(const TempFolder&) = delete;
-  const std::string& path() const { return path_; }
-  std::string file(const std::string& name) const { return path_ + "/" + name; }
-
- private:
-  std::string path_;
-};
 
 }  // namespace vx::testing
 

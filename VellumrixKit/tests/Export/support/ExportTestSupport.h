@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "TestSupport/TempFolder.h"
 #include "VellumrixKit/Table/RecordTable.h"
 
 namespace vx::testing {
@@ -17,23 +18,6 @@ struct CommandResult {
 CommandResult runCommand(const std::string& command);
 // A path as one single-quoted shell word.
 std::string shellQuoted(const std::filesystem::path& path);
-
-// A private folder under the temporary directory, removed with everything in it.
-class TempFolder {
- public:
-  TempFolder();
-  TempFolder(const TempFolder&) = delete;
-  TempFolder& operator=(const TempFolder&) = delete;
-  ~TempFolder();
-  const std::filesystem::path& path() const { return path_; }
-  std::filesystem::path operator/(std::string_view name) const { return path_ / name; }
-
- private:
-  std::filesystem::path path_;
-};
-
-void writeFile(const std::filesystem::path& path, std::string_view bytes);
-std::string readFile(const std::filesystem::path& path);
 
 inline ColumnInfo column(std::string name, ColumnKind kind) { return ColumnInfo{std::move(name), kind, ""}; }
 

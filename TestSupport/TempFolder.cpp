@@ -1,15 +1,15 @@
-#include "support/TempFolder.h"
+#include "TestSupport/TempFolder.h"
 
 #include <stdlib.h>
 
 #include <fstream>
+#include <sstream>
 #include <stdexcept>
-#include <string>
 
-namespace vx::hardening {
+namespace vx::testing {
 
 TempFolder::TempFolder() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "vx-hardening-XXXXXX").string();
+  std::string pattern = (std::filesystem::temp_directory_path() / "vx-test-XXXXXX").string();
   if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
   path_ = pattern;
 }
@@ -22,6 +22,14 @@ TempFolder::~TempFolder() {
 void writeFile(const std::filesystem::path& path, std::string_view bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  if (!out) throw std::runtime_error("cannot write " + path.string());
 }
 
-}  // namespace vx::hardening
+std::string readFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream contents;
+  contents << in.rdbuf();
+  return contents.str();
+}
+
+}  // namespace vx::testing

@@ -39,8 +39,9 @@ class FileKind {
   static FileKind other(OtherFormat format);
   static FileKind of(Kind kind);  // a kind without payload
 
-  // From the first bytes of a file (only the first 4096 are examined), its extension in any
-  // case and its size. Never fails and never reads past the bytes given.
+  // From the first bytes of a file, its extension in any case and its size. The signatures look
+  // at the first 4096 bytes only; a dBase header longer than that is read from whatever longer
+  // prefix the caller hands over. Never fails and never reads past the bytes given.
   static FileKind detect(std::string_view bytes, std::string_view extension, std::int64_t size);
   // Reads at most the first 4096 bytes of a regular file through reader, never changing it.
   // Throws FileReadError when the file cannot be opened or read.

@@ -59,3 +59,12 @@ function(vx_test_pch)
     <gtest/gtest.h> <gmock/gmock.h> <algorithm> <cstdint> <filesystem> <functional> <map>
     <memory> <optional> <string> <string_view> <vector>)
 endfunction()
+
+# A component folder of the Qt application: like vx_component, with moc and resources.
+function(vx_qt_component target)
+  vx_component(${target} ${ARGN})
+  get_target_property(type ${target} TYPE)
+  if(NOT type STREQUAL "INTERFACE_LIBRARY")
+    set_target_properties(${target} PROPERTIES AUTOMOC ON AUTORCC ON)
+  endif()
+endfunction()

@@ -51,8 +51,8 @@ if [ "${1:-}" = "--fuzz-targets-only" ]; then  # for scripts/fuzz.sh
   exit 0
 fi
 
-echo "== clang ASan+UBSan build: TextKit, VellumrixKit and AIKit tests, fuzz targets"
-asan_tests=$(test_programs TextKit/tests VellumrixKit/tests AIKit/tests)
+echo "== clang ASan+UBSan build: TextKit, VellumrixKit, AIKit and application model tests, fuzz targets"
+asan_tests=$(test_programs TextKit/tests VellumrixKit/tests AIKit/tests Vellumrix/tests/Model)
 # shellcheck disable=SC2086
 cmake --build build-asan -j "$jobs" --target $asan_tests $targets
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:strict_string_checks=1:detect_stack_use_after_return=1

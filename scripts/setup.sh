@@ -8,6 +8,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   sqlite3 unzip python3 python3-openpyxl file locales
   clang-14 libclang-rt-14-dev llvm-14
+  qt6-base-dev fonts-dejavu-core xvfb xauth xdotool poppler-utils
 )
 
 missing=()

@@ -23,6 +23,9 @@ void registerGenerator(std::string name, std::function<void(const std::filesyste
 void registerRunner(std::function<bool(const std::filesystem::path&)> accepts,
                     std::function<void(const std::filesystem::path&)> run);
 
+// `vellumrix-bench NAME`: every function registered under NAME runs, in registration order.
+void registerCommand(std::string name, std::function<void()> run);
+
 // Operations on an opened table, run in order of `order` by whichever runner opened it.
 void registerTableOperation(int order, std::function<void(const RecordTable&)> run);
 void runTableOperations(const RecordTable& table);

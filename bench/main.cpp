@@ -14,6 +14,7 @@ struct Registry {
   std::vector<std::pair<std::function<bool(const std::filesystem::path&)>,
                         std::function<void(const std::filesystem::path&)>>> runners;
   std::multimap<int, std::function<void(const RecordTable&)>> tableOperations;
+  std::multimap<std::string, std::function<void()>> commands;
 };
 
 Registry& registry() {
@@ -52,6 +53,16 @@ void registerTableOperation(int order, std::function<void(const RecordTable&)> r
   registry().tableOperations.emplace(order, std::move(run));
 }
 
+void registerCommand(std::string name, std::function<void()> run) {
+  registry().commands.emplace(std::move(name), std::move(run));
+}
+
+static bool runCommand(const std::string& name) {
+  auto [begin, end] = registry().commands.equal_range(name);
+  for (auto it = begin; it != end; ++it) it->second();
+  return begin != end;
+}
+
 void runTableOperations(const RecordTable& table) {
   for (auto& [order, run] : registry().tableOperations) run(table);
 }
@@ -61,12 +72,13 @@ void runTableOperations(const RecordTable& table) {
 int main(int argc, char** argv) {
   using namespace vx::bench;
   auto usage = [] {
-    std::fprintf(stderr, "usage: vellumrix-bench generate NAME PATH | run PATH\n");
+    std::fprintf(stderr, "usage: vellumrix-bench generate NAME PATH | run PATH | COMMAND\n");
     return 2;
   };
-  if (argc < 3) return usage();
+  if (argc < 2) return usage();
   std::string verb = argv[1];
   try {
+    if (argc == 2) return runCommand(verb) ? 0 : usage();
     if (verb == "generate" && argc == 4) {
       auto it = registry().generators.find(argv[2]);
       if (it == registry().generators.end()) {

@@ -5,7 +5,7 @@
 #include <limits>
 
 #include "VellumrixKit/DBF/DBFTable.h"
-#include "support/TableWriter.h"
+#include "TestSupport/TableWriter.h"
 
 namespace vx {
 namespace {

@@ -11,7 +11,7 @@
 
 #include "VellumrixKit/DBF/DBFError.h"
 #include "VellumrixKit/DBF/DBFLoader.h"
-#include "support/TableWriter.h"
+#include "TestSupport/TableWriter.h"
 
 namespace vx {
 namespace {

@@ -2,7 +2,7 @@
 
 #include "VellumrixKit/DBF/DBFError.h"
 #include "VellumrixKit/DBF/DBFHeader.h"
-#include "support/TableWriter.h"
+#include "TestSupport/TableWriter.h"
 
 namespace vx {
 namespace {

@@ -9,7 +9,7 @@
 #include "VellumrixKit/DBF/DBFLoader.h"
 #include "VellumrixKit/DBF/FileReadError.h"
 #include "VellumrixKit/DBF/FileReading.h"
-#include "support/TableWriter.h"
+#include "TestSupport/TableWriter.h"
 
 namespace vx {
 namespace {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "VellumrixKit/DBF/MemoFile.h"
-#include "support/TableWriter.h"
+#include "TestSupport/TableWriter.h"
 
 namespace vx {
 namespace {

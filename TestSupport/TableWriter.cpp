@@ -1,4 +1,4 @@
-#include "TableWriter.h"
+#include "TestSupport/TableWriter.h"
 
 #include <cstdlib>
 #include <filesystem>

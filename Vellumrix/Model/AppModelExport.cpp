@@ -1,0 +1,176 @@
+// Getting data out: exports of the rows a grid shows, Copy Row and the Gantt chart PDF.
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <memory>
+
+#include "TextKit/Text.h"
+#include "Vellumrix/Model/AppModel.h"
+#include "Vellumrix/Model/AtomicSave.h"
+#include "Vellumrix/Model/Localization.h"
+#include "Vellumrix/Model/TemporaryFolder.h"
+#include "Vellumrix/Model/UserTexts.h"
+#include "VellumrixKit/DBF/FileReadError.h"
+#include "VellumrixKit/Export/SQLiteExport.h"
+#include "VellumrixKit/Export/TableExport.h"
+
+namespace vx {
+namespace {
+
+// Copies a file into `out` a slice at a time, never holding it whole.
+void copyInto(const std::filesystem::path& file, AtomicFile& out) {
+  int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) throw FileReadError(errno, file);
+  std::unique_ptr<int, void (*)(int*)> closer(&fd, [](int* f) { ::close(*f); });
+  auto slice = std::make_unique<char[]>(1 << 20);
+  for (;;) {
+    ssize_t got = ::read(fd, slice.get(), 1 << 20);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) throw FileReadError(errno, file);
+    if (got == 0) return;
+    out.write(std::string_view(slice.get(), static_cast<std::size_t>(got)));
+  }
+}
+
+std::int64_t writeFile(const AppModel::ExportJob& job) {
+  switch (job.format) {
+    case ExportFormat::xlsx: {
+      TableExport::Workbook workbook = TableExport::xlsx(*job.table, *job.rows, job.name);
+      saveAtomically(job.destination, workbook.data.view());
+      return workbook.cutCells;
+    }
+    case ExportFormat::csv:
+      saveAtomically(job.destination, TableExport::csv(*job.table, *job.rows).view());
+      return 0;
+    case ExportFormat::sqlite: break;
+  }
+  // The database is built in a private folder, removed on every path, then copied into place.
+  TemporaryFolder folder;
+  std::filesystem::path database = folder.path() / (UUID::random().text() + ".sqlite");
+  SQLiteExport::write(*job.table, *job.rows, job.name, database);
+  AtomicFile out(job.destination);
+  copyInto(database, out);
+  out.commit();
+  return 0;
+}
+
+// A cell for one line of tab-separated text: one holding a tab or a line break goes in
+// double quotes with its quotes doubled, so the record still pastes as one row.
+void appendPasteField(std::string& line, const std::string& text) {
+  if (text.find_first_of("\t\n\r") == std::string::npos) {
+    line += text;
+    return;
+  }
+  line += '"';
+  for (char c : text) {
+    if (c == '"') line += '"';
+    line += c;
+  }
+  line += '"';
+}
+
+}  // namespace
+
+void AppModel::exportRows(ExportFormat format) {
+  // The file and its grid are taken now, and the rows and table read from that same grid once
+  // the panel answers: loads land while it is up, and a table must never meet another's rows.
+  std::shared_ptr<OpenedFile> file = selectedFile();
+  std::shared_ptr<GridState> grid = file ? file->grid() : nullptr;
+  if (!grid || exporting_) return;
+  std::filesystem::path url = file->url();
+  std::filesystem::path proposed = OpenedFile::baseName(url) + "." + std::string(rawValue(format));
+  std::optional<std::filesystem::path> destination = services_.panels->save(proposed, contentType(format));
+  if (!destination || exporting_) return;
+  ExportJob job{format,
+                grid->sharedTable(),
+                grid->sharedRows(),
+                text::decodeUTF8(OpenedFile::baseName(url)),
+                *destination,
+                static_cast<std::int64_t>(grid->rows().size())};
+  setExporting(true);
+  std::shared_ptr<Executor> executor = services_.executor;
+  auto result = std::make_shared<ExportResult>();
+  Executor::Job finish = onMain([job, result](AppModel& model) {
+    model.finishExport(job.format, job.rowsShown, *result);
+  });
+  executor->runInBackground([executor, job, result, finish] {
+    *result = writeExport(job);
+    executor->postToMain(finish);
+  });
+}
+
+AppModel::ExportResult AppModel::writeExport(const ExportJob& job) {
+  try {
+    return {std::nullopt, writeFile(job)};
+  } catch (...) {
+    try {
+      return {exportErrorMessage(std::current_exception()), 0};
+    } catch (...) {
+      return {std::string(), 0};
+    }
+  }
+}
+
+void AppModel::finishExport(ExportFormat format, std::int64_t rowsShown, const ExportResult& result) {
+  setExporting(false);
+  if (result.failure) {
+    setProblem(localizedFormat("The export couldn’t be saved: %@", {*result.failure}));
+    return;
+  }
+  std::vector<std::string> notes;
+  if (format == ExportFormat::xlsx && rowsShown > TableExport::maxRows) {
+    notes.push_back(localizedFormat(
+        "Excel sheets hold at most %lld rows, so the rest were left out. CSV and SQLite exports keep every row.",
+        {TableExport::maxRows}));
+  }
+  if (result.cutCells > 0) {
+    notes.push_back(localizedFormat(
+        "%lld long texts (memo fields) were cut to Excel’s limit of %lld characters a cell. CSV and SQLite exports "
+        "keep them whole.",
+        {result.cutCells, TableExport::maxCellText}));
+  }
+  if (notes.empty()) return;
+  std::string note = notes[0];
+  for (std::size_t i = 1; i < notes.size(); ++i) note += "\n\n" + notes[i];
+  setExportNote(std::move(note));
+}
+
+void AppModel::exportGanttPDF() {
+  std::shared_ptr<OpenedFile> file = selectedFile();
+  std::shared_ptr<PlanDocument> document = file ? file->planDocument() : nullptr;
+  if (!document) return;
+  std::filesystem::path proposed = OpenedFile::baseName(file->url()) + ".pdf";
+  std::optional<std::filesystem::path> destination = services_.panels->save(proposed, pdfContentType());
+  if (!destination) return;
+  if (!services_.ganttPDFWriter->writeGanttPDF(document->plan(), *destination)) {
+    setProblem(localized("The PDF couldn’t be saved."));
+  }
+}
+
+void AppModel::copyRow() {
+  std::shared_ptr<OpenedFile> file = selectedFile();
+  std::shared_ptr<GridState> grid = file ? file->grid() : nullptr;
+  if (!grid || !grid->selection()) return;
+  std::int64_t row = *grid->selection();
+  if (row < 0 || row >= grid->table().rowCount()) return;
+  services_.pasteboard->setText(copiedRowText(grid->table(), row));
+}
+
+std::string AppModel::copiedRowText(const RecordTable& table, std::int64_t row) {
+  const auto& columns = table.columns();
+  std::string text;
+  for (std::size_t c = 0; c < columns.size(); ++c) {
+    if (c > 0) text += '\t';
+    appendPasteField(text, columns[c].name);
+  }
+  text += '\n';
+  for (std::size_t c = 0; c < columns.size(); ++c) {
+    if (c > 0) text += '\t';
+    appendPasteField(text, table.cell(row, static_cast<std::int64_t>(c)).text());
+  }
+  return text;
+}
+
+}  // namespace vx

@@ -1,0 +1,54 @@
+#pragma once
+// The one way the program writes a file: settings, exports, the Gantt PDF and the update
+// engine's state all go through here. The bytes go to a temporary file beside the destination,
+// are synced, and the temporary file is renamed over the destination, so the destination is
+// either the old file or the complete new one, never half of either. A replaced file keeps its
+// mode; a new one gets 0666 less the umask. On failure the old file stays and no temporary
+// file is left.
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <system_error>
+
+namespace vx {
+
+// A file that could not be written, with the system's error number and the destination.
+class FileWriteError : public std::system_error {
+ public:
+  FileWriteError(int errorNumber, std::filesystem::path path);
+  int errorNumber() const { return code().value(); }
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+// Writes a file in pieces; nothing reaches the destination until commit(). Throws
+// FileWriteError. Destroying it uncommitted removes the temporary file.
+class AtomicFile {
+ public:
+  explicit AtomicFile(std::filesystem::path destination);
+  AtomicFile(const AtomicFile&) = delete;
+  AtomicFile& operator=(const AtomicFile&) = delete;
+  ~AtomicFile();
+
+  void write(std::string_view bytes);
+  // Syncs, sets the mode, renames into place and syncs the folder.
+  void commit();
+
+  const std::filesystem::path& destination() const { return destination_; }
+  const std::filesystem::path& temporaryPath() const { return temporary_; }
+
+ private:
+  void discard() noexcept;
+
+  std::filesystem::path destination_;
+  std::filesystem::path temporary_;
+  int fd_ = -1;
+};
+
+// The whole file at once. Throws FileWriteError.
+void saveAtomically(const std::filesystem::path& destination, std::string_view bytes);
+
+}  // namespace vx

@@ -1,0 +1,169 @@
+#include "Vellumrix/Model/GridState.h"
+
+#include <numeric>
+
+#include "TextKit/Text.h"
+#include "VellumrixKit/Query/TableQuery.h"
+
+namespace vx {
+namespace {
+
+bool sameRows(const SharedRows& a, const SharedRows& b) { return a == b || (a && b && *a == *b); }
+
+}  // namespace
+
+SharedRows makeSharedRows(RowList rows) { return std::make_shared<const RowList>(std::move(rows)); }
+
+SharedRows allRowsOf(std::int64_t count) {
+  RowList rows(static_cast<std::size_t>(std::max<std::int64_t>(count, 0)));
+  std::iota(rows.begin(), rows.end(), 0);
+  return makeSharedRows(std::move(rows));
+}
+
+void SearchIndexTask::whenDone(std::function<void(const Index&)> then) {
+  if (done_) {
+    then(index_);
+  } else {
+    waiting_.push_back(std::move(then));
+  }
+}
+
+void SearchIndexTask::complete(Index index) {
+  done_ = true;
+  index_ = std::move(index);
+  auto waiting = std::move(waiting_);
+  waiting_.clear();
+  for (auto& then : waiting) then(index_);
+}
+
+GridState::GridState(std::shared_ptr<Executor> executor, std::shared_ptr<const RecordTable> table, SharedRows rows)
+    : executor_(std::move(executor)),
+      table_(std::move(table)),
+      baseRows_(rows ? rows : makeSharedRows({})),
+      rows_(baseRows_) {}
+
+void GridState::setBaseRows(SharedRows rows) {
+  if (!rows) rows = makeSharedRows({});
+  bool changed = !sameRows(baseRows_, rows);
+  baseRows_ = std::move(rows);
+  if (changed) observers_.notify(Property::baseRows);
+}
+
+void GridState::setSearch(std::string search) {
+  if (!storeChanged(search_, std::move(search))) return;
+  auto keep = weak_from_this().lock();
+  observers_.notify(Property::search);
+  refresh();
+}
+
+void GridState::setSort(std::optional<GridSort> sort) {
+  if (!storeChanged(sort_, std::move(sort))) return;
+  auto keep = weak_from_this().lock();
+  observers_.notify(Property::sort);
+  refresh();
+}
+
+void GridState::setFilter(std::optional<RecordFilter> filter) {
+  if (!storeChanged(filter_, std::move(filter))) return;
+  auto keep = weak_from_this().lock();
+  observers_.notify(Property::filter);
+  refresh();
+}
+
+void GridState::setSelection(std::optional<std::int64_t> selection) {
+  if (storeChanged(selection_, selection)) observers_.notify(Property::selection);
+}
+
+void GridState::setWorking(bool working) {
+  if (storeChanged(working_, working)) observers_.notify(Property::working);
+}
+
+void GridState::refresh() {
+  auto keep = weak_from_this().lock();
+  if (task_) task_->cancel();
+  task_.reset();
+  bool searching = !text::trim(search_).empty();
+  if (!filter_ && !sort_ && !searching) {
+    complete(baseRows_);
+    return;
+  }
+  setWorking(true);
+  auto task = std::make_shared<RefreshTask>();
+  task_ = task;
+  Query query{table_, baseRows_, filter_, search_, sort_, searching};
+  Executor::Duration pause = table_->rowCount() > shortPauseRowLimit ? longPause : shortPause;
+  std::weak_ptr<GridState> weak = weak_from_this();
+  executor_->postToMainAfter(pause, [weak, task, query = std::move(query)]() mutable {
+    if (task->isCancelled()) return;
+    if (auto grid = weak.lock()) grid->afterPause(task, std::move(query));
+  });
+}
+
+void GridState::afterPause(const std::shared_ptr<RefreshTask>& task, Query query) {
+  if (!query.searching) {
+    compute(task, std::move(query), nullptr);
+    return;
+  }
+  std::weak_ptr<GridState> weak = weak_from_this();
+  searchIndex()->whenDone([weak, task, query = std::move(query)](const SearchIndexTask::Index& index) mutable {
+    if (!index || task->isCancelled()) return;
+    if (auto grid = weak.lock()) grid->compute(task, std::move(query), index);
+  });
+}
+
+void GridState::compute(const std::shared_ptr<RefreshTask>& task, Query query, SearchIndexTask::Index index) {
+  std::weak_ptr<GridState> weak = weak_from_this();
+  std::shared_ptr<Executor> executor = executor_;
+  executor_->runInBackground([weak, task, executor, query = std::move(query), index = std::move(index)] {
+    SharedRows rows = makeSharedRows(computeRows(query, index.get(), task->token()));
+    executor->postToMain([weak, task, rows = std::move(rows)] {
+      if (task->isCancelled()) return;
+      auto grid = weak.lock();
+      if (!grid || grid->task_ != task) return;
+      grid->task_.reset();
+      grid->complete(rows);
+    });
+  });
+}
+
+RowList GridState::computeRows(const Query& query, const SearchIndex* index, std::stop_token stop) {
+  // Each step reads the list before it; the base list itself is never copied.
+  const RowList* rows = query.baseRows.get();
+  RowList result;
+  if (query.filter) rows = &(result = query.filter->apply(*query.table, *rows, stop));
+  if (stop.stop_requested()) return {};
+  if (index) rows = &(result = TableQuery::search(*index, *rows, query.search, stop));
+  if (stop.stop_requested()) return {};
+  if (query.sort) rows = &(result = TableQuery::sort(*query.table, *rows, query.sort->column, query.sort->ascending, stop));
+  return rows == &result ? std::move(result) : *rows;
+}
+
+void GridState::complete(SharedRows rows) {
+  auto keep = weak_from_this().lock();
+  bool changed = !sameRows(rows_, rows);
+  rows_ = std::move(rows);
+  if (changed) observers_.notify(Property::rows);
+  ++version_;
+  observers_.notify(Property::version);
+  setWorking(false);
+}
+
+std::shared_ptr<SearchIndexTask> GridState::searchIndex() {
+  if (indexTask_) return indexTask_;
+  auto task = std::make_shared<SearchIndexTask>();
+  indexTask_ = task;
+  std::shared_ptr<Executor> executor = executor_;
+  executor_->runInBackground([task, executor, table = table_] {
+    std::optional<SearchIndex> built = SearchIndex::make(*table, task->token());
+    SearchIndexTask::Index index = built ? std::make_shared<const SearchIndex>(std::move(*built)) : nullptr;
+    executor->postToMain([task, index = std::move(index)] { task->complete(index); });
+  });
+  return task;
+}
+
+void GridState::cancelTasks() {
+  if (task_) task_->cancel();
+  if (indexTask_) indexTask_->cancel();
+}
+
+}  // namespace vx

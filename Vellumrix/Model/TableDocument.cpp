@@ -1,0 +1,34 @@
+#include "Vellumrix/Model/TableDocument.h"
+
+namespace vx {
+
+LoadedTable LoadedTable::of(std::shared_ptr<const DBFTable> table) {
+  LoadedTable loaded;
+  loaded.allRecords = makeSharedRows(table->recordIndexes(true));
+  RowList live = table->recordIndexes(false);
+  loaded.deleted = static_cast<std::int64_t>(loaded.allRecords->size() - live.size());
+  // Without deleted records both lists are one.
+  loaded.liveRecords = loaded.deleted == 0 ? loaded.allRecords : makeSharedRows(std::move(live));
+  loaded.table = std::move(table);
+  return loaded;
+}
+
+TableDocument::TableDocument(std::shared_ptr<Executor> executor, LoadedTable loaded, bool showDeleted)
+    : loaded_(std::move(loaded)), showDeleted_(showDeleted) {
+  grid_ = std::make_shared<GridState>(std::move(executor), loaded_.table, loaded_.records(showDeleted));
+}
+
+void TableDocument::setQuestion(std::string question) {
+  if (storeChanged(question_, std::move(question))) observers_.notify(Property::question);
+}
+
+void TableDocument::setShowDeleted(bool showDeleted) {
+  if (!storeChanged(showDeleted_, showDeleted)) return;
+  auto keep = weak_from_this().lock();
+  std::shared_ptr<GridState> grid = grid_;
+  observers_.notify(Property::showDeleted);
+  grid->setBaseRows(loaded_.records(showDeleted));
+  grid->refresh();
+}
+
+}  // namespace vx

@@ -1,0 +1,64 @@
+#pragma once
+// An opened dBase-family table with its grid, the question typed about it and its own
+// show-deleted switch. Made by a load on the main thread; a reload makes a new one.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "Vellumrix/Model/GridState.h"
+#include "Vellumrix/Model/Observation.h"
+#include "VellumrixKit/DBF/DBFTable.h"
+
+namespace vx {
+
+// A table as its background read gives it back: the table, its deleted count and both base
+// row lists, so that toggling deleted records never walks the records on the main thread.
+struct LoadedTable {
+  std::shared_ptr<const DBFTable> table;
+  std::int64_t deleted = 0;
+  SharedRows allRecords;   // every record
+  SharedRows liveRecords;  // the records not marked deleted
+
+  // Builds both lists (on the reading thread).
+  static LoadedTable of(std::shared_ptr<const DBFTable> table);
+  const SharedRows& records(bool includeDeleted) const { return includeDeleted ? allRecords : liveRecords; }
+};
+
+class TableDocument : public std::enable_shared_from_this<TableDocument> {
+ public:
+  enum class Property { question, showDeleted };
+
+  TableDocument(std::shared_ptr<Executor> executor, LoadedTable loaded, bool showDeleted);
+  TableDocument(const TableDocument&) = delete;
+  TableDocument& operator=(const TableDocument&) = delete;
+
+  const DBFTable& table() const { return *loaded_.table; }
+  const std::shared_ptr<const DBFTable>& sharedTable() const { return loaded_.table; }
+  const std::shared_ptr<GridState>& grid() const { return grid_; }
+  std::int64_t deletedCount() const { return loaded_.deleted; }
+
+  // The question typed in the ask bar; writing it has no other effect.
+  const std::string& question() const { return question_; }
+  void setQuestion(std::string question);
+
+  // Whether the grid's base rows include deleted records; a change swaps them and refreshes.
+  bool showDeleted() const { return showDeleted_; }
+  void setShowDeleted(bool showDeleted);
+
+  Subscription observe(Property property, std::function<void()> callback) const {
+    return observers_.observe(property, std::move(callback));
+  }
+  Subscription observeChanges(std::function<void(Property)> callback) const {
+    return observers_.observeChanges(std::move(callback));
+  }
+
+ private:
+  LoadedTable loaded_;
+  std::shared_ptr<GridState> grid_;
+  std::string question_;
+  bool showDeleted_;
+  ObserverRegistry<Property> observers_;
+};
+
+}  // namespace vx

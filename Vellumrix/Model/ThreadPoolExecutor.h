@@ -1,0 +1,63 @@
+#pragma once
+// A plain executor on standard threads: background jobs run on a pool of workers, and the
+// owner's thread is the main thread, which drains the main queue itself (runMainUntil). For
+// the bench and the thread-sanitizer tests; the program uses the Qt adapter. It also measures
+// the longest main-thread job, the figure that says whether the window would stutter.
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "Vellumrix/Model/Executor.h"
+
+namespace vx {
+
+class ThreadPoolExecutor final : public Executor {
+ public:
+  using Clock = std::chrono::steady_clock;
+
+  // `workers` 0 means one per processor.
+  explicit ThreadPoolExecutor(unsigned workers = 0);
+  ~ThreadPoolExecutor() override;  // stops
+
+  void postToMain(Job job) override;
+  void postToMainAfter(Duration delay, Job job) override;
+  void runInBackground(Job job) override;
+  void stop() override;
+
+  // Runs main jobs on the calling thread (the main thread) until `done` holds after a job, or
+  // `limit` has passed; gives whether `done` holds. `done` is checked on this thread only.
+  bool runMainUntil(const std::function<bool()>& done, std::chrono::duration<double> limit);
+  // Background jobs queued or running.
+  std::size_t busyWorkers() const;
+  // Waits until no background job is queued or running, or `limit` has passed.
+  bool waitUntilWorkersIdle(std::chrono::duration<double> limit) const;
+
+  // The longest main-thread job run since creation or the last reset.
+  Clock::duration longestMainJob() const { return longestMainJob_; }
+  void resetLongestMainJob() { longestMainJob_ = {}; }
+
+ private:
+  void work();
+
+  mutable std::mutex lock_;
+  mutable std::condition_variable mainReady_;
+  mutable std::condition_variable workReady_;
+  mutable std::condition_variable workersIdle_;
+  std::deque<Job> main_;
+  std::multimap<std::pair<Clock::time_point, std::uint64_t>, Job> delayed_;
+  std::deque<Job> background_;
+  std::size_t running_ = 0;
+  std::uint64_t sequence_ = 0;
+  bool stopped_ = false;
+  std::vector<std::thread> workers_;
+  Clock::duration longestMainJob_{};
+};
+
+}  // namespace vx

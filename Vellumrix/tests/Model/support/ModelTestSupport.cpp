@@ -1,0 +1,68 @@
+#include "support/ModelTestSupport.h"
+
+#include "Vellumrix/Model/Localization.h"
+
+namespace vx::testing {
+namespace {
+
+// Every model test reads numbers in en_US, whatever the machine's locale.
+const bool pinned = (setTextLocale("en_US"), true);
+
+}  // namespace
+
+GeneratedTable::GeneratedTable(std::int64_t count)
+    : count_(count), columns_{{"NAME", ColumnKind::text, "C 20"}, {"N", ColumnKind::integer, "I 4"}} {}
+
+CellValue GeneratedTable::cell(std::int64_t row, std::int64_t column) const {
+  if (row < 0 || row >= count_) return CellValue::null();
+  if (column == 1) return CellValue::ofInteger(count_ - row);
+  if (column != 0) return CellValue::null();
+  return CellValue::ofText(row % 10 == 0 ? "match " + std::to_string(row) : "row " + std::to_string(row));
+}
+
+ModelHarness::ModelHarness(FileReader reader) {
+  (void)pinned;
+  model = std::make_unique<AppModel>(services(std::move(reader)));
+}
+
+AppModel::Services ModelHarness::services(FileReader reader) const {
+  return {executor, settingsStore, panels, pasteboard, ai, pdfWriter, std::move(reader)};
+}
+
+std::vector<std::shared_ptr<OpenedFile>> ModelHarness::open(std::vector<std::filesystem::path> urls) {
+  model->open(std::move(urls));
+  executor->settle();
+  return model->files();
+}
+
+std::shared_ptr<OpenedFile> ModelHarness::openOne(const std::filesystem::path& url) {
+  auto file = model->open(url, std::nullopt);
+  executor->settle();
+  return file;
+}
+
+std::string dbfBytes(const std::vector<FieldSpec>& fields, const std::vector<std::vector<std::string>>& records) {
+  TableSpec spec;
+  spec.fields = fields;
+  for (auto values : records) {
+    char flag = ' ';
+    if (!values.empty() && values[0].starts_with('*')) {
+      flag = '*';
+      values[0].erase(0, 1);
+    }
+    spec.records.push_back(spec.record(values, flag));
+  }
+  return spec.bytes();
+}
+
+std::string peopleTable(int count, int deletedEvery) {
+  std::vector<std::vector<std::string>> records;
+  for (int i = 0; i < count; ++i) {
+    std::string name = "NAME" + std::to_string(i);
+    if (deletedEvery > 0 && i % deletedEvery == deletedEvery - 1) name = "*" + name;
+    records.push_back({name, "CITY" + std::to_string(i % 3)});
+  }
+  return dbfBytes({{"NAME", 'C', 10}, {"CITY", 'C', 10}}, records);
+}
+
+}  // namespace vx::testing

@@ -258,6 +258,24 @@ def answers():
           + b"]}" + SPLIT + b"a")
 
 
+def instance_messages():
+    t = "InstanceMessageFuzzer"
+
+    def message(body):
+        return struct.pack(">I", len(body)) + body
+
+    write(t, "reopen", message(b"reopen\0"))
+    write(t, "open-one", message(b"open\0/home/user/Customers.dbf\0"))
+    write(t, "open-three", message(b"open\0/data/a.dbf\0/data/b.xml\0/data/folder\0"))
+    write(t, "open-latin1-name", message(b"open\0/data/M\xfcller.dbf\0"))
+    write(t, "relative", message(b"open\0relative/a.dbf\0"))
+    write(t, "no-paths", message(b"open\0"))
+    write(t, "unknown-verb", message(b"quit\0"))
+    write(t, "too-long-prefix", b"\x7f\xff\xff\xff" + b"open\0")
+    write(t, "trailing", message(b"reopen\0") + b"x")
+    write(t, "short", b"\0\0")
+
+
 if __name__ == "__main__":
     tables()
     memos()
@@ -266,3 +284,4 @@ if __name__ == "__main__":
     mpps()
     recordings()
     answers()
+    instance_messages()

@@ -1,0 +1,73 @@
+#include "Vellumrix/Shell/InstanceMessage/InstanceMessage.h"
+
+#include <cstdint>
+
+namespace vx::shell {
+namespace {
+
+constexpr std::size_t prefixBytes = 4;
+constexpr std::string_view openVerb = "open";
+constexpr std::string_view reopenVerb = "reopen";
+
+bool isGoodPath(std::string_view path) { return !path.empty() && path.front() == '/' && path.find('\0') == path.npos; }
+
+// The NUL-terminated fields of a body; none when the body does not end in a NUL.
+std::optional<std::vector<std::string_view>> fields(std::string_view body) {
+  if (body.empty() || body.back() != '\0') return std::nullopt;
+  std::vector<std::string_view> result;
+  while (!body.empty()) {
+    const std::size_t end = body.find('\0');
+    result.push_back(body.substr(0, end));
+    body.remove_prefix(end + 1);
+  }
+  return result;
+}
+
+std::optional<InstanceMessage> parseBody(std::string_view body) {
+  const auto parts = fields(body);
+  if (!parts) return std::nullopt;
+  const std::string_view verb = parts->front();
+  if (verb == reopenVerb && parts->size() == 1) return InstanceMessage{};
+  if (verb != openVerb || parts->size() < 2) return std::nullopt;
+  InstanceMessage message{InstanceMessage::Kind::open, {}};
+  for (std::size_t i = 1; i < parts->size(); ++i) {
+    if (!isGoodPath((*parts)[i])) return std::nullopt;
+    message.paths.emplace_back(std::string((*parts)[i]));
+  }
+  return message;
+}
+
+}  // namespace
+
+std::optional<std::string> encodeInstanceMessage(const InstanceMessage& message) {
+  std::string body(message.kind == InstanceMessage::Kind::open ? openVerb : reopenVerb);
+  body.push_back('\0');
+  if (message.kind == InstanceMessage::Kind::open && message.paths.empty()) return std::nullopt;
+  for (const auto& path : message.paths) {
+    if (message.kind != InstanceMessage::Kind::open || !isGoodPath(path.native())) return std::nullopt;
+    if (body.size() + path.native().size() + 1 > maxInstanceMessageBytes - prefixBytes) return std::nullopt;
+    body += path.native();
+    body.push_back('\0');
+  }
+  const auto length = static_cast<std::uint32_t>(body.size());
+  std::string out;
+  out.reserve(prefixBytes + body.size());
+  for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<char>((length >> shift) & 0xFF));
+  return out + body;
+}
+
+InstanceMessageDecoding decodeInstanceMessage(std::string_view received) {
+  using Status = InstanceMessageDecoding::Status;
+  if (received.size() < prefixBytes) return {Status::incomplete, std::nullopt};
+  std::uint32_t length = 0;
+  for (std::size_t i = 0; i < prefixBytes; ++i) length = (length << 8) | static_cast<unsigned char>(received[i]);
+  if (length == 0 || length > maxInstanceMessageBytes - prefixBytes) return {Status::invalid, std::nullopt};
+  const std::size_t total = prefixBytes + length;
+  if (received.size() < total) return {Status::incomplete, std::nullopt};
+  if (received.size() > total) return {Status::invalid, std::nullopt};
+  auto message = parseBody(received.substr(prefixBytes));
+  if (!message) return {Status::invalid, std::nullopt};
+  return {Status::complete, std::move(message)};
+}
+
+}  // namespace vx::shell

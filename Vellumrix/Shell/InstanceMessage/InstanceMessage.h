@@ -1,0 +1,43 @@
+#pragma once
+// What a second launch tells the running program: open these files, or come back (a reopen).
+// One message per connection: a 4-byte big-endian length, then the body "open\0" followed by
+// each absolute path and a NUL, or "reopen\0". Paths are bytes, never text: an old 8-bit name
+// arrives as it was given.
+
+#include <cstddef>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vx::shell {
+
+struct InstanceMessage {
+  enum class Kind { open, reopen };
+  Kind kind = Kind::reopen;
+  std::vector<std::filesystem::path> paths;  // absolute; empty for a reopen
+
+  friend bool operator==(const InstanceMessage&, const InstanceMessage&) = default;
+};
+
+// The whole message, length prefix included.
+inline constexpr std::size_t maxInstanceMessageBytes = 8 * 1024 * 1024;
+
+struct InstanceMessageDecoding {
+  enum class Status { incomplete, complete, invalid };
+  Status status = Status::incomplete;
+  std::optional<InstanceMessage> message;  // only when complete
+
+  friend bool operator==(const InstanceMessageDecoding&, const InstanceMessageDecoding&) = default;
+};
+
+// None when the message would pass the size limit, or a path is empty, relative or holds a NUL.
+std::optional<std::string> encodeInstanceMessage(const InstanceMessage& message);
+
+// Everything received on one connection so far. Incomplete until the announced length has
+// arrived; invalid as soon as the bytes cannot become a good message (a length over the limit,
+// bytes past the end, an unknown verb, a relative or empty path, an open without paths).
+InstanceMessageDecoding decodeInstanceMessage(std::string_view received);
+
+}  // namespace vx::shell

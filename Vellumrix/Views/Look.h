@@ -1,0 +1,47 @@
+#pragma once
+// The look every view shares: semantic colours shaded only by opacity, text styles scaled from the
+// desktop's font, and labels that show what they are given as plain text.
+
+#include <QColor>
+#include <QFont>
+#include <QPalette>
+#include <QString>
+
+class QLabel;
+class QLayout;
+class QWidget;
+
+namespace vx::views {
+
+// Semantic colours. The label colours follow the palette's text colour; the others are the
+// system's named colours in a light and a dark variant, chosen by the window colour.
+enum class Tint { accent, primary, secondary, tertiary, indigo, teal, orange, gray, green };
+
+QColor color(Tint tint, const QPalette& palette, qreal opacity = 1.0);
+// The application palette's variant.
+QColor color(Tint tint, qreal opacity = 1.0);
+bool isDark(const QPalette& palette);
+
+// Text styles, largest first; body is the desktop's own font.
+enum class TextStyle { largeTitle, title, title2, title3, headline, body, callout, subheadline, footnote, caption };
+
+QFont font(TextStyle style, bool bold = false);
+// The side of a symbol that sits beside text of this style.
+int symbolSize(TextStyle style);
+
+void setTextStyle(QWidget* widget, TextStyle style, bool bold = false);
+// The widget's text (and symbols drawn with the palette's text colour) in a colour; a label
+// colour keeps following the palette when it changes.
+void setForeground(QWidget* widget, Tint tint, qreal opacity = 1.0);
+
+// A label for text that may come from a file, a feed or the user: plain text, never rich text.
+QLabel* plainLabel(const QString& text, TextStyle style = TextStyle::body, QWidget* parent = nullptr);
+
+// Lays `column` out in the middle of `widget`, at most `maximumWidth` wide: wrapped labels in it
+// get the height their lines need.
+void centreColumn(QWidget* widget, QLayout* column, int maximumWidth);
+
+// Tooltips are rich text whenever Qt thinks they look like markup: escape what comes from outside.
+QString plainToolTip(const QString& text);
+
+}  // namespace vx::views

@@ -1,0 +1,178 @@
+// One running program per user: the message a later launch sends, the election, the server and
+// the built program handing its files over.
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <QLocalSocket>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+#include "support/Spawn.h"
+#include "Vellumrix/Shell/SingleInstance.h"
+
+using namespace vx::shell;
+using Status = InstanceMessageDecoding::Status;
+
+namespace {
+
+std::string framed(std::string_view body) {
+  std::string out(4, '\0');
+  for (int i = 0; i < 4; ++i) out[i] = static_cast<char>((body.size() >> (24 - 8 * i)) & 0xFF);
+  return out + std::string(body);
+}
+
+using namespace std::literals;
+
+InstanceMessage openMessage(std::vector<std::filesystem::path> paths) {
+  return {InstanceMessage::Kind::open, std::move(paths)};
+}
+
+}  // namespace
+
+TEST(InstanceMessage, DecodesWhatASecondLaunchSends) {
+  struct Case {
+    std::string bytes;
+    Status status;
+    std::optional<InstanceMessage> message;
+  };
+  const std::vector<Case> cases = {
+      {framed("reopen\0"sv), Status::complete, InstanceMessage{}},
+      {framed("open\0/a/b.dbf\0/c\0"sv), Status::complete, openMessage({"/a/b.dbf", "/c"})},
+      {framed("open\0/data/M\xFCller.dbf\0"sv), Status::complete, openMessage({"/data/M\xFCller.dbf"})},
+      {"", Status::incomplete, std::nullopt},
+      {"\0\0\0"s, Status::incomplete, std::nullopt},
+      {framed("open\0/a\0"sv).substr(0, 9), Status::incomplete, std::nullopt},
+      {"\0\0\0\0"s, Status::invalid, std::nullopt},
+      {"\0\x80\0\0open\0"s, Status::invalid, std::nullopt},  // announces more than 8 MiB
+      {framed("reopen\0"sv) + "x", Status::invalid, std::nullopt},
+      {framed("open\0"sv), Status::invalid, std::nullopt},
+      {framed("reopen\0/a\0"sv), Status::invalid, std::nullopt},
+      {framed("open\0relative.dbf\0"sv), Status::invalid, std::nullopt},
+      {framed("open\0/a\0\0"sv), Status::invalid, std::nullopt},
+      {framed("open\0/a"sv), Status::invalid, std::nullopt},
+      {framed("quit\0"sv), Status::invalid, std::nullopt},
+      {framed("garbage"), Status::invalid, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.bytes));
+    const auto decoded = decodeInstanceMessage(c.bytes);
+    EXPECT_EQ(decoded.status, c.status);
+    EXPECT_EQ(decoded.message, c.message);
+  }
+}
+
+TEST(InstanceMessage, EncodesOnlyWhatTheDecoderTakes) {
+  for (const auto& message : {InstanceMessage{}, openMessage({"/x/\xE9t\xE9.dbf", "/y folder"})}) {
+    const auto bytes = encodeInstanceMessage(message);
+    ASSERT_TRUE(bytes);
+    EXPECT_EQ(decodeInstanceMessage(*bytes).message, message);
+  }
+  EXPECT_FALSE(encodeInstanceMessage(openMessage({})));
+  EXPECT_FALSE(encodeInstanceMessage(openMessage({"relative"})));
+  EXPECT_FALSE(encodeInstanceMessage({InstanceMessage::Kind::reopen, {"/a"}}));
+  EXPECT_FALSE(encodeInstanceMessage(openMessage({"/" + std::string(maxInstanceMessageBytes, 'a')})));
+  // Just at the limit.
+  const std::string longest = "/" + std::string(maxInstanceMessageBytes - 4 - 5 - 2, 'a');
+  const auto atLimit = encodeInstanceMessage(openMessage({longest}));
+  ASSERT_TRUE(atLimit);
+  EXPECT_EQ(atLimit->size(), maxInstanceMessageBytes);
+  EXPECT_EQ(decodeInstanceMessage(*atLimit).status, Status::complete);
+}
+
+class SingleInstance : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(runtime_.isValid());
+    address_ = InstanceAddress::inFolder(runtime_.path());
+  }
+
+  // Sends raw bytes as a later launch would, and says whether an acknowledgement came back.
+  bool send(const std::string& bytes) {
+    QLocalSocket socket;
+    socket.connectToServer(address_.socket);
+    if (!socket.waitForConnected(5000)) return false;
+    socket.write(bytes.data(), static_cast<qint64>(bytes.size()));
+    while (socket.state() == QLocalSocket::ConnectedState && socket.bytesAvailable() == 0) {
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+      socket.waitForReadyRead(10);
+    }
+    return socket.read(1) == "\x06";
+  }
+
+  QTemporaryDir runtime_;
+  InstanceAddress address_;
+};
+
+TEST_F(SingleInstance, TheFirstLaunchHoldsTheLockAndLaterOnesHandOver) {
+  InstanceLock first(address_);
+  EXPECT_EQ(first.elect(), InstanceLock::Election::primary);
+  InstanceLock second(address_);
+  EXPECT_EQ(second.elect(), InstanceLock::Election::secondary);
+  InstanceLock nowhere(InstanceAddress::inFolder("/nonexistent/folder"));
+  EXPECT_EQ(nowhere.elect(), InstanceLock::Election::unavailable);
+}
+
+TEST_F(SingleInstance, BadMessagesAreDroppedAndTheNextGoodOneArrives) {
+  InstanceServer server;
+  server.setReadTimeout(std::chrono::milliseconds(100));
+  ASSERT_TRUE(server.listen(address_));
+  QSignalSpy received(&server, &InstanceServer::messageReceived);
+  EXPECT_FALSE(send("garbage"));
+  EXPECT_FALSE(send(framed("open\0relative.dbf\0"sv)));
+  EXPECT_FALSE(send("\0\x80\0\1"s + std::string(4096, 'a')));  // oversized
+  EXPECT_FALSE(send(framed("open\0/a.dbf\0"sv).substr(0, 8)));  // too slow: never finished
+  EXPECT_EQ(received.count(), 0);
+  EXPECT_TRUE(send(framed("open\0/a.dbf\0"sv)));
+  ASSERT_EQ(received.count(), 1);
+  EXPECT_EQ(received[0][0].value<InstanceMessage>(), openMessage({"/a.dbf"}));
+}
+
+TEST_F(SingleInstance, ASocketLeftByADeadProgramIsTakenOver) {
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  const QByteArray path = address_.socket.toLocal8Bit();
+  std::memcpy(addr.sun_path, path.constData(), static_cast<std::size_t>(path.size()));
+  ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  ::close(fd);  // the file stays, nobody listens
+  EXPECT_EQ(handOver(address_, InstanceMessage{}, std::chrono::milliseconds(200)), HandOver::noAnswer);
+  InstanceServer server;
+  ASSERT_TRUE(server.listen(address_));
+  EXPECT_TRUE(send(framed("reopen\0"sv)));
+}
+
+TEST_F(SingleInstance, OnlyProcessesOfThisUserAreHeard) {
+  int pair[2];
+  ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+  EXPECT_TRUE(peerIsThisUser(pair[0]));
+  ::close(pair[0]);
+  ::close(pair[1]);
+  EXPECT_FALSE(peerIsThisUser(-1));
+}
+
+TEST_F(SingleInstance, TheBuiltProgramHandsItsFilesOverAsBytes) {
+  InstanceLock lock(address_);
+  ASSERT_EQ(lock.elect(), InstanceLock::Election::primary);
+  InstanceServer server;
+  ASSERT_TRUE(server.listen(address_));
+  QSignalSpy received(&server, &InstanceServer::messageReceived);
+  QTemporaryDir cwd;
+  const std::map<std::string, std::string> env = {{"XDG_RUNTIME_DIR", runtime_.path().toStdString()},
+                                                  {"QT_QPA_PLATFORM", "offscreen"}};
+  // Relative names are made absolute against the launch's folder; a name that Qt would read as
+  // one of its own options is a file like any other.
+  const std::string latin1 = "M\xFCller.dbf";
+  const std::string here = std::filesystem::current_path().native();
+  const pid_t opener = vx::testing::spawnProgram(VX_PROGRAM, {latin1, "/abs/plan.xml", "-style"}, env);
+  ASSERT_TRUE(received.wait(10000));
+  EXPECT_EQ(vx::testing::waitForExit(opener), 0);
+  EXPECT_EQ(received[0][0].value<InstanceMessage>(),
+            openMessage({std::filesystem::path(here) / latin1, "/abs/plan.xml", std::filesystem::path(here) / "-style"}));
+
+  const pid_t reopener = vx::testing::spawnProgram(VX_PROGRAM, {}, env);
+  ASSERT_TRUE(received.wait(10000));
+  EXPECT_EQ(vx::testing::waitForExit(reopener), 0);
+  EXPECT_EQ(received[1][0].value<InstanceMessage>(), InstanceMessage{});
+}

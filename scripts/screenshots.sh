@@ -1,0 +1,124 @@
+#!/usr/bin/env bash
+# The real program under Xvfb (1280 × 800, private XDG folders), driven by launches and xdotool,
+# grabbed by vellumrix-grab: empty.png, welcome.png, files.png (a table, an .mpp plan and a
+# broken table) and failed.png in OUT (default: screenshots/). Every run ends the program with
+# SIGTERM and expects exit status 0.
+# Usage: bash scripts/screenshots.sh [OUT] | --smoke   (--smoke: one launch, a hand-over and
+# the clean exit, into a scratch folder; scripts/test.sh runs it)
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build="$root/build"
+smoke=0
+if [ "${1:-}" = "--smoke" ]; then smoke=1; out=""; else out=$(realpath -m "${1:-$root/screenshots}"); fi
+
+cmake --build "$build" -j "${JOBS:-3}" --target vellumrix vellumrix-grab >/dev/null
+program="$build/bin/vellumrix"
+grab="$build/bin/vellumrix-grab"
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/vx-screens.XXXXXX")
+xvfb_pid=""
+app_pid=""
+cleanup() {
+  [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null || true
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+  wait 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+[ -n "$out" ] || out="$work/out"
+mkdir -p "$out" "$work"/{runtime,config,data,cache,home,files}
+chmod 700 "$work/runtime"
+export XDG_RUNTIME_DIR="$work/runtime" XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data"
+export XDG_CACHE_HOME="$work/cache" HOME="$work/home" LANG=en_US.UTF-8 LANGUAGE=en_US
+unset WAYLAND_DISPLAY
+export QT_QPA_PLATFORM=xcb
+
+# Sample files: a dBase III table of customers (3 of its 24 records deleted), a Project .mpp
+# (only its compound-file signature) and a table whose header declares no fields.
+python3 - "$work/files" <<'PY'
+import datetime, struct, sys, os
+folder = sys.argv[1]
+fields = [("NAME", "C", 28, 0), ("CITY", "C", 16, 0), ("SINCE", "D", 8, 0), ("BALANCE", "N", 10, 2), ("ACTIVE", "L", 1, 0)]
+people = ["Ada Whitfield", "Bruno Castellanos", "Chiara Benedetti", "Dmitri Volkov", "Elif Şahin", "Farah Haddad",
+          "Gustav Lindqvist", "Hana Kobayashi", "Ivo Marković", "Jana Dvořáková", "Kwame Mensah", "Lucía Ferrer",
+          "Mateus Oliveira", "Nadia Rahman", "Olaf Brandt", "Priya Natarajan", "Quentin Moreau", "Rosa Jiménez",
+          "Sven Aalto", "Tomás Ó Briain", "Ulla Hansen", "Viktor Németh", "Wanda Kowalska", "Yusuf Demir"]
+cities = ["Lisbon", "Bilbao", "Bologna", "Tartu", "İzmir", "Beirut", "Uppsala", "Sendai", "Split", "Brno",
+          "Kumasi", "Valencia", "Porto", "Khulna", "Bremen", "Madurai", "Nantes", "Cádiz", "Turku", "Galway",
+          "Aarhus", "Pécs", "Kraków", "Bursa"]
+length = 1 + sum(f[2] for f in fields)
+header = struct.pack("<BBBBIHH20x", 0x03, 98, 7, 14, len(people), 32 + 32 * len(fields) + 1, length)
+descriptors = b"".join(n.encode().ljust(11, b"\0") + k.encode() + bytes(4) + bytes([l, d]) + bytes(14) for n, k, l, d in fields)
+records = b""
+for i, (name, city) in enumerate(zip(people, cities)):
+    since = datetime.date(1987, 1, 5) + datetime.timedelta(days=211 * i)
+    values = [name, city, since.strftime("%Y%m%d"), f"{(i * 7919) % 50000 / 3:.2f}", "T" if i % 4 else "F"]
+    row = b"".join((v.encode("cp1252", "replace").ljust(l) if k in "CDL" else v.encode().rjust(l))[:l]
+                   for v, (n, k, l, d) in zip(values, fields))
+    records += (b"*" if i in (4, 11, 17) else b" ") + row
+open(os.path.join(folder, "customers.dbf"), "wb").write(header + descriptors + b"\r" + records + b"\x1a")
+compound = b"\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1" + bytes(16) + struct.pack("<HHH", 0x3E, 3, 0xFFFE) + bytes(512 - 30)
+open(os.path.join(folder, "Office move.mpp"), "wb").write(compound)
+open(os.path.join(folder, "broken.dbf"), "wb").write(struct.pack("<BBBBIHH20x", 0x03, 98, 7, 14, 3, 33, 1) + b"\r")
+PY
+
+# Xvfb picks a free display and writes its number to fd 3.
+Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+xvfb_pid=$!
+for _ in $(seq 200); do [ -s "$work/display" ] && break; sleep 0.1; done
+display=$(head -n1 "$work/display")
+[ -n "$display" ] || { echo "screenshots: Xvfb did not start" >&2; cat "$work/xvfb.log" >&2; exit 1; }
+export DISPLAY=":$display"
+
+start() {
+  "$program" "$@" >>"$work/program.log" 2>&1 &
+  app_pid=$!
+}
+# Waits until a visible window has this exact title, then lets it paint.
+window() {
+  local id
+  id=$(timeout 20 xdotool search --sync --onlyvisible --name "^$1\$" | head -n1) ||
+    { echo "screenshots: no window titled “$1”" >&2; cat "$work/program.log" >&2; exit 1; }
+  sleep 0.7
+  echo "$id"
+}
+shot() {  # NAME WINDOW-ID: the window's area, with the sheets and alerts over it
+  local X Y WIDTH HEIGHT SCREEN WINDOW
+  eval "$(xdotool getwindowgeometry --shell "$2")"
+  "$grab" "$out/$1.png" "$X" "$Y" "$WIDTH" "$HEIGHT"
+  echo "  $1.png"
+}
+stop() {
+  kill -TERM "$app_pid"
+  local status=0
+  wait "$app_pid" || status=$?
+  app_pid=""
+  if [ "$status" -ne 0 ]; then echo "screenshots: Vellumrix ended with status $status after SIGTERM" >&2; exit 1; fi
+}
+settings() { mkdir -p "$XDG_CONFIG_HOME/Vellumrix"; printf '%s' "$1" >"$XDG_CONFIG_HOME/Vellumrix/settings.json"; }
+
+files="$work/files"
+if [ "$smoke" -eq 1 ]; then
+  settings '{"settings":{"onboardingDone":true}}'
+  start
+  shot empty "$(window Vellumrix)"
+  "$program" "$files/customers.dbf"  # a second launch hands over and exits
+  window customers.dbf >/dev/null
+  stop
+  echo "screenshots: smoke run passed"
+  exit 0
+fi
+
+echo "screenshots into $out"
+start  # first launch ever: the welcome sheet
+shot welcome "$(window Vellumrix)"
+stop
+settings '{"settings":{"onboardingDone":true,"showDeleted":false,"askAI":true}}'
+start
+main=$(window Vellumrix)
+shot empty "$main"
+"$program" "$files/broken.dbf" "$files/Office move.mpp" "$files/customers.dbf"
+shot files "$(window customers.dbf)"
+"$program" "$files/broken.dbf"  # open already: selected again
+shot failed "$(window broken.dbf)"
+stop

@@ -30,6 +30,8 @@ function(vx_test_folder folder)
     target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR} ${folder})
     target_link_libraries(${name} PRIVATE ${ARG_LIBS} vx_test_support GTest::gtest GTest::gmock GTest::gtest_main)
     vx_test_definitions(${name})
+    # Qt's targets add -fPIC; a header precompiled with other code-model flags would be refused.
+    target_compile_options(${name} PRIVATE -fPIC)
     target_precompile_headers(${name} REUSE_FROM vx_test_pch)
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
       PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
@@ -54,6 +56,7 @@ function(vx_test_pch)
   endif()
   add_library(vx_test_pch OBJECT ${source})
   target_link_libraries(vx_test_pch PRIVATE GTest::gtest GTest::gmock)
+  target_compile_options(vx_test_pch PRIVATE -fPIC)
   vx_test_definitions(vx_test_pch)
   target_precompile_headers(vx_test_pch PRIVATE
     <gtest/gtest.h> <gmock/gmock.h> <algorithm> <cstdint> <filesystem> <functional> <map>

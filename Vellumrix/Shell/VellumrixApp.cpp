@@ -8,7 +8,9 @@
 #include <cstdio>
 #include <string>
 
+#include "Sillwork/MainBundle.h"
 #include "Vellumrix/Shell/AppIcon.h"
+#include "Vellumrix/Shell/ProgramBundle.h"
 #include "Vellumrix/Shell/SingleInstance.h"
 #include "Vellumrix/Shell/Termination.h"
 #include "Vellumrix/Views/ContentUnavailableView.h"
@@ -61,6 +63,7 @@ std::vector<std::filesystem::path> argumentPaths(int argc, const char* const* ar
 
 int VellumrixApp::run(int argc, char** argv) {
   useUserLocales();
+  sillwork::MainBundle::setMain(programBundle());
   const auto paths = argumentPaths(argc, argv);
   const InstanceAddress address = InstanceAddress::inRuntimeFolder();
   InstanceLock lock(address);

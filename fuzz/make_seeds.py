@@ -276,6 +276,29 @@ def instance_messages():
     write(t, "short", b"\0\0")
 
 
+def feeds():
+    t = "UpdateFeedFuzzer"
+    head = b'<?xml version="1.0" encoding="utf-8"?><rss version="2.0" xmlns:vx="urn:vellumrix:update:1"><channel>'
+    tail = b"</channel></rss>"
+    item = (b"<item><title>Vellumrix 2.1</title><vx:version>2.1.0</vx:version><vx:displayVersion>2.1</vx:displayVersion>"
+            b'<description format="html"><![CDATA[<h2>New</h2><ul><li>Faster &amp; <b>safer</b></li></ul>'
+            b"<script>x()</script>]]></description><link>https://example.com/get</link>"
+            b"<vx:releaseNotesLink>https://example.com/notes/2.1</vx:releaseNotesLink>"
+            b"<vx:fullReleaseNotesLink>https://example.com/notes</vx:fullReleaseNotesLink><vx:critical/></item>")
+    write(t, "feed.xml", head + item + tail)
+    write(t, "plain-notes.xml", head + b'<item><vx:version>3</vx:version><vx:informationOnly/>'
+          b'<description format="text">  line one\n\tline two  </description></item>' + tail)
+    write(t, "links.xml", head + b"<item><vx:version>4</vx:version><link>javascript:alert(1)</link></item>"
+          b"<item><vx:version>4.1</vx:version><link>HTTPS://[::1]:8/x</link>"
+          b"<vx:releaseNotesLink>file:///etc/passwd</vx:releaseNotesLink></item>" + tail)
+    write(t, "doctype.xml", b'<?xml version="1.0"?><!DOCTYPE rss [<!ENTITY a "aaaa"><!ENTITY b "&a;&a;&a;&a;">]>'
+          b"<rss><channel><item><description>&b;</description></item></channel></rss>")
+    write(t, "latin1.xml", b'<?xml version="1.0" encoding="ISO-8859-1"?>' + head[38:]
+          + b"<item><vx:version>5</vx:version><vx:displayVersion>5 \xe9t\xe9</vx:displayVersion>"
+          b"<link>https://e.com/</link></item>" + tail)
+    write(t, "cut-short.xml", (head + item + tail)[:200])
+
+
 if __name__ == "__main__":
     tables()
     memos()
@@ -285,3 +308,4 @@ if __name__ == "__main__":
     recordings()
     answers()
     instance_messages()
+    feeds()

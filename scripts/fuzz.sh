@@ -49,7 +49,7 @@ seed() {  # target folder
     FileKindFuzzer)
       inputs '.*' | while read -r f; do
         n=$((n + 1)); { head -c 4096 "$f"; printf '%s%s' "$marker" "${f##*.}"; } >"$out/file-$n"; done ;;
-    ProjectXMLReaderFuzzer) inputs '.*\.xml' | while read -r f; do cp "$f" "$out/"; done ;;
+    ProjectXMLReaderFuzzer | UpdateFeedFuzzer) inputs '.*\.xml' | while read -r f; do cp "$f" "$out/"; done ;;
     RecordFilterJSONFuzzer | AnswerCheckFuzzer) inputs '.*\.json' | while read -r f; do cp "$f" "$out/"; done ;;
     *) inputs '.*\.\(mpp\|dvr-ms\|wtv\|bin\)' | while read -r f; do cp "$f" "$out/"; done ;;
   esac

@@ -29,8 +29,6 @@ function(vx_test_folder folder)
     add_executable(${name} ${test} ${support})
     target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR} ${folder})
     target_link_libraries(${name} PRIVATE ${ARG_LIBS} vx_test_support GTest::gtest GTest::gmock GTest::gtest_main)
-    # Qt's targets compile their users with -fPIC; every test program does, so one header serves all.
-    target_compile_options(${name} PRIVATE -fPIC)
     vx_test_definitions(${name})
     # Qt's targets add -fPIC; a header precompiled with other code-model flags would be refused.
     target_compile_options(${name} PRIVATE -fPIC)

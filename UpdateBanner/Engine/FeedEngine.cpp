@@ -5,6 +5,7 @@
 #include <QNetworkAccessManager>
 
 #include "UpdateBanner/Engine/Feed/UpdateFeed.h"
+#include "UpdateBanner/Engine/ProgramFacts.h"
 
 namespace updateengine {
 namespace {
@@ -31,6 +32,11 @@ UpdateError fetchError(const FetchFailure& failure) {
 }
 
 }  // namespace
+
+FeedEngineSettings FeedEngineSettings::forProgram(std::string feedAddress) {
+  const ProgramFacts facts = programFacts();
+  return {std::move(feedAddress), facts.version, facts.name};
+}
 
 // The reply action of one offer. When the driver drops the action uncalled, the engine stops
 // waiting for it.

@@ -23,6 +23,9 @@ struct FeedEngineSettings {
   std::string feedAddress;  // empty: this copy never checks
   std::string runningVersion;
   std::string appName;
+
+  // The program's: its version and name from the main bundle.
+  static FeedEngineSettings forProgram(std::string feedAddress);
 };
 
 struct FeedEngineServices {

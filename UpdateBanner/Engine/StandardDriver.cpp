@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 #include <cctype>
 
+#include "UpdateBanner/Engine/ProgramFacts.h"
 #include "UpdateBanner/Engine/UpdaterWindowMark.h"
 
 namespace updateengine {
@@ -100,6 +101,11 @@ QString offerBody(const UpdateItem& item, const std::string& currentVersion) {
 }
 
 }  // namespace
+
+StandardDriver::Options StandardDriver::Options::forProgram(NotesText notesText) {
+  const ProgramFacts facts = programFacts();
+  return {facts.name, facts.version, std::move(notesText)};
+}
 
 StandardDriver::StandardDriver(Options options, QObject* parent) : QObject(parent), options_(std::move(options)) {}
 

@@ -29,6 +29,9 @@ class StandardDriver : public QObject, public UpdateUserDriver {
     std::string appName;
     std::string currentVersion;
     NotesText notesText;
+
+    // The program's: its name and version from the main bundle.
+    static Options forProgram(NotesText notesText);
   };
 
   explicit StandardDriver(Options options, QObject* parent = nullptr);

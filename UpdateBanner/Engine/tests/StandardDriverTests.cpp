@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QTest>
 
+#include "UpdateBanner/Engine/ProgramFacts.h"
 #include "UpdateBanner/Engine/ScriptedEngine.h"
 #include "UpdateBanner/Engine/StandardDriver.h"
 #include "UpdateBanner/Engine/UpdaterWindowMark.h"
@@ -212,6 +213,17 @@ TEST(ScriptedEngine, CountsStartsAndChecksAndFailsStartOnRequest) {
   EXPECT_EQ(f.engine.feedAddress(), std::nullopt);
   f.engine.setFeedAddress(QUrl("https://example.com/feed.xml"));
   EXPECT_EQ(f.engine.feedAddress(), QUrl("https://example.com/feed.xml"));
+}
+
+TEST(ProgramFacts, NameAndVersionFromTheMainBundle) {
+  sillwork::MainBundle bundle;
+  bundle.processName = "vellumrix";
+  EXPECT_EQ(programFacts(bundle), (ProgramFacts{"vellumrix", ""}));
+  bundle.name = "Vellumrix";
+  bundle.shortVersion = "0.1.0";
+  EXPECT_EQ(programFacts(bundle), (ProgramFacts{"Vellumrix", "0.1.0"}));
+  bundle.displayName = "";  // an empty name still counts
+  EXPECT_EQ(programFacts(bundle), (ProgramFacts{"", "0.1.0"}));
 }
 
 }  // namespace

@@ -1,0 +1,139 @@
+#pragma once
+// The small views every screen shares: a coloured capsule label (Chip), a tinted statistic card
+// (StatCard) and a tinted notice line with an optional button (Banner). They show their texts
+// exactly as given, as plain text, and read no model.
+
+#include <QColor>
+#include <QString>
+#include <QWidget>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "Vellumrix/Views/Look.h"
+
+class QLabel;
+class QPushButton;
+
+namespace vx::views {
+
+class SymbolView;
+
+// A capsule label: an optional symbol and one line of text, both in the chip's colour, on the
+// colour at 14 % opacity. A long text is cut with an ellipsis, never wrapped.
+class Chip : public QWidget {
+  Q_OBJECT
+
+ public:
+  Chip(const QString& text, Tint color, std::optional<std::string_view> symbol = std::nullopt,
+       QWidget* parent = nullptr);
+
+  QString text() const { return text_; }
+  Tint color() const { return color_; }
+  std::string_view symbol() const { return symbol_; }
+
+  QSize sizeHint() const override;
+  QSize minimumSizeHint() const override;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void changeEvent(QEvent* event) override;
+
+ private:
+  QString text_;
+  Tint color_;
+  std::string_view symbol_;
+};
+
+// A line of plain text that first shrinks down to `minimumScale` of its font to fit (1: not at
+// all) and is then cut with an ellipsis; its height stays that of the full-size font.
+class ShrinkingLabel : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit ShrinkingLabel(const QString& text, qreal minimumScale = 1.0, QWidget* parent = nullptr);
+
+  void setText(const QString& text);
+  QString text() const { return text_; }
+  // The point size the text is drawn at in the current width.
+  qreal fittedPointSize() const;
+  // Whether the text is cut at the current width even at the smallest size.
+  bool isElided() const;
+
+  qreal minimumScale() const { return minimumScale_; }
+
+  QSize sizeHint() const override;
+  QSize minimumSizeHint() const override;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  QString text_;
+  qreal minimumScale_;
+};
+
+// A statistic: a title with its symbol, a large value and an optional control under it, on a
+// rounded card tinted by `tint`. Read by assistive technology as one element.
+class StatCard : public QWidget {
+  Q_OBJECT
+
+ public:
+  // The card takes ownership of `accessory` (none: nothing under the value).
+  StatCard(const QString& title, const QString& value, std::string_view symbol, Tint tint,
+           QWidget* accessory = nullptr, QWidget* parent = nullptr);
+
+  void setValue(const QString& value);
+  void setTint(Tint tint);
+
+  QString title() const { return title_; }
+  QString value() const;
+  Tint tint() const { return tint_; }
+  QWidget* accessory() const { return accessory_; }
+  ShrinkingLabel* valueLabel() const { return value_; }
+
+  // A long value shrinks to this share of its size before it is cut.
+  static constexpr qreal valueScale = 0.7;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  void updateAccessibleName();
+
+  QString title_;
+  Tint tint_;
+  ShrinkingLabel* value_;
+  QWidget* accessory_;
+};
+
+// A notice: a tinted symbol, a text that wraps onto as many lines as it needs and, with an
+// action, a small button on the text's first line. Pressing the button runs the action at once.
+class Banner : public QWidget {
+  Q_OBJECT
+
+ public:
+  struct Action {
+    QString title;
+    std::function<void()> run;
+  };
+
+  Banner(const QString& text, std::string_view symbol, Tint tint, std::optional<Action> action = std::nullopt,
+         QWidget* parent = nullptr);
+
+  QString text() const;
+  Tint tint() const { return tint_; }
+  // None without an action.
+  QPushButton* button() const { return button_; }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  Tint tint_;
+  QLabel* text_;
+  QPushButton* button_ = nullptr;
+};
+
+}  // namespace vx::views

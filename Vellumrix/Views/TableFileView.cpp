@@ -1,0 +1,270 @@
+#include "Vellumrix/Views/TableFileView.h"
+
+#include <QCheckBox>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+#include "Vellumrix/Model/AppModel.h"
+#include "Vellumrix/Model/Localization.h"
+#include "Vellumrix/Model/UserTexts.h"
+#include "Vellumrix/Views/CodePageMenu.h"
+#include "Vellumrix/Views/ContentUnavailableView.h"
+#include "Vellumrix/Views/DataGrid.h"
+#include "Vellumrix/Views/Look.h"
+#include "Vellumrix/Views/Parts.h"
+#include "Vellumrix/Views/RecordInspector.h"
+#include "Vellumrix/Views/SearchField.h"
+
+namespace vx::views {
+namespace {
+
+QString text(std::string_view englishTemplate) { return QString::fromStdString(localized(englishTemplate)); }
+
+QString grouped(std::size_t number) { return QString::fromStdString(groupedInteger(static_cast<std::int64_t>(number))); }
+
+// "DOS United States (437)" shows as "DOS United States"; "Unicode UTF-8" whole.
+QString codePageCardText(std::int64_t page) {
+  const std::string name = displayName(CodePage{page});
+  return QString::fromStdString(name.substr(0, name.find(" (")));
+}
+
+QFrame* divider(QWidget* parent) {
+  auto* line = new QFrame(parent);
+  line->setFrameShape(QFrame::HLine);
+  line->setFrameShadow(QFrame::Plain);
+  setForeground(line, Tint::tertiary);
+  return line;
+}
+
+}  // namespace
+
+TableFileView::TableFileView(std::shared_ptr<OpenedFile> file, std::shared_ptr<TableDocument> doc, AppModel& model,
+                             QWidget* parent)
+    : QWidget(parent), file_(std::move(file)), doc_(std::move(doc)), model_(model) {
+  auto* main = new QWidget;
+  auto* stack = new QVBoxLayout(main);
+  stack->setContentsMargins(0, 0, 0, 0);
+  stack->setSpacing(0);
+  stack->addWidget(makeHeader());
+  stack->addWidget(divider(main));
+  stack->addWidget(makeGridArea(), 1);
+
+  inspector_ = new RecordInspector(model_.services().executor);
+  const std::shared_ptr<const DBFTable> table = doc_->sharedTable();
+  inspector_->setGrid(doc_->grid(), [table](std::int64_t record) { return table->isDeleted(record); });
+  AppModel* app = &model_;
+  column_ = new InspectorColumn(main, inspector_,
+                                {[app] { return app->showInspector(); }, [app](bool shown) { app->setShowInspector(shown); },
+                                 [app](std::function<void()> changed) {
+                                   return app->observe(AppModel::Property::showInspector, std::move(changed));
+                                 }},
+                                this);
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(column_);
+
+  observe();
+  updateRecords();
+  updateEmptyState();
+  updateAskSlot();
+  updateShowDeleted();
+}
+
+TableFileView::~TableFileView() = default;
+
+// MARK: Header
+
+QWidget* TableFileView::makeHeader() {
+  auto* header = new QWidget;
+  auto* layout = new QVBoxLayout(header);
+  layout->setContentsMargins(14, 14, 14, 14);
+  layout->setSpacing(10);
+  layout->addWidget(makeTitleRow());
+  layout->addWidget(makeStatistics());
+
+  auto* slot = new QWidget(header);
+  slotLayout_ = new QVBoxLayout(slot);
+  slotLayout_->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(slot);
+  addBanners(*layout);
+  header->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+  return header;
+}
+
+QWidget* TableFileView::makeTitleRow() {
+  auto* row = new QWidget;
+  auto* layout = new QHBoxLayout(row);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(8);
+  const DBFHeader& header = doc_->table().header();
+  layout->addWidget(new Chip(QString::fromStdString(localizedName(header.flavor)), Tint::indigo, "tablecells", row));
+  if (header.hasMemoFile) layout->addWidget(new Chip(text("Memo fields"), Tint::teal, std::nullopt, row));
+  layout->addWidget(new Chip(text("Read-only"), Tint::secondary, "lock", row));
+  layout->addStretch(1);
+  search_ = new SearchField(gridSearch(doc_->grid()), text("Search records"), row);
+  search_->setFixedWidth(240);
+  layout->addWidget(search_);
+  return row;
+}
+
+QWidget* TableFileView::makeStatistics() {
+  auto* row = new QWidget;
+  auto* layout = new QHBoxLayout(row);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(10);
+  const DBFTable& table = doc_->table();
+
+  cards_.push_back(new StatCard(text("Records"), QString(), "list.number", Tint::accent, nullptr, row));
+  cards_.push_back(new StatCard(text("Fields"), grouped(table.columns().size()), "rectangle.split.3x1", Tint::accent,
+                                nullptr, row));
+
+  showDeleted_ = new QCheckBox(text("Show"));
+  showDeleted_->setFont(views::font(TextStyle::caption));
+  showDeleted_->setEnabled(doc_->deletedCount() > 0);
+  connect(showDeleted_, &QCheckBox::toggled, this, [this](bool on) { doc_->setShowDeleted(on); });
+  cards_.push_back(new StatCard(text("Deleted"), grouped(static_cast<std::size_t>(doc_->deletedCount())), "trash",
+                                doc_->deletedCount() > 0 ? Tint::orange : Tint::accent, showDeleted_, row));
+
+  const auto& updated = table.header().lastUpdated;
+  cards_.push_back(new StatCard(text("Last updated"),
+                                updated ? QString::fromStdString(updated->isoText()) : QStringLiteral("—"), "calendar",
+                                Tint::accent, nullptr, row));
+  auto* menu = new CodePageMenu(file_, table.codePage(), table.codePageSource(), model_);
+  cards_.push_back(new StatCard(text("Code page"), codePageCardText(table.codePage()), "character.book.closed",
+                                Tint::accent, menu, row));
+  for (StatCard* card : cards_) layout->addWidget(card, 1);
+  return row;
+}
+
+void TableFileView::addBanners(QVBoxLayout& layout) {
+  for (const DBFNote& note : doc_->table().notes()) {
+    std::optional<Banner::Action> action;
+    AppModel* app = &model_;
+    const std::shared_ptr<OpenedFile> file = file_;
+    switch (noteAction(note, file_->folder().has_value())) {
+      case NoteAction::reload: action = Banner::Action{text("Reload"), [app, file] { app->reload(file); }}; break;
+      case NoteAction::chooseFolder:
+        action = Banner::Action{text("Choose Folder…"), [app, file] { app->chooseFolder(file); }};
+        break;
+      case NoteAction::none: break;
+    }
+    auto* banner =
+        new Banner(QString::fromStdString(message(note)), "exclamationmark.triangle.fill", Tint::orange, action);
+    banners_.push_back(banner);
+    layout.addWidget(banner);
+  }
+}
+
+TableFileView::NoteAction TableFileView::noteAction(const DBFNote& note, bool hasFolder) {
+  switch (note.kind()) {
+    case DBFNote::Kind::memoMissing: return hasFolder ? NoteAction::reload : NoteAction::chooseFolder;
+    case DBFNote::Kind::memoNeedsAccess: return NoteAction::chooseFolder;
+    default: return NoteAction::none;
+  }
+}
+
+// MARK: Grid
+
+QWidget* TableFileView::makeGridArea() {
+  auto* area = new QWidget;
+  auto* layout = new QGridLayout(area);
+  layout->setContentsMargins(0, 0, 0, 0);
+  grid_ = new DataGrid(area);
+  const std::shared_ptr<const DBFTable> table = doc_->sharedTable();
+  grid_->setGrid(doc_->grid(), [table](std::int64_t record) { return table->isDeleted(record); });
+  empty_ = new ContentUnavailableView("magnifyingglass", QString(), QString(), area);
+  // Over the whole grid, centring itself; clicks and wheel turns reach the grid beneath.
+  empty_->setAttribute(Qt::WA_TransparentForMouseEvents);
+  layout->addWidget(grid_, 0, 0);
+  layout->addWidget(empty_, 0, 0);
+  return area;
+}
+
+// MARK: Updates
+
+void TableFileView::observe() {
+  const std::shared_ptr<GridState>& grid = doc_->grid();
+  using Grid = GridState::Property;
+  for (Grid property : {Grid::version, Grid::baseRows}) {
+    subscriptions_.push_back(grid->observe(property, [this] { updateRecords(); }));
+  }
+  for (Grid property : {Grid::version, Grid::working, Grid::search, Grid::filter}) {
+    subscriptions_.push_back(grid->observe(property, [this] { updateEmptyState(); }));
+  }
+  subscriptions_.push_back(grid->observe(Grid::filter, [this] { updateAskSlot(); }));
+  for (AppModel::Property property : {AppModel::Property::settings, AppModel::Property::aiStatus}) {
+    subscriptions_.push_back(model_.observe(property, [this] { updateAskSlot(); }));
+  }
+  subscriptions_.push_back(
+      doc_->observe(TableDocument::Property::showDeleted, [this] { updateShowDeleted(); }));
+}
+
+QString TableFileView::recordsText(std::size_t shown, std::size_t base) {
+  if (shown == base) return grouped(shown);
+  return grouped(shown) + QStringLiteral(" / ") + grouped(base);
+}
+
+void TableFileView::updateRecords() {
+  const GridState& grid = *doc_->grid();
+  cards_[0]->setValue(recordsText(grid.rows().size(), grid.baseRows().size()));
+}
+
+void TableFileView::updateEmptyState() {
+  const GridState& grid = *doc_->grid();
+  const bool shows = grid.rows().empty() && !grid.working();
+  if (shows) {
+    const bool narrowed = !grid.search().empty() || grid.filter().has_value();
+    empty_->setTitle(narrowed ? text("No Matches") : text("No Records"));
+  }
+  empty_->setVisible(shows);
+}
+
+void TableFileView::updateShowDeleted() {
+  const QSignalBlocker quiet(showDeleted_);
+  showDeleted_->setChecked(doc_->showDeleted());
+}
+
+TableFileView::AskSlot TableFileView::askSlot(bool askAI, const ai::AIAvailability& status, bool hasFilter) {
+  if (askAI && status.isAvailable()) return AskSlot::askBar;
+  return hasFilter ? AskSlot::filterLine : AskSlot::none;
+}
+
+void TableFileView::updateAskSlot() {
+  const GridState& grid = *doc_->grid();
+  const AskSlot slot = askSlot(model_.settings().askAI, model_.aiStatus(), grid.filter().has_value());
+  // The filter line shows one filter: another filter makes another line. The ask bar follows
+  // the filter itself.
+  const bool filterMoved = slot == AskSlot::filterLine && grid.filter() != slotFilter_;
+  if (slot == slot_ && !filterMoved) return;
+  delete slotWidget_;
+  slotWidget_ = nullptr;
+  slot_ = slot;
+  slotFilter_ = slot == AskSlot::filterLine ? grid.filter() : std::nullopt;
+  QWidget* holder = slotLayout_->parentWidget();
+  if (slot == AskSlot::askBar) {
+    slotWidget_ = makeAskBar(doc_, model_, holder);
+  } else if (slot == AskSlot::filterLine) {
+    slotWidget_ = makeFilterLine(*grid.filter(), doc_->table().columns(), doc_->grid(), holder);
+  }
+  if (slotWidget_) slotLayout_->addWidget(slotWidget_);
+  holder->setVisible(slotWidget_ && !slotWidget_->isHidden());
+}
+
+QWidget* TableFileView::makeAskBar(const std::shared_ptr<TableDocument>&, AppModel&, QWidget* parent) {
+  auto* standIn = new QWidget(parent);
+  standIn->setObjectName(QStringLiteral("AskBar"));
+  standIn->hide();
+  return standIn;
+}
+
+QWidget* TableFileView::makeFilterLine(const RecordFilter&, const std::vector<ColumnInfo>&,
+                                       const std::shared_ptr<GridState>&, QWidget* parent) {
+  auto* standIn = new QWidget(parent);
+  standIn->setObjectName(QStringLiteral("FilterLine"));
+  standIn->hide();
+  return standIn;
+}
+
+}  // namespace vx::views

@@ -1,0 +1,478 @@
+// The record grid, its column width rule, the search field and the record inspector, driven as
+// a user drives them: clicks, keys and drags on the offscreen platform.
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QMouseEvent>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QSplitterHandle>
+#include <QTableView>
+#include <QToolButton>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include "Vellumrix/Model/Localization.h"
+#include "Vellumrix/Views/DataGrid.h"
+#include "Vellumrix/Views/Look.h"
+#include "Vellumrix/Views/LongTextView.h"
+#include "Vellumrix/Views/RecordInspector.h"
+#include "Vellumrix/Views/SearchField.h"
+#include "VellumrixKit/Table/MemoryTable.h"
+#include "support/ViewTesting.h"
+
+namespace vx::views {
+namespace {
+
+using testing::saveGrab;
+using testing::showAt;
+
+CellValue text(std::string s) { return CellValue::ofText(std::move(s)); }
+
+// A table whose reads are counted.
+class CountingTable final : public RecordTable {
+ public:
+  CountingTable(std::int64_t rows, int columns) : rows_(rows) {
+    for (int c = 0; c < columns; ++c) columns_.push_back({"C" + std::to_string(c), ColumnKind::text, "C 10"});
+  }
+  const std::vector<ColumnInfo>& columns() const override { return columns_; }
+  std::int64_t rowCount() const override { return rows_; }
+  CellValue cell(std::int64_t row, std::int64_t column) const override {
+    CellValue out;
+    cellInto(row, column, out);
+    return out;
+  }
+  void cellInto(std::int64_t row, std::int64_t column, CellValue& out) const override {
+    ++reads;
+    out.assignText("r" + std::to_string(row) + "c" + std::to_string(column));
+  }
+  mutable std::int64_t reads = 0;
+
+ private:
+  std::int64_t rows_;
+  std::vector<ColumnInfo> columns_;
+};
+
+struct Grid {
+  std::shared_ptr<ManualExecutor> executor = std::make_shared<ManualExecutor>();
+  std::shared_ptr<const RecordTable> table;
+  std::shared_ptr<GridState> state;
+
+  explicit Grid(std::shared_ptr<const RecordTable> t)
+      : table(std::move(t)), state(std::make_shared<GridState>(executor, table, allRowsOf(table->rowCount()))) {}
+  void settle() { executor->settle(); }
+};
+
+std::shared_ptr<MemoryTable> people() {
+  std::vector<std::vector<CellValue>> rows = {
+      {text("Mills"), CellValue::ofInteger(30), text("first line\nsecond line")},
+      {text("Abbot"), CellValue::ofInteger(7), CellValue::null()},
+      {text("Zeller"), CellValue::ofInteger(120), CellValue::ofBinary(2048)},
+      {text("Carver"), CellValue::ofInteger(55), CellValue::ofUnreadable("memo")},
+  };
+  return std::make_shared<MemoryTable>(std::vector<ColumnInfo>{{"NAME", ColumnKind::text, "C 20"},
+                                                               {"AGE", ColumnKind::integer, "N 3"},
+                                                               {"NOTES", ColumnKind::memo, "M 10"}},
+                                       std::move(rows));
+}
+
+QPoint headerPoint(QTableView& view, int logical) {
+  QHeaderView& header = *view.horizontalHeader();
+  return {header.sectionViewportPosition(logical) + header.sectionSize(logical) / 2, header.height() / 2};
+}
+
+void clickHeader(QTableView& view, int logical) {
+  QTest::mouseClick(view.horizontalHeader()->viewport(), Qt::LeftButton, {}, headerPoint(view, logical));
+}
+
+void clickRow(QTableView& view, int row) {
+  QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, view.visualRect(view.model()->index(row, 1)).center());
+}
+
+std::optional<int> selectedViewRow(QTableView& view) {
+  const QModelIndexList rows = view.selectionModel()->selectedRows();
+  if (rows.isEmpty()) return std::nullopt;
+  return rows.first().row();
+}
+
+QString shown(QTableView& view, int row, int column) {
+  return view.model()->index(row, column).data(Qt::DisplayRole).toString();
+}
+
+// MARK: Column width rule
+
+struct WidthCase {
+  const char* what;
+  ColumnInfo column;
+  std::vector<std::string> values;  // record 0, 1, …; empty texts are null cells
+  double width;
+};
+
+TEST(ColumnWidthRule, FollowsTitleKindAndTheFirstFortyRecords) {
+  const std::string wide48(48, 'w');
+  const std::string wide30(30, 'x');
+  std::vector<std::string> fortyThenWide(40, "a");
+  fortyThenWide.push_back(wide30);  // record 41 never counts
+  std::string accented;
+  for (int i = 0; i < 20; ++i) accented += "e\xCC\x81";  // e + U+0301: one character each
+  const std::vector<WidthCase> cases = {
+      {"two letters, short values", {"AB", ColumnKind::text, ""}, {"a", "bc", "d"}, 60},
+      {"longest of the first 40 is 30", {"NAME", ColumnKind::text, ""}, {"short", wide30, "x"}, 230},
+      {"a value of 48 or more counts 48", {"N", ColumnKind::text, ""}, {wide48 + wide48}, 359.6},
+      {"a title of 60 characters", {std::string(60, 'T'), ColumnKind::text, ""}, {}, 360},
+      {"empty date column", {"", ColumnKind::date, ""}, {"", ""}, 86},
+      {"dateTime", {"", ColumnKind::dateTime, ""}, {}, 150.8},
+      {"bool", {"", ColumnKind::boolean, ""}, {"Yes"}, 60},
+      {"record 41 ignored", {"AB", ColumnKind::text, ""}, fortyThenWide, 60},
+      {"combining marks count with their letter", {"", ColumnKind::text, ""}, {accented}, 158},
+  };
+  for (const WidthCase& c : cases) {
+    std::vector<std::vector<CellValue>> rows;
+    for (const std::string& v : c.values) rows.push_back({v.empty() ? CellValue::null() : text(v)});
+    const MemoryTable table({c.column}, std::move(rows));
+    EXPECT_NEAR(DataGrid::columnWidth(table, 0), c.width, 1e-9) << c.what;
+  }
+}
+
+TEST(ColumnWidthRule, ReadsAtMostFortyRecordsWhateverTheTableSize) {
+  const CountingTable table(1'000'000, 1);
+  DataGrid::columnWidth(table, 0);
+  EXPECT_EQ(table.reads, 40);
+}
+
+// MARK: Grid
+
+class DataGridTest : public ::testing::Test {
+ protected:
+  DataGridTest() : fixture(people()) {
+    widget.setGrid(fixture.state, [](std::int64_t record) { return record == 3; });
+    showAt(widget, 700, 300);
+  }
+
+  QTableView& view() { return *widget.tableView(); }
+
+  Grid fixture;
+  DataGrid widget;
+};
+
+TEST_F(DataGridTest, ShowsNumberColumnThenOneColumnPerField) {
+  ASSERT_EQ(view().model()->columnCount(), 4);
+  EXPECT_EQ(view().model()->headerData(0, Qt::Horizontal).toString(), "#");
+  EXPECT_EQ(view().model()->headerData(1, Qt::Horizontal).toString(), "NAME");
+  EXPECT_EQ(view().model()->headerData(2, Qt::Horizontal, Qt::ToolTipRole).toString(),
+            plainToolTip(QStringLiteral("AGE (N 3)")));
+  EXPECT_EQ(view().columnWidth(0), DataGrid::numberColumnWidth);
+  EXPECT_EQ(view().model()->rowCount(), 4);
+  EXPECT_EQ(shown(view(), 0, 0), "1");
+  EXPECT_EQ(shown(view(), 0, 3), "first line …");
+  EXPECT_EQ(shown(view(), 2, 3), "(object, 2 KB)");
+  EXPECT_TRUE(view().verticalHeader()->isHidden());
+  saveGrab(widget, "grid-small");
+}
+
+TEST_F(DataGridTest, ColoursAndAlignsCellsByKindAndState) {
+  const QAbstractItemModel& model = *view().model();
+  auto foreground = [&](int row, int column) { return model.index(row, column).data(Qt::ForegroundRole); };
+  auto alignment = [&](int row, int column) {
+    return model.index(row, column).data(Qt::TextAlignmentRole).value<Qt::Alignment>() & Qt::AlignHorizontal_Mask;
+  };
+  const QColor tertiary = color(Tint::tertiary, view().palette());
+  const QColor secondary = color(Tint::secondary, view().palette());
+  EXPECT_FALSE(foreground(0, 1).isValid()) << "a live text keeps the label colour";
+  EXPECT_EQ(foreground(0, 0).value<QColor>(), tertiary) << "numbers are tertiary";
+  EXPECT_EQ(foreground(3, 1).value<QColor>(), tertiary) << "a deleted record's text";
+  EXPECT_EQ(foreground(3, 3).value<QColor>(), secondary) << "unreadable stays secondary when deleted";
+  EXPECT_EQ(foreground(2, 3).value<QColor>(), secondary) << "binary";
+  EXPECT_EQ(alignment(0, 0), Qt::AlignRight);
+  EXPECT_EQ(alignment(0, 2), Qt::AlignRight) << "integers";
+  EXPECT_EQ(alignment(0, 1), Qt::AlignLeft);
+  EXPECT_EQ(model.headerData(2, Qt::Horizontal, Qt::TextAlignmentRole).value<Qt::Alignment>() & Qt::AlignRight,
+            Qt::AlignRight);
+}
+
+TEST_F(DataGridTest, HeaderClicksSortAscendingThenDescendingAndNumberNeverSorts) {
+  clickHeader(view(), 1);
+  EXPECT_EQ(fixture.state->sort(), (GridSort{0, true}));
+  fixture.settle();
+  EXPECT_EQ(shown(view(), 0, 1), "Abbot");
+  clickHeader(view(), 1);
+  EXPECT_EQ(fixture.state->sort(), (GridSort{0, false}));
+  fixture.settle();
+  EXPECT_EQ(shown(view(), 0, 1), "Zeller");
+
+  clickHeader(view(), 0);
+  EXPECT_EQ(fixture.state->sort(), (GridSort{0, false}));
+  EXPECT_EQ(view().horizontalHeader()->sortIndicatorSection(), 1);
+  EXPECT_EQ(view().horizontalHeader()->sortIndicatorOrder(), Qt::DescendingOrder);
+
+  // A moved column keeps its own sort key.
+  view().horizontalHeader()->moveSection(2, 1);
+  clickHeader(view(), 2);
+  EXPECT_EQ(fixture.state->sort(), (GridSort{1, true}));
+  fixture.settle();
+  EXPECT_EQ(shown(view(), 0, 2), "7");
+}
+
+TEST_F(DataGridTest, SelectedRecordFollowsSortsAndSurvivesASearchThatHidesIt) {
+  clickRow(view(), 1);
+  EXPECT_EQ(fixture.state->selection(), 1);
+  clickHeader(view(), 2);  // AGE ascending: Abbot (7) first
+  fixture.settle();
+  EXPECT_EQ(selectedViewRow(view()), 0);
+  EXPECT_EQ(fixture.state->selection(), 1);
+
+  fixture.state->setSearch("zeller");
+  fixture.settle();
+  EXPECT_EQ(view().model()->rowCount(), 1);
+  EXPECT_EQ(selectedViewRow(view()), std::nullopt);
+  EXPECT_EQ(fixture.state->selection(), 1) << "the grid keeps the record selected";
+
+  fixture.state->setSearch("");
+  fixture.settle();
+  EXPECT_EQ(selectedViewRow(view()), 0);
+}
+
+TEST_F(DataGridTest, SelectionAloneReloadsNothingAndClearingItSetsNone) {
+  QSignalSpy resets(view().model(), &QAbstractItemModel::modelReset);
+  clickRow(view(), 2);
+  EXPECT_EQ(fixture.state->selection(), 2);
+  fixture.state->setSelection(0);
+  EXPECT_EQ(resets.count(), 0);
+  clickRow(view(), 0);
+  QTest::mouseClick(view().viewport(), Qt::LeftButton, Qt::ControlModifier,
+                    view().visualRect(view().model()->index(0, 1)).center());
+  EXPECT_EQ(fixture.state->selection(), std::nullopt);
+  EXPECT_EQ(resets.count(), 0);
+
+  // A refresh with the same rows still reloads once, for its new version.
+  fixture.state->refresh();
+  EXPECT_EQ(resets.count(), 1);
+}
+
+TEST_F(DataGridTest, AnotherGridRebuildsColumnsAndClearsTheSortShown) {
+  clickHeader(view(), 1);
+  view().setColumnWidth(1, 250);
+  auto other = std::make_shared<MemoryTable>(std::vector<ColumnInfo>{{"CODE", ColumnKind::text, ""}},
+                                             std::vector<std::vector<CellValue>>{{text("A1")}});
+  Grid next(other);
+  widget.setGrid(next.state);
+  EXPECT_EQ(view().model()->columnCount(), 2);
+  EXPECT_EQ(view().model()->headerData(1, Qt::Horizontal).toString(), "CODE");
+  EXPECT_EQ(view().horizontalHeader()->sortIndicatorSection(), -1);
+  EXPECT_EQ(view().columnWidth(1), 60);
+  EXPECT_EQ(shown(view(), 0, 1), "A1");
+  // The old grid's changes no longer reach the view.
+  fixture.state->setSearch("mills");
+  fixture.settle();
+  EXPECT_EQ(view().model()->rowCount(), 1);
+  EXPECT_EQ(shown(view(), 0, 1), "A1");
+}
+
+TEST(DataGridReading, AsksOnlyForVisibleCellsEachDecodedOnceForAllRoles) {
+  auto table = std::make_shared<CountingTable>(1'000'000, 12);
+  Grid fixture(table);
+  DataGrid widget;
+  widget.setGrid(fixture.state);
+  showAt(widget, 1000, 600);
+  QTableView& view = *widget.tableView();
+  view.verticalScrollBar()->setValue(500'000);
+  DataGrid::Coordinator& coordinator = *widget.coordinator();
+  table->reads = 0;
+  coordinator.resetCounts();
+  widget.grab();
+
+  const int visibleRows = view.viewport()->height() / view.verticalHeader()->defaultSectionSize() + 1;
+  EXPECT_GT(coordinator.decodeCount(), 0);
+  EXPECT_LE(table->reads, visibleRows * 12);
+  EXPECT_EQ(table->reads + coordinator.decodeCount() / 13, coordinator.decodeCount())
+      << "one table read per decoded field cell; the number column reads nothing";
+  EXPECT_GE(coordinator.roleCount(), 4 * coordinator.decodeCount()) << "each decode serves several roles";
+  EXPECT_EQ(shown(view, 500'000, 1), "r500000c0");
+}
+
+// MARK: Search field
+
+TEST(SearchFieldTest, EachKeystrokeReachesTheGridAndTheModelShowsWithoutEcho) {
+  Grid fixture(people());
+  std::vector<std::string> writes;
+  auto recorder = fixture.state->observe(GridState::Property::search,
+                                         [&] { writes.push_back(fixture.state->search()); });
+  SearchField field(gridSearch(fixture.state), QStringLiteral("Search records"));
+  showAt(field, 240, 30);
+  EXPECT_EQ(field.placeholderText(), "Search records");
+  EXPECT_FALSE(field.acceptDrops());
+
+  QTest::keyClicks(&field, "mil");
+  EXPECT_EQ(writes, (std::vector<std::string>{"m", "mi", "mil"}));
+  QTest::keyClick(&field, Qt::Key_Backspace);
+  EXPECT_EQ(fixture.state->search(), "mi");
+
+  fixture.state->setSearch("zel");
+  EXPECT_EQ(field.text(), "zel");
+  QTest::keyClick(&field, Qt::Key_Escape);
+  EXPECT_EQ(field.text(), "");
+  EXPECT_EQ(fixture.state->search(), "");
+
+  // A reload hands the field another grid: it shows that grid's (empty) search.
+  fixture.state->setSearch("old");
+  Grid next(people());
+  field.update(gridSearch(next.state));
+  EXPECT_EQ(field.text(), "");
+  QTest::keyClicks(&field, "a");
+  EXPECT_EQ(next.state->search(), "a");
+  EXPECT_EQ(fixture.state->search(), "old");
+}
+
+TEST(SearchFieldTest, TheClearButtonEmptiesTheGridSearch) {
+  Grid fixture(people());
+  SearchField field(gridSearch(fixture.state), QStringLiteral("Search records"));
+  showAt(field, 240, 30);
+  QTest::keyClicks(&field, "abc");
+  // The clear button is the field's only tool button.
+  auto* clear = field.findChild<QToolButton*>();
+  ASSERT_NE(clear, nullptr);
+  QTest::mouseClick(clear, Qt::LeftButton);
+  QApplication::processEvents();
+  EXPECT_EQ(field.text(), "");
+  EXPECT_EQ(fixture.state->search(), "");
+}
+
+// MARK: Record inspector
+
+class InspectorTest : public ::testing::Test {
+ protected:
+  InspectorTest() : fixture(people()), inspector(fixture.executor) {
+    inspector.setGrid(fixture.state, [](std::int64_t record) { return record == 3; });
+    showAt(inspector, 300, 500);
+  }
+
+  void select(std::optional<std::int64_t> record) {
+    fixture.state->setSelection(record);
+    fixture.settle();
+  }
+
+  Grid fixture;
+  RecordInspector inspector;
+};
+
+TEST_F(InspectorTest, ShowsEveryFieldOfTheSelectedRecordInFull) {
+  EXPECT_EQ(inspector.title(), std::nullopt) << "no selection: No Record Selected";
+  select(0);
+  EXPECT_EQ(inspector.title(), "Record 1");
+  EXPECT_EQ(inspector.fieldNames(), (QStringList{"NAME", "AGE", "NOTES"}));
+  EXPECT_EQ(inspector.valueTexts(), (QStringList{"Mills", "30", "first line\nsecond line"}));
+  EXPECT_FALSE(inspector.showsDeletedChip());
+  saveGrab(inspector, "inspector-record");
+
+  select(1);
+  EXPECT_EQ(inspector.valueTexts().at(2), "—");
+  select(3);
+  EXPECT_EQ(inspector.title(), "Record 4");
+  EXPECT_TRUE(inspector.showsDeletedChip());
+  select(std::nullopt);
+  EXPECT_EQ(inspector.title(), std::nullopt);
+}
+
+TEST_F(InspectorTest, KeepsTheRecordShownUntilTheNextOneIsRead) {
+  select(0);
+  fixture.state->setSelection(2);
+  EXPECT_EQ(inspector.title(), "Record 1") << "read off the window thread";
+  fixture.executor->runBackground();
+  fixture.executor->runMain();
+  EXPECT_EQ(inspector.title(), "Record 3");
+
+  // A read overtaken by a newer selection is dropped.
+  fixture.state->setSelection(0);
+  fixture.state->setSelection(1);
+  fixture.settle();
+  EXPECT_EQ(inspector.title(), "Record 2");
+}
+
+TEST(InspectorLongValues, AValueOver64KiBShowsInABoundedBoxLaidOutInSlices) {
+  std::string memo;
+  for (int line = 0; memo.size() < 8u * 1024 * 1024; ++line) {
+    memo += "Line " + std::to_string(line) + " of a very long memo that goes on and on and on\r\n";
+  }
+  memo += std::string(10'000, 'z');  // a last paragraph longer than a slice
+  auto table = std::make_shared<MemoryTable>(
+      std::vector<ColumnInfo>{{"ID", ColumnKind::integer, ""}, {"LOG", ColumnKind::memo, ""}},
+      std::vector<std::vector<CellValue>>{{CellValue::ofInteger(1), text(memo)}});
+  Grid fixture(table);
+  RecordInspector inspector(fixture.executor);
+  inspector.setGrid(fixture.state);
+  showAt(inspector, 320, 600);
+  fixture.state->setSelection(0);
+  fixture.settle();
+  QApplication::processEvents();
+
+  EXPECT_EQ(inspector.longValueFields(), std::vector<int>{1});
+  auto* box = inspector.findChild<LongTextView*>();
+  ASSERT_NE(box, nullptr);
+  EXPECT_LE(box->height(), QFontMetrics(box->font()).lineSpacing() * LongTextView::visibleLines + 40);
+  box->grab();
+  EXPECT_GT(box->laidOutSlices(), 0);
+  EXPECT_LT(box->laidOutSlices(), 100);
+  box->verticalScrollBar()->setValue(box->verticalScrollBar()->maximum());
+  box->grab();
+  QApplication::processEvents();
+  box->verticalScrollBar()->setValue(box->verticalScrollBar()->maximum());
+  box->grab();
+  EXPECT_LT(box->laidOutSlices(), 400);
+  box->selectAll();
+  EXPECT_EQ(box->selectedText().toStdString(), memo);
+  saveGrab(inspector, "inspector-long-memo");
+}
+
+TEST(SlicedTextTest, CutsAtLineBreaksAndLongParagraphsAtABlankNearTheEnd) {
+  const QString blank = QString(2000, QLatin1Char('a')) + QStringLiteral(" ") + QString(2000, QLatin1Char('b'));
+  const QString solid(5000, QLatin1Char('c'));
+  const auto sliced = SlicedText::make(QStringLiteral("one\r\ntwo\n\nthree\u2028") + blank + "\n" + solid);
+  std::vector<QString> slices;
+  for (std::size_t i = 0; i < sliced->slices.size(); ++i) slices.push_back(sliced->slice(i).toString());
+  const std::vector<QString> expected = {"one", "two", "", "three", blank.left(2001), blank.mid(2001),
+                                         solid.left(2048), solid.mid(2048, 2048), solid.mid(4096)};
+  EXPECT_EQ(slices, expected);
+}
+
+// MARK: Inspector column
+
+TEST(InspectorColumnTest, FollowsTheFlagBothWays) {
+  bool shownFlag = true;
+  std::vector<std::function<void()>> listeners;
+  Binding<bool> binding{[&] { return shownFlag; },
+                        [&](bool value) {
+                          shownFlag = value;
+                          for (auto& l : listeners) l();
+                        },
+                        [&](std::function<void()> changed) {
+                          listeners.push_back(std::move(changed));
+                          return Subscription();
+                        }};
+  auto* content = new QWidget;
+  auto* inspector = new QWidget;
+  InspectorColumn column(content, inspector, binding);
+  showAt(column, 1000, 400);
+  EXPECT_TRUE(column.isInspectorShown());
+  EXPECT_EQ(column.sizes().at(1), InspectorColumn::idealWidth);
+
+  binding.set(false);
+  EXPECT_FALSE(column.isInspectorShown());
+  binding.set(true);
+  EXPECT_TRUE(column.isInspectorShown());
+  EXPECT_EQ(column.sizes().at(1), InspectorColumn::idealWidth);
+
+  // Dragging the divider to the window's edge shuts the column and clears the flag.
+  QSplitterHandle* handle = column.handle(1);
+  const QPoint start = handle->rect().center();
+  QTest::mousePress(handle, Qt::LeftButton, {}, start);
+  QMouseEvent move(QEvent::MouseMove, QPointF(start + QPoint(400, 0)), handle->mapToGlobal(start + QPoint(400, 0)),
+                   Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(handle, &move);
+  QTest::mouseRelease(handle, Qt::LeftButton, {}, start + QPoint(400, 0));
+  EXPECT_FALSE(shownFlag);
+  EXPECT_FALSE(column.isInspectorShown());
+}
+
+}  // namespace
+}  // namespace vx::views

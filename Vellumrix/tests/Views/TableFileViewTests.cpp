@@ -1,0 +1,380 @@
+// The table view and the small shared views, on tables written to a private folder and opened
+// through the application model, driven as a user drives them.
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QTableView>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include "Vellumrix/Model/UserTexts.h"
+#include "Vellumrix/Views/CodePageMenu.h"
+#include "Vellumrix/Views/ContentUnavailableView.h"
+#include "Vellumrix/Views/DataGrid.h"
+#include "Vellumrix/Views/Parts.h"
+#include "Vellumrix/Views/RecordInspector.h"
+#include "Vellumrix/Views/SearchField.h"
+#include "Vellumrix/Views/TableFileView.h"
+#include "support/ViewTesting.h"
+
+namespace vx::views {
+namespace {
+
+using testing::AppHarness;
+using testing::dbfBytes;
+using testing::FieldSpec;
+using testing::saveGrab;
+using testing::showAt;
+using testing::TableSpec;
+using testing::writeFile;
+
+enum Card { records, fields, deleted, lastUpdated, codePage };
+
+// NAME C 12, CITY C 12: `count` records, the first `matching` named "match…", the first
+// `deletedCount` deleted.
+std::string citizens(int count, int matching = 0, int deletedCount = 0) {
+  std::vector<std::vector<std::string>> rows;
+  for (int i = 0; i < count; ++i) {
+    std::string name = (i < matching ? "match" : "name") + std::to_string(i);
+    rows.push_back({(i < deletedCount ? "*" : "") + name, "Town" + std::to_string(i % 7)});
+  }
+  return dbfBytes({{"NAME", 'C', 12}, {"CITY", 'C', 12}}, rows);
+}
+
+class TableViewTest : public ::testing::Test {
+ protected:
+  // Opens the table and shows its view as the file detail would.
+  TableFileView& show(const std::string& bytes, const std::string& name = "PEOPLE.DBF") {
+    file = app.openTable(name, bytes);
+    return rebuild();
+  }
+  // A reload replaced the document: the file detail makes the view again.
+  TableFileView& rebuild() {
+    view.reset();
+    doc = file->tableDocument();
+    EXPECT_TRUE(doc) << (file->failure() ? file->failure()->message : "no table");
+    view = std::make_unique<TableFileView>(file, doc, *app.model);
+    // The detail's share of a 1000 × 660 window beside the file list.
+    showAt(*view, 780, 620);
+    return *view;
+  }
+  QString cardValue(Card card) { return view->card(card)->value(); }
+  QTableView& table() { return *view->grid()->tableView(); }
+
+  AppHarness app;
+  std::shared_ptr<OpenedFile> file;
+  std::shared_ptr<TableDocument> doc;
+  std::unique_ptr<TableFileView> view;
+};
+
+// MARK: Cards
+
+TEST_F(TableViewTest, RecordsCardShowsShownOfBaseWhileASearchNarrows) {
+  show(citizens(5000, 1204));
+  EXPECT_EQ(cardValue(records), "5,000");
+  EXPECT_EQ(cardValue(fields), "2");
+  QTest::keyClicks(view->searchField(), "match");
+  EXPECT_EQ(doc->grid()->search(), "match");
+  EXPECT_EQ(cardValue(records), "5,000") << "the rows on screen stay until the refresh ends";
+  app.settle();
+  EXPECT_EQ(cardValue(records), "1,204 / 5,000");
+  EXPECT_EQ(table().model()->rowCount(), 1204);
+}
+
+TEST_F(TableViewTest, DeletedCardHidesAndShowsDeletedRecords) {
+  show(citizens(5000, 0, 12));
+  EXPECT_EQ(cardValue(records), "4,988");
+  EXPECT_EQ(cardValue(deleted), "12");
+  EXPECT_EQ(view->card(deleted)->tint(), Tint::orange);
+  QCheckBox& box = *view->showDeletedBox();
+  ASSERT_TRUE(box.isEnabled());
+  EXPECT_EQ(box.text(), "Show");
+  QTest::mouseClick(&box, Qt::LeftButton, {}, QPoint(6, box.height() / 2));
+  EXPECT_TRUE(doc->showDeleted());
+  app.settle();
+  EXPECT_EQ(cardValue(records), "5,000");
+  // Deleted records show dimmed.
+  EXPECT_TRUE(table().model()->index(0, 1).data(Qt::ForegroundRole).isValid());
+  EXPECT_FALSE(table().model()->index(12, 1).data(Qt::ForegroundRole).isValid());
+
+  // With a search in force, showing them changes the rows once the refresh ends.
+  doc->grid()->setSearch("name1");
+  app.settle();
+  const QString narrowed = cardValue(records);
+  QTest::mouseClick(&box, Qt::LeftButton, {}, QPoint(6, box.height() / 2));
+  EXPECT_FALSE(doc->showDeleted());
+  app.settle();
+  EXPECT_NE(cardValue(records), narrowed);
+  EXPECT_TRUE(cardValue(records).endsWith(" / 4,988"));
+}
+
+TEST_F(TableViewTest, WithoutDeletedRecordsShowIsDisabledAndTheCardKeepsTheAccent) {
+  show(citizens(10));
+  EXPECT_EQ(cardValue(deleted), "0");
+  EXPECT_EQ(view->card(deleted)->tint(), Tint::accent);
+  EXPECT_FALSE(view->showDeletedBox()->isEnabled());
+}
+
+TEST_F(TableViewTest, HeaderFactsShowInTheCardsAndChips) {
+  struct Case {
+    const char* what;
+    std::uint8_t version;
+    std::uint8_t month;
+    std::uint8_t languageDriver;
+    QString lastUpdated;
+    QString codePage;
+    bool memoChip;
+  };
+  const std::vector<Case> cases = {
+      {"plain dBase III", 0x03, 1, 0x01, "2024-01-01", "DOS United States", false},
+      {"no valid date", 0x03, 0, 0x03, "—", "Windows Western", false},
+      {"memo declared", 0x83, 7, 0x01, "2024-07-01", "DOS United States", true},
+  };
+  for (const Case& c : cases) {
+    TableSpec spec;
+    spec.version = c.version;
+    spec.month = c.month;
+    spec.languageDriver = c.languageDriver;
+    spec.fields = {{"NAME", 'C', 10}};
+    spec.records = {spec.record({"Ann"})};
+    show(spec.bytes(), std::string("T") + std::to_string(c.version) + std::to_string(c.month) + ".DBF");
+    EXPECT_EQ(cardValue(lastUpdated), c.lastUpdated) << c.what;
+    EXPECT_EQ(cardValue(codePage), c.codePage) << c.what;
+    QStringList chips;
+    for (Chip* chip : view->findChildren<Chip*>()) {
+      if (chip->isVisibleTo(view.get())) chips << chip->text();
+    }
+    const QStringList expected = c.memoChip ? QStringList{"dBase III", "Memo fields", "Read-only"}
+                                            : QStringList{"dBase III", "Read-only"};
+    EXPECT_EQ(chips, expected) << c.what;
+  }
+}
+
+TEST_F(TableViewTest, UTF8CodePageShowsItsWholeName) {
+  writeFile(app.folder / "CPG.cpg", "UTF-8");
+  writeFile(app.folder / "CPG.DBF", dbfBytes({{"NAME", 'C', 10}}, {{"Zoë"}}));
+  file = app.model->open(app.folder / "CPG.DBF", app.folder.path());
+  app.settle();
+  rebuild();
+  EXPECT_EQ(cardValue(codePage), "Unicode UTF-8");
+  auto* menu = view->findChild<CodePageMenu*>();
+  ASSERT_NE(menu, nullptr);
+  EXPECT_EQ(menu->text(), "UTF-8 · from its .cpg file · Change");
+}
+
+// MARK: Code page menu
+
+TEST_F(TableViewTest, ChoosingACodePageReadsTheTableAgainInIt) {
+  // "Москва" in DOS Cyrillic (866); nothing in the header says so.
+  show(dbfBytes({{"CITY", 'C', 10}}, {{"\x8C\xAE\xE1\xAA\xA2\xA0"}}), "CITIES.DBF");
+  auto* menu = view->findChild<CodePageMenu*>();
+  ASSERT_NE(menu, nullptr);
+  EXPECT_EQ(menu->text().toStdString(), std::to_string(doc->table().codePage()) + " · guessed · Change");
+  EXPECT_NE(table().model()->index(0, 1).data().toString(), "Москва");
+
+  QList<QAction*> items = menu->menu()->actions();
+  ASSERT_EQ(items.size(), 25);
+  EXPECT_EQ(items.first()->text(), "Windows Western (1252)");
+  int checked = 0;
+  for (QAction* item : items) checked += item->isChecked() ? 1 : 0;
+  EXPECT_EQ(checked, 1);
+
+  // Open the pull-down and choose the page as the user does.
+  QTimer::singleShot(0, [] {
+    auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_NE(popup, nullptr);
+    saveGrab(*popup, "code-page-menu");
+    for (QAction* item : popup->actions()) {
+      if (item->text() == QString::fromStdString(displayName(CodePage{866}))) {
+        QTest::mouseClick(popup, Qt::LeftButton, {}, popup->actionGeometry(item).center());
+        return;
+      }
+    }
+    popup->close();
+  });
+  QTest::mouseClick(menu, Qt::LeftButton);
+  app.settle();
+  ASSERT_NE(file->tableDocument(), doc) << "the file was read again";
+  rebuild();
+  EXPECT_EQ(table().model()->index(0, 1).data().toString(), "Москва");
+  EXPECT_EQ(view->findChild<CodePageMenu*>()->text(), "866 · your choice · Change");
+}
+
+TEST(CodePageMenuLabel, SaysThePageAndWhereItCameFrom) {
+  EXPECT_EQ(CodePageMenu::label(65001, CodePageSource::cpgFile()), "UTF-8 · from its .cpg file · Change");
+  EXPECT_EQ(CodePageMenu::label(1252, CodePageSource::guessed()), "1252 · guessed · Change");
+  EXPECT_EQ(CodePageMenu::label(10000, CodePageSource::fromLanguageDriver(0x04)), "10000 · from the file · Change");
+}
+
+// MARK: Banners
+
+TEST(NoteBanners, OnlyMemoNotesCarryAButton) {
+  using Action = TableFileView::NoteAction;
+  EXPECT_EQ(TableFileView::noteAction(DBFNote::memoMissing("A.DBT"), true), Action::reload);
+  EXPECT_EQ(TableFileView::noteAction(DBFNote::memoMissing("A.DBT"), false), Action::chooseFolder);
+  EXPECT_EQ(TableFileView::noteAction(DBFNote::memoNeedsAccess("A.DBT"), true), Action::chooseFolder);
+  EXPECT_EQ(TableFileView::noteAction(DBFNote::countStale(3, 2), true), Action::none);
+}
+
+std::string damagedMemoTable() {
+  TableSpec spec;
+  spec.version = 0x83;
+  spec.recordCount = 5;  // promises more than the file holds
+  spec.fields = {{"NAME", 'C', 10}, {"NOTES", 'M', 10}};
+  spec.records = {spec.record({"Ann", "1"}), spec.record({"Bob", "2"})};
+  return spec.bytes();
+}
+
+TEST_F(TableViewTest, AMissingMemoFileOffersChooseFolderOnItsOwnAndReloadFromAFolder) {
+  show(damagedMemoTable(), "DAMAGED.DBF");
+  ASSERT_GE(view->banners().size(), 2u);
+  saveGrab(*view, "table-damaged-banners");
+  Banner* memo = nullptr;
+  for (Banner* banner : view->banners()) {
+    if (banner->button()) memo = banner;
+    EXPECT_EQ(banner->tint(), Tint::orange);
+  }
+  ASSERT_NE(memo, nullptr);
+  EXPECT_EQ(memo->button()->text(), "Choose Folder…");
+  app.panels->folderAnswer = std::nullopt;  // the user cancels
+  QTest::mouseClick(memo->button(), Qt::LeftButton);
+  ASSERT_EQ(app.panels->requests.size(), 1u);
+  EXPECT_EQ(app.panels->requests[0].kind, FakeFilePanels::Kind::chooseFolder);
+
+  file->setFolder(app.folder.path());
+  rebuild();
+  for (Banner* banner : view->banners()) {
+    if (banner->button()) memo = banner;
+  }
+  EXPECT_EQ(memo->button()->text(), "Reload");
+  const auto before = doc;
+  QTest::mouseClick(memo->button(), Qt::LeftButton);
+  app.settle();
+  EXPECT_NE(file->tableDocument(), before);
+}
+
+TEST_F(TableViewTest, ATableWithoutNotesShowsNoBanner) {
+  show(citizens(3));
+  EXPECT_TRUE(view->banners().empty());
+  EXPECT_TRUE(view->findChildren<Banner*>().isEmpty());
+}
+
+// MARK: Ask bar slot
+
+TEST(AskSlotRule, AskBarWhileAskingIsPossibleElseTheFilterLineWhileFiltered) {
+  using Slot = TableFileView::AskSlot;
+  const auto available = ai::AIAvailability::available();
+  const auto unavailable = ai::AIAvailability::unavailable(ai::AIUnavailableReason::olderMacOS);
+  EXPECT_EQ(TableFileView::askSlot(true, available, false), Slot::askBar);
+  EXPECT_EQ(TableFileView::askSlot(true, available, true), Slot::askBar);
+  EXPECT_EQ(TableFileView::askSlot(false, available, true), Slot::filterLine);
+  EXPECT_EQ(TableFileView::askSlot(true, unavailable, true), Slot::filterLine);
+  EXPECT_EQ(TableFileView::askSlot(true, unavailable, false), Slot::none);
+  EXPECT_EQ(TableFileView::askSlot(false, available, false), Slot::none);
+}
+
+TEST_F(TableViewTest, TheSlotFollowsTheSettingsTheModelAndTheFilter) {
+  show(citizens(20));
+  EXPECT_EQ(view->currentAskSlot(), TableFileView::AskSlot::none) << "the model is unavailable here";
+  doc->grid()->setFilter(RecordFilter{{{0, RecordFilter::Op::contains, "name1", std::nullopt}}, true});
+  EXPECT_EQ(view->currentAskSlot(), TableFileView::AskSlot::filterLine);
+  EXPECT_EQ(view->askSlotWidget()->objectName(), "FilterLine");
+  app.ai->current = ai::AIAvailability::available();
+  app.model->setAIStatus(ai::AIAvailability::available());
+  EXPECT_EQ(view->currentAskSlot(), TableFileView::AskSlot::askBar);
+  EXPECT_EQ(view->askSlotWidget()->objectName(), "AskBar");
+  AppSettings off = app.model->settings();
+  off.askAI = false;
+  app.model->setSettings(off);
+  EXPECT_EQ(view->currentAskSlot(), TableFileView::AskSlot::none) << "turning asking off clears the filter";
+}
+
+// MARK: Empty state
+
+TEST_F(TableViewTest, EmptyStateSaysNoRecordsOrNoMatchesOnceNothingIsComputing) {
+  show(citizens(0));
+  ASSERT_TRUE(view->emptyState()->isVisible());
+  EXPECT_EQ(view->emptyState()->title(), "No Records");
+  QTest::keyClicks(view->searchField(), "  ");
+  app.settle();
+  EXPECT_EQ(view->emptyState()->title(), "No Matches") << "blanks alone are a search on an empty table";
+
+  show(citizens(40), "FORTY.DBF");
+  EXPECT_FALSE(view->emptyState()->isVisible());
+  QTest::keyClicks(view->searchField(), "nothing");
+  EXPECT_FALSE(view->emptyState()->isVisible()) << "no empty state while computing";
+  app.settle();
+  EXPECT_TRUE(view->emptyState()->isVisible());
+  EXPECT_EQ(view->emptyState()->title(), "No Matches");
+  saveGrab(*view, "table-no-matches");
+}
+
+// MARK: Inspector and grid together
+
+TEST_F(TableViewTest, SelectingARowInspectsItAndTheInspectorFollowsTheModelFlag) {
+  show(citizens(30, 0, 3));
+  QTableView& grid = table();
+  QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, grid.visualRect(grid.model()->index(1, 1)).center());
+  EXPECT_EQ(doc->grid()->selection(), 4) << "row 1 shows record 4 while 3 deleted are hidden";
+  app.settle();
+  EXPECT_EQ(view->inspector()->title(), "Record 5");
+  EXPECT_EQ(view->inspector()->valueTexts(), (QStringList{"name4", "Town4"}));
+
+  app.model->setShowInspector(false);
+  EXPECT_FALSE(view->inspectorColumn()->isInspectorShown());
+  app.model->setShowInspector(true);
+  EXPECT_TRUE(view->inspectorColumn()->isInspectorShown());
+}
+
+TEST_F(TableViewTest, DataShowsAsPlainText) {
+  show(dbfBytes({{"<i>N</i>", 'C', 12}}, {{"<b>bold</b>"}}));
+  EXPECT_EQ(table().model()->headerData(1, Qt::Horizontal).toString(), "<i>N</i>");
+  doc->grid()->setSelection(0);
+  app.settle();
+  EXPECT_EQ(view->inspector()->fieldNames(), QStringList{"<i>N</i>"});
+  EXPECT_EQ(view->inspector()->valueTexts(), QStringList{"<b>bold</b>"});
+  for (QLabel* label : view->findChildren<QLabel*>()) {
+    if (label->text().contains('<')) EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->text().toStdString();
+  }
+}
+
+// MARK: Small shared views
+
+TEST(SharedViews, ChipCardAndBannerShowTheirTextsAsGiven) {
+  Chip withSymbol(QStringLiteral("dBase III"), Tint::indigo, "tablecells");
+  Chip plain(QStringLiteral("dBase III"), Tint::indigo);
+  EXPECT_EQ(withSymbol.sizeHint().height(), plain.sizeHint().height());
+  EXPECT_GT(withSymbol.sizeHint().width(), plain.sizeHint().width());
+  EXPECT_EQ(withSymbol.accessibleName(), "dBase III");
+
+  StatCard card(QStringLiteral("Records"), QStringLiteral("1,204 / 5,000"), "list.number", Tint::accent);
+  EXPECT_EQ(card.accessibleName(), "Records, 1,204 / 5,000");
+  showAt(card, 200, 80);
+  const int height = card.height();
+  EXPECT_DOUBLE_EQ(card.valueLabel()->fittedPointSize(), card.valueLabel()->font().pointSizeF());
+  card.setValue(QStringLiteral("123,456,789 / 987,654,321"));
+  card.resize(150, height);
+  QApplication::processEvents();
+  EXPECT_NEAR(card.valueLabel()->fittedPointSize(), card.valueLabel()->font().pointSizeF() * 0.7, 0.01);
+  EXPECT_TRUE(card.valueLabel()->isElided());
+  EXPECT_EQ(card.height(), height) << "the card keeps its height";
+
+  int runs = 0;
+  Banner banner(QStringLiteral("A long note that wraps onto several lines in a narrow window, as notes do."),
+                "exclamationmark.triangle.fill", Tint::orange, Banner::Action{QStringLiteral("Reload"), [&] { ++runs; }});
+  showAt(banner, 300, 120);
+  ASSERT_NE(banner.button(), nullptr);
+  QTest::mouseClick(banner.button(), Qt::LeftButton);
+  EXPECT_EQ(runs, 1);
+  Banner quiet(QStringLiteral("No action"), "exclamationmark.triangle.fill", Tint::orange);
+  EXPECT_EQ(quiet.button(), nullptr);
+  saveGrab(banner, "banner-wrapping");
+}
+
+}  // namespace
+}  // namespace vx::views

@@ -136,9 +136,9 @@ void DataGrid::setGrid(std::shared_ptr<GridState> grid, DeletedTest isDeleted) {
   const bool another = grid != coordinator_->grid;
   coordinator_->update(grid, std::move(isDeleted));
   if (another) {
-    versionSubscription_ = coordinator_->grid ? coordinator_->grid->observe(GridState::Property::version,
-                                                                            [this] { gridChanged(); })
-                                              : Subscription();
+    versionSubscription_ = coordinator_->grid
+                               ? coordinator_->grid->observe(GridState::Property::version, [this] { gridChanged(); })
+                               : Subscription();
   }
 }
 
@@ -238,16 +238,14 @@ void DataGrid::Coordinator::sortDidChange(int logicalColumn) {
     return;
   }
   // A first click sorts ascending, a second click on the same header descending.
-  sortOrder_ = logicalColumn == sortColumn_ && sortOrder_ == Qt::AscendingOrder ? Qt::DescendingOrder
-                                                                                 : Qt::AscendingOrder;
+  sortOrder_ =
+      logicalColumn == sortColumn_ && sortOrder_ == Qt::AscendingOrder ? Qt::DescendingOrder : Qt::AscendingOrder;
   sortColumn_ = logicalColumn;
   header.setSortIndicator(sortColumn_, sortOrder_);
   grid->setSort(GridSort{*column, sortOrder_ == Qt::AscendingOrder});
 }
 
-int DataGrid::Coordinator::rowHeight() const {
-  return QFontMetrics(views::font(TextStyle::body)).height() + 4;
-}
+int DataGrid::Coordinator::rowHeight() const { return QFontMetrics(views::font(TextStyle::body)).height() + 4; }
 
 int DataGrid::Coordinator::rowCount(const QModelIndex& parent) const {
   if (parent.isValid() || !rows) return 0;
@@ -301,9 +299,7 @@ const DataGrid::Coordinator::Decoded& DataGrid::Coordinator::decode(const QModel
   const bool numeric = isNumeric(columns[static_cast<std::size_t>(*column)].kind);
   last_.alignment = numeric ? &styles_.right : &styles_.left;
   last_.font = numeric ? &styles_.numericFont : &styles_.textFont;
-  last_.foreground = isSecondaryKind(cell_.kind()) ? &styles_.secondary
-                     : deleted                     ? &styles_.tertiary
-                                                   : &styles_.none;
+  last_.foreground = isSecondaryKind(cell_.kind()) ? &styles_.secondary : deleted ? &styles_.tertiary : &styles_.none;
   return last_;
 }
 
@@ -350,7 +346,8 @@ QVariant DataGrid::Coordinator::headerData(int section, Qt::Orientation orientat
       return plainToolTip(QString::fromStdString(tip));
     }
     case Qt::TextAlignmentRole:
-      return isNumeric(info.kind) ? styles_.headerRight : QVariant::fromValue(Qt::Alignment(Qt::AlignLeft | Qt::AlignVCenter));
+      return isNumeric(info.kind) ? styles_.headerRight
+                                  : QVariant::fromValue(Qt::Alignment(Qt::AlignLeft | Qt::AlignVCenter));
     default: return {};
   }
 }

@@ -150,7 +150,8 @@ qsizetype LongTextView::sliceAt(int y) const {
 }
 
 int LongTextView::laidOutSlices() const {
-  return static_cast<int>(std::count_if(slices_.begin(), slices_.end(), [](const Slice& s) { return s.layout != nullptr; }));
+  return static_cast<int>(
+      std::count_if(slices_.begin(), slices_.end(), [](const Slice& s) { return s.layout != nullptr; }));
 }
 
 void LongTextView::dropFarLayouts(qsizetype first, qsizetype last) {
@@ -169,7 +170,8 @@ void LongTextView::paintEvent(QPaintEvent*) {
   const qsizetype first = sliceAt(std::max(0, top - margin));
   bool heightsChanged = false;
   qsizetype i = first;
-  for (int y = offsets_[static_cast<std::size_t>(first)]; i < static_cast<qsizetype>(slices_.size()) && y < bottom; ++i) {
+  for (int y = offsets_[static_cast<std::size_t>(first)]; i < static_cast<qsizetype>(slices_.size()) && y < bottom;
+       ++i) {
     Slice& slice = slices_[static_cast<std::size_t>(i)];
     const int before = slice.height;
     layOut(i);

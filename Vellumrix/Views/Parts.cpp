@@ -122,9 +122,7 @@ bool ShrinkingLabel::isElided() const {
   return QFontMetricsF(f).horizontalAdvance(text_) > width();
 }
 
-QSize ShrinkingLabel::sizeHint() const {
-  return {textWidth(font(), text_), QFontMetrics(font()).height()};
-}
+QSize ShrinkingLabel::sizeHint() const { return {textWidth(font(), text_), QFontMetrics(font()).height()}; }
 
 QSize ShrinkingLabel::minimumSizeHint() const {
   const QFontMetrics metrics(font());
@@ -143,8 +141,8 @@ void ShrinkingLabel::paintEvent(QPaintEvent*) {
 
 // MARK: StatCard
 
-StatCard::StatCard(const QString& title, const QString& value, std::string_view symbol, Tint tint,
-                   QWidget* accessory, QWidget* parent)
+StatCard::StatCard(const QString& title, const QString& value, std::string_view symbol, Tint tint, QWidget* accessory,
+                   QWidget* parent)
     : QWidget(parent),
       title_(title),
       tint_(tint),

@@ -81,8 +81,8 @@ class StatCard : public QWidget {
 
  public:
   // The card takes ownership of `accessory` (none: nothing under the value).
-  StatCard(const QString& title, const QString& value, std::string_view symbol, Tint tint,
-           QWidget* accessory = nullptr, QWidget* parent = nullptr);
+  StatCard(const QString& title, const QString& value, std::string_view symbol, Tint tint, QWidget* accessory = nullptr,
+           QWidget* parent = nullptr);
 
   void setValue(const QString& value);
   void setTint(Tint tint);

@@ -226,7 +226,9 @@ std::optional<QString> RecordInspector::title() const {
   return title_->text();
 }
 
-bool RecordInspector::showsDeletedChip() const { return pages_->currentWidget() == scroll_ && !deletedChip_->isHidden(); }
+bool RecordInspector::showsDeletedChip() const {
+  return pages_->currentWidget() == scroll_ && !deletedChip_->isHidden();
+}
 
 QStringList RecordInspector::valueTexts() const {
   QStringList texts;

@@ -35,7 +35,8 @@ SearchField::SearchField(TextBinding text, const QString& prompt, QWidget* paren
   addAction(symbolIcon("magnifyingglass", Tint::secondary), QLineEdit::LeadingPosition);
   coordinator_ = std::make_unique<Coordinator>(*this, std::move(text));
   // Only the user's edits: the field's own updates from the model are not edits.
-  connect(this, &QLineEdit::textEdited, this, [this](const QString& text) { coordinator_->controlTextDidChange(text); });
+  connect(this, &QLineEdit::textEdited, this,
+          [this](const QString& text) { coordinator_->controlTextDidChange(text); });
 }
 
 SearchField::~SearchField() = default;

@@ -22,7 +22,9 @@ namespace {
 
 QString text(std::string_view englishTemplate) { return QString::fromStdString(localized(englishTemplate)); }
 
-QString grouped(std::size_t number) { return QString::fromStdString(groupedInteger(static_cast<std::int64_t>(number))); }
+QString grouped(std::size_t number) {
+  return QString::fromStdString(groupedInteger(static_cast<std::int64_t>(number)));
+}
 
 // "DOS United States (437)" shows as "DOS United States"; "Unicode UTF-8" whole.
 QString codePageCardText(std::int64_t page) {
@@ -55,12 +57,13 @@ TableFileView::TableFileView(std::shared_ptr<OpenedFile> file, std::shared_ptr<T
   const std::shared_ptr<const DBFTable> table = doc_->sharedTable();
   inspector_->setGrid(doc_->grid(), [table](std::int64_t record) { return table->isDeleted(record); });
   AppModel* app = &model_;
-  column_ = new InspectorColumn(main, inspector_,
-                                {[app] { return app->showInspector(); }, [app](bool shown) { app->setShowInspector(shown); },
-                                 [app](std::function<void()> changed) {
-                                   return app->observe(AppModel::Property::showInspector, std::move(changed));
-                                 }},
-                                this);
+  column_ =
+      new InspectorColumn(main, inspector_,
+                          {[app] { return app->showInspector(); }, [app](bool shown) { app->setShowInspector(shown); },
+                           [app](std::function<void()> changed) {
+                             return app->observe(AppModel::Property::showInspector, std::move(changed));
+                           }},
+                          this);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(column_);
@@ -117,8 +120,8 @@ QWidget* TableFileView::makeStatistics() {
   const DBFTable& table = doc_->table();
 
   cards_.push_back(new StatCard(text("Records"), QString(), "list.number", Tint::accent, nullptr, row));
-  cards_.push_back(new StatCard(text("Fields"), grouped(table.columns().size()), "rectangle.split.3x1", Tint::accent,
-                                nullptr, row));
+  cards_.push_back(
+      new StatCard(text("Fields"), grouped(table.columns().size()), "rectangle.split.3x1", Tint::accent, nullptr, row));
 
   showDeleted_ = new QCheckBox(text("Show"));
   showDeleted_->setFont(views::font(TextStyle::caption));
@@ -197,8 +200,7 @@ void TableFileView::observe() {
   for (AppModel::Property property : {AppModel::Property::settings, AppModel::Property::aiStatus}) {
     subscriptions_.push_back(model_.observe(property, [this] { updateAskSlot(); }));
   }
-  subscriptions_.push_back(
-      doc_->observe(TableDocument::Property::showDeleted, [this] { updateShowDeleted(); }));
+  subscriptions_.push_back(doc_->observe(TableDocument::Property::showDeleted, [this] { updateShowDeleted(); }));
 }
 
 QString TableFileView::recordsText(std::size_t shown, std::size_t base) {

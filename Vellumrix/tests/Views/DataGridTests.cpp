@@ -1,6 +1,8 @@
 // The record grid, its column width rule, the search field and the record inspector, driven as
 // a user drives them: clicks, keys and drags on the offscreen platform.
 
+#include <gtest/gtest.h>
+
 #include <QApplication>
 #include <QHeaderView>
 #include <QItemSelectionModel>
@@ -9,14 +11,13 @@
 #include <QSignalSpy>
 #include <QSplitterHandle>
 #include <QTableView>
-#include <QToolButton>
 #include <QTest>
-#include <gtest/gtest.h>
+#include <QToolButton>
 
 #include "Vellumrix/Model/Localization.h"
 #include "Vellumrix/Views/DataGrid.h"
-#include "Vellumrix/Views/Look.h"
 #include "Vellumrix/Views/LongTextView.h"
+#include "Vellumrix/Views/Look.h"
 #include "Vellumrix/Views/RecordInspector.h"
 #include "Vellumrix/Views/SearchField.h"
 #include "VellumrixKit/Table/MemoryTable.h"
@@ -71,10 +72,10 @@ std::shared_ptr<MemoryTable> people() {
       {text("Zeller"), CellValue::ofInteger(120), CellValue::ofBinary(2048)},
       {text("Carver"), CellValue::ofInteger(55), CellValue::ofUnreadable("memo")},
   };
-  return std::make_shared<MemoryTable>(std::vector<ColumnInfo>{{"NAME", ColumnKind::text, "C 20"},
-                                                               {"AGE", ColumnKind::integer, "N 3"},
-                                                               {"NOTES", ColumnKind::memo, "M 10"}},
-                                       std::move(rows));
+  return std::make_shared<MemoryTable>(
+      std::vector<ColumnInfo>{
+          {"NAME", ColumnKind::text, "C 20"}, {"AGE", ColumnKind::integer, "N 3"}, {"NOTES", ColumnKind::memo, "M 10"}},
+      std::move(rows));
 }
 
 QPoint headerPoint(QTableView& view, int logical) {
@@ -296,8 +297,8 @@ TEST(DataGridReading, AsksOnlyForVisibleCellsEachDecodedOnceForAllRoles) {
 TEST(SearchFieldTest, EachKeystrokeReachesTheGridAndTheModelShowsWithoutEcho) {
   Grid fixture(people());
   std::vector<std::string> writes;
-  auto recorder = fixture.state->observe(GridState::Property::search,
-                                         [&] { writes.push_back(fixture.state->search()); });
+  auto recorder =
+      fixture.state->observe(GridState::Property::search, [&] { writes.push_back(fixture.state->search()); });
   SearchField field(gridSearch(fixture.state), QStringLiteral("Search records"));
   showAt(field, 240, 30);
   EXPECT_EQ(field.placeholderText(), "Search records");
@@ -430,8 +431,9 @@ TEST(SlicedTextTest, CutsAtLineBreaksAndLongParagraphsAtABlankNearTheEnd) {
   const auto sliced = SlicedText::make(QStringLiteral("one\r\ntwo\n\nthree\u2028") + blank + "\n" + solid);
   std::vector<QString> slices;
   for (std::size_t i = 0; i < sliced->slices.size(); ++i) slices.push_back(sliced->slice(i).toString());
-  const std::vector<QString> expected = {"one", "two", "", "three", blank.left(2001), blank.mid(2001),
-                                         solid.left(2048), solid.mid(2048, 2048), solid.mid(4096)};
+  const std::vector<QString> expected = {
+      "one",          "two", "", "three", blank.left(2001), blank.mid(2001), solid.left(2048), solid.mid(2048, 2048),
+      solid.mid(4096)};
   EXPECT_EQ(slices, expected);
 }
 

@@ -1,6 +1,8 @@
 // The table view and the small shared views, on tables written to a private folder and opened
 // through the application model, driven as a user drives them.
 
+#include <gtest/gtest.h>
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QHeaderView>
@@ -10,7 +12,6 @@
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
-#include <gtest/gtest.h>
 
 #include "Vellumrix/Model/UserTexts.h"
 #include "Vellumrix/Views/CodePageMenu.h"
@@ -149,8 +150,8 @@ TEST_F(TableViewTest, HeaderFactsShowInTheCardsAndChips) {
     for (Chip* chip : view->findChildren<Chip*>()) {
       if (chip->isVisibleTo(view.get())) chips << chip->text();
     }
-    const QStringList expected = c.memoChip ? QStringList{"dBase III", "Memo fields", "Read-only"}
-                                            : QStringList{"dBase III", "Read-only"};
+    const QStringList expected =
+        c.memoChip ? QStringList{"dBase III", "Memo fields", "Read-only"} : QStringList{"dBase III", "Read-only"};
     EXPECT_EQ(chips, expected) << c.what;
   }
 }
@@ -339,7 +340,9 @@ TEST_F(TableViewTest, DataShowsAsPlainText) {
   EXPECT_EQ(view->inspector()->fieldNames(), QStringList{"<i>N</i>"});
   EXPECT_EQ(view->inspector()->valueTexts(), QStringList{"<b>bold</b>"});
   for (QLabel* label : view->findChildren<QLabel*>()) {
-    if (label->text().contains('<')) EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->text().toStdString();
+    if (label->text().contains('<')) {
+      EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->text().toStdString();
+    }
   }
 }
 
@@ -366,7 +369,8 @@ TEST(SharedViews, ChipCardAndBannerShowTheirTextsAsGiven) {
 
   int runs = 0;
   Banner banner(QStringLiteral("A long note that wraps onto several lines in a narrow window, as notes do."),
-                "exclamationmark.triangle.fill", Tint::orange, Banner::Action{QStringLiteral("Reload"), [&] { ++runs; }});
+                "exclamationmark.triangle.fill", Tint::orange,
+                Banner::Action{QStringLiteral("Reload"), [&] { ++runs; }});
   showAt(banner, 300, 120);
   ASSERT_NE(banner.button(), nullptr);
   QTest::mouseClick(banner.button(), Qt::LeftButton);

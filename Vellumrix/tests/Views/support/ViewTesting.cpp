@@ -2,38 +2,10 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QLocale>
-#include <gtest/gtest.h>
-
-#include "Vellumrix/Model/Localization.h"
 
 namespace vx::testing {
-namespace {
-
-// One application for every test of the program, offscreen and in en_US.
-class QtEnvironment final : public ::testing::Environment {
- public:
-  void SetUp() override {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char name[] = "vellumrix-tests";
-    static char* argv[] = {name, nullptr};
-    app_ = std::make_unique<QApplication>(argc, argv);
-    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-    setTextLocale("en_US");
-  }
-  void TearDown() override { app_.reset(); }
-
- private:
-  std::unique_ptr<QApplication> app_;
-};
-
-const auto* const environment = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
-
-}  // namespace
 
 AppHarness::AppHarness() {
-  (void)environment;
   model = std::make_unique<AppModel>(
       AppModel::Services{executor, settingsStore, panels, pasteboard, ai, pdfWriter, FileReader::system()});
 }

@@ -1,7 +1,6 @@
 #pragma once
-// What the views' tests share: a QApplication on the offscreen platform in en_US, an
-// application model on the manual executor with every service faked, tables written to a
-// private folder, and grabs of what the user would see.
+// What the views' tests share: an application model on the manual executor with every service
+// faked, tables written to a private folder, and grabs of what the user would see.
 
 #include <QString>
 #include <QWidget>

@@ -1,0 +1,1 @@
+#include "Vellumrix/tests/support/WidgetTestEnvironment.h"

@@ -4,12 +4,12 @@
 #include <sstream>
 
 #include "Vellumrix/Model/AtomicSave.h"
+#include "Vellumrix/Model/JSONFile.h"
 #include "Vellumrix/Model/SettingsStore.h"
 
 namespace vx {
-namespace {
 
-std::optional<nlohmann::ordered_json> readObject(const std::filesystem::path& file) {
+std::optional<nlohmann::ordered_json> readJSONObject(const std::filesystem::path& file) {
   std::error_code error;
   if (!std::filesystem::is_regular_file(file, error)) return std::nullopt;
   std::ifstream in(file, std::ios::binary);
@@ -20,8 +20,6 @@ std::optional<nlohmann::ordered_json> readObject(const std::filesystem::path& fi
   if (json.is_discarded() || !json.is_object()) return std::nullopt;
   return json;
 }
-
-}  // namespace
 
 FileSettingsStore::FileSettingsStore() : file_(defaultFile()) {}
 
@@ -39,7 +37,7 @@ std::filesystem::path FileSettingsStore::defaultFile() {
 }
 
 std::optional<std::string> FileSettingsStore::load() {
-  auto json = readObject(file_);
+  auto json = readJSONObject(file_);
   if (!json) return std::nullopt;
   auto member = json->find("settings");
   if (member == json->end()) return std::nullopt;
@@ -50,7 +48,7 @@ void FileSettingsStore::save(std::string_view bytes) {
   auto value = nlohmann::ordered_json::parse(bytes, nullptr, false);
   if (value.is_discarded()) return;
   // Other members of the file stay as they were.
-  nlohmann::ordered_json json = readObject(file_).value_or(nlohmann::ordered_json::object());
+  nlohmann::ordered_json json = readJSONObject(file_).value_or(nlohmann::ordered_json::object());
   json["settings"] = std::move(value);
   try {
     std::error_code ignored;

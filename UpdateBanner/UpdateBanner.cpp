@@ -30,7 +30,9 @@ UpdateBannerServices UpdateBannerServices::standard() {
 }
 
 UpdateBanner::UpdateBanner(UpdateBannerServices services, QObject* parent)
-    : QObject(parent), services_(std::move(services)) {}
+    : QObject(parent), services_(std::move(services)) {
+  UpdateBannerHost::trackActivations();
+}
 
 UpdateBanner::~UpdateBanner() = default;
 

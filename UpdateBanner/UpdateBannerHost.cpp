@@ -40,8 +40,7 @@ class ActivationOrder : public QObject {
 
   // Most recently activated first, then the windows never activated in the application's order.
   std::vector<QWidget*> frontToBack() {
-    track();
-    if (QWidget* active = QApplication::activeWindow()) noteActivated(active);
+    noteActive();
     std::vector<QWidget*> windows;
     for (const auto& window : recent_) {
       if (window && window->isWindow()) windows.push_back(window);
@@ -56,6 +55,7 @@ class ActivationOrder : public QObject {
 
   // The last activated window that can become main.
   QWidget* mainWindow() {
+    noteActive();
     for (const auto& window : recent_) {
       if (window && window->isWindow() && canBecomeMain(window)) return window;
     }
@@ -67,6 +67,13 @@ class ActivationOrder : public QObject {
       qApp->installEventFilter(this);
       tracking_ = true;
     }
+  }
+
+  // Windows activated before the tracking began: at least the active one is known.
+  void noteActive() {
+    track();
+    QWidget* active = QApplication::activeWindow();
+    if (active && (recent_.empty() || recent_.front() != active)) noteActivated(active);
   }
 
  protected:
@@ -114,7 +121,9 @@ class FlushToolBarStyle : public QProxyStyle {
 
 }  // namespace
 
-UpdateBannerHost::UpdateBannerHost(UpdateBanner& banner) : banner_(banner) { ActivationOrder::shared().track(); }
+UpdateBannerHost::UpdateBannerHost(UpdateBanner& banner) : banner_(banner) { trackActivations(); }
+
+void UpdateBannerHost::trackActivations() { ActivationOrder::shared().track(); }
 
 UpdateBannerHost::~UpdateBannerHost() { stop(); }
 

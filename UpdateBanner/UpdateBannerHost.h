@@ -41,6 +41,8 @@ class UpdateBannerHost : public QObject {
   UpdateBannerView* view() const { return view_; }
   bool isObserving() const { return observing_; }
 
+  // Starts noting the order in which windows are activated, which stands in for their stacking.
+  static void trackActivations();
   // The window for the bar, or none.
   static QWidget* chooseWindow();
   // The application's windows, most recently activated first, with their facts.

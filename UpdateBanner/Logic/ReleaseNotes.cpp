@@ -148,19 +148,39 @@ void removeScriptAndStyle(UnicodeString& text) {
 
 // --- The other patterns, run by ICU ---------------------------------------------------------
 
+// Whether a '<' is followed by one of the ASCII letters or by a character outside ASCII, which
+// might fold to one of them: no tag of those names can start anywhere else.
+bool mayHaveTag(const UnicodeString& text, std::u16string_view letters) {
+  const int32_t length = text.length();
+  for (int32_t i = text.indexOf(u'<'); i >= 0 && i + 1 < length; i = text.indexOf(u'<', i + 1)) {
+    const char16_t next = text.charAt(i + 1);
+    if (next >= 0x80 || letters.find(next) != std::u16string_view::npos) return true;
+  }
+  return false;
+}
+
+bool contains(const UnicodeString& text, std::u16string_view literal) {
+  return text.indexOf(literal.data(), static_cast<int32_t>(literal.size()), 0) >= 0;
+}
+
 struct Replacement {
   const char* pattern;
   const char16_t* with;
   bool endsAtTagEnd;  // the pattern ends in "[^>]*>": no match ends after the last '>'
+  // False when the text cannot hold a match; ICU's attempt at every '<' costs more than this look.
+  bool (*mayMatch)(const UnicodeString& text);
 };
 
 constexpr std::array<Replacement, 6> replacements = {{
-    {R"((?i)<!\[CDATA\[|\]\]>)", u"", false},
-    {R"((?i)<li[^>]*>)", u"\n\u2022 ", true},
-    {R"((?i)<br\s*/?>)", u"\n", false},
-    {R"((?i)</(p|li|ul|ol|h[1-6]|div)>)", u"\n", false},
-    {R"((?i)<(p|h[1-6]|div)[^>]*>)", u"\n", true},
-    {R"(<[^>]+>)", u"", true},
+    {R"((?i)<!\[CDATA\[|\]\]>)", u"", false,
+     [](const UnicodeString& text) { return contains(text, u"<![") || contains(text, u"]]>"); }},
+    {R"((?i)<li[^>]*>)", u"\n\u2022 ", true, [](const UnicodeString& text) { return mayHaveTag(text, u"lL"); }},
+    {R"((?i)<br\s*/?>)", u"\n", false, [](const UnicodeString& text) { return mayHaveTag(text, u"bB"); }},
+    {R"((?i)</(p|li|ul|ol|h[1-6]|div)>)", u"\n", false,
+     [](const UnicodeString& text) { return contains(text, u"</"); }},
+    {R"((?i)<(p|h[1-6]|div)[^>]*>)", u"\n", true,
+     [](const UnicodeString& text) { return mayHaveTag(text, u"pPhHdD"); }},
+    {R"(<[^>]+>)", u"", true, [](const UnicodeString&) { return true; }},
 }};
 
 const icu::RegexPattern& compiled(std::size_t index) {
@@ -180,7 +200,7 @@ const icu::RegexPattern& compiled(std::size_t index) {
 void replaceAll(UnicodeString& text, std::size_t index) {
   const Replacement& r = replacements[index];
   int32_t length = r.endsAtTagEnd ? text.lastIndexOf(u'>') + 1 : text.length();
-  if (length == 0) return;
+  if (length == 0 || !r.mayMatch(text)) return;
   UErrorCode status = U_ZERO_ERROR;
   std::unique_ptr<icu::RegexMatcher> matcher(compiled(index).matcher(status));
   if (U_FAILURE(status)) return;

@@ -59,8 +59,8 @@ struct DescriptorLayout {
 constexpr DescriptorLayout classicLayout{32, 32, 11, 11, 16, 17};
 constexpr DescriptorLayout dBase7Layout{68, 48, 32, 32, 33, 34};
 
-DBFField readDescriptor(std::string_view d, const DescriptorLayout& layout, bool visualFoxPro, bool dBase7,
-                        std::int64_t number, const CodePage& page) {
+DBFField readDescriptor(std::string_view d, const DescriptorLayout& layout, bool visualFoxPro, std::int64_t number,
+                        const CodePage& page) {
   std::string_view nameBytes = d.substr(0, layout.nameSize);
   nameBytes = nameBytes.substr(0, std::min(nameBytes.find('\0'), nameBytes.size()));
   auto type = bytes::u8(d, layout.typeAt);
@@ -72,13 +72,15 @@ DBFField readDescriptor(std::string_view d, const DescriptorLayout& layout, bool
   field.type = static_cast<char>(type);
   field.length = bytes::u8(d, layout.lengthAt);
   field.decimals = bytes::u8(d, layout.decimalsAt);
-  if (!dBase7) {
+  // Only Visual FoxPro has field flags and displacements; elsewhere those bytes are reserved,
+  // and some writers leave junk there that would hide every column.
+  if (visualFoxPro) {
     auto flags = bytes::u8(d, 18);
     field.isSystem = (flags & 0x01) != 0;
     field.nullable = (flags & 0x02) != 0;
     field.binary = (flags & 0x04) != 0;
     // Displacements are kept for the layout step, which decides whether they hold.
-    if (visualFoxPro) field.offset = bytes::le32(d, 12);
+    field.offset = bytes::le32(d, 12);
   }
   return field;
 }
@@ -93,8 +95,7 @@ std::vector<DBFField> readDescriptors(std::string_view data, const DBFHeader& he
     if (at >= headerLength || at + layout.size > area.size()) break;
     if (bytes::u8(area, at) == 0x0D) break;
     auto number = static_cast<std::int64_t>(fields.size()) + 1;
-    fields.push_back(
-        readDescriptor(area.substr(at, layout.size), layout, header.isVisualFoxPro(), header.isDBase7(), number, page));
+    fields.push_back(readDescriptor(area.substr(at, layout.size), layout, header.isVisualFoxPro(), number, page));
   }
   return fields;
 }
@@ -113,7 +114,8 @@ bool keepsDisplacements(const std::vector<DBFField>& fields, std::int64_t record
   return anyAboveOne;
 }
 
-// Clipper and others store lengths above 255 of character fields in the decimal count.
+// Clipper and others, Visual FoxPro writers among them, store lengths above 255 of character
+// fields in the decimal count.
 void repairLongCharacterFields(std::vector<DBFField>& fields, std::int64_t recordLength) {
   if (totalLength(fields) == recordLength) return;
   auto trial = fields;
@@ -138,7 +140,7 @@ void numberNullFlagBits(std::vector<DBFField>& fields) {
 void layOut(DBFHeader& header) {
   auto& fields = header.fields;
   bool kept = header.isVisualFoxPro() && keepsDisplacements(fields, header.recordLength);
-  if (!header.isVisualFoxPro()) repairLongCharacterFields(fields, header.recordLength);
+  repairLongCharacterFields(fields, header.recordLength);
   if (!kept) {
     std::int64_t offset = 1;
     for (auto& f : fields) {

@@ -165,6 +165,52 @@ TEST(DBFHeaderTests, LongCharacterFieldsAreRepairedOnlyWhenTheRecordLengthAddsUp
   EXPECT_EQ(h.notes, std::vector<DBFNote>{DBFNote::fieldsLongerThanRecord()});
 }
 
+TEST(DBFHeaderTests, FieldFlagsAreReadInVisualFoxProOnly) {
+  // Other flavors leave byte 18 reserved; writers that fill it with junk must not hide columns.
+  for (std::uint8_t version : {0x02, 0x03, 0x83, 0x8B, 0xF5, 0xE5}) {
+    TableSpec t;
+    t.version = version;
+    t.fields = {{"NAME", 'C', 10, 0, 0x17}, {"V", 'V', 10, 0, 0x17}};
+    auto h = DBFHeader::parse(t.bytes(), 1252);
+    for (const auto& f : h.fields) {
+      EXPECT_FALSE(f.isSystem || f.nullable || f.binary) << int(version) << " " << f.name;
+      EXPECT_EQ(f.nullBit, std::nullopt);
+      EXPECT_EQ(f.lengthBit, std::nullopt);
+    }
+  }
+  TableSpec vfp;
+  vfp.version = 0x30;
+  vfp.fields = {{"NAME", 'C', 10, 0, 0x07}};
+  auto f = DBFHeader::parse(vfp.bytes(), 1252).fields[0];
+  EXPECT_TRUE(f.isSystem && f.nullable && f.binary);
+}
+
+TEST(DBFHeaderTests, VisualFoxProLongCharacterFieldsAreRepairedToo) {
+  // A 1,040-byte field written as length 16 with decimal count 4 (16 + 4 × 256).
+  TableSpec t;
+  t.version = 0x30;
+  t.fields = {{"MEMOTEXT", 'C', 16, 4, 0, 1}, {"N", 'N', 5, 0, 0, 1041}};
+  t.recordLength = 1046;
+  auto h = DBFHeader::parse(t.bytes(), 1252);
+  EXPECT_EQ(h.fields[0].length, 1040);
+  EXPECT_EQ(h.fields[0].decimals, 0);
+  EXPECT_EQ(h.fields[1].offset, 1041);
+  EXPECT_TRUE(h.notes.empty());
+
+  // Without displacements the fields are laid out after the repair.
+  t.fields[0].displacement = t.fields[1].displacement = 0;
+  h = DBFHeader::parse(t.bytes(), 1252);
+  EXPECT_EQ(h.fields[0].length, 1040);
+  EXPECT_EQ(h.fields[1].offset, 1041);
+
+  // An ordinary table whose lengths add up is untouched.
+  t.fields[0] = {"CODE", 'C', 16, 4};
+  t.recordLength = 22;
+  h = DBFHeader::parse(t.bytes(), 1252);
+  EXPECT_EQ(h.fields[0].length, 16);
+  EXPECT_EQ(h.fields[0].decimals, 4);
+}
+
 TEST(DBFHeaderTests, VisualFoxProDisplacementsAreKeptOnlyWhenTheyFit) {
   TableSpec t;
   t.version = 0x30;

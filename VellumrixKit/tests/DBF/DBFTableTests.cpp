@@ -183,6 +183,28 @@ TEST(DBFTableTests, ColumnsSkipSystemAndNullFlagFields) {
   EXPECT_EQ(build(t.bytes()).columns()[0].kind, ColumnKind::binary);
 }
 
+TEST(DBFTableTests, ReservedFlagBytesOutsideVisualFoxProHideNoColumn) {
+  TableSpec t;
+  for (int i = 0; i < 17; ++i) t.fields.push_back({"F" + std::to_string(i), 'C', 3, 0, 0x17});
+  t.records = {t.record(std::vector<std::string>(17, "abc"))};
+  auto table = build(t.bytes());
+  ASSERT_EQ(table.columns().size(), 17u);
+  EXPECT_EQ(table.cell(0, 16), CellValue::ofText("abc"));
+}
+
+TEST(DBFTableTests, VisualFoxProLongCharacterFieldKeepsAllItsText) {
+  TableSpec t;
+  t.version = 0x30;
+  t.fields = {{"TEXT", 'C', 16, 4, 0, 1}, {"N", 'N', 3, 0, 0, 1041}};
+  t.recordLength = 1044;
+  std::string text = std::string(1000, 'x') + "end";
+  t.records = {" " + text + std::string(1040 - text.size(), ' ') + " 42"};
+  auto table = build(t.bytes());
+  EXPECT_EQ(table.columns()[0].detail, "C 1040");
+  EXPECT_EQ(table.cell(0, 0), CellValue::ofText(text));
+  EXPECT_EQ(table.cell(0, 1), CellValue::ofNumber(42, "42"));
+}
+
 TEST(DBFTableTests, MemoNotes) {
   TableSpec t;
   t.version = 0xF5;

@@ -75,6 +75,14 @@ double orderPreservingDouble(std::string_view b) {
   return std::bit_cast<double>(u);
 }
 
+// dBase 7 timestamps come two ways: the order-preserving form (top bit set, as every positive
+// value has there) and, from other writers, a plain big-endian double (top bit clear).
+double timestampMilliseconds(std::string_view b) {
+  std::uint64_t u = bytes::be64(b, 0);
+  constexpr std::uint64_t top = std::uint64_t{1} << 63;
+  return (u & top) != 0 ? orderPreservingDouble(b) : std::bit_cast<double>(u);
+}
+
 // A memo reference written as decimal digits, padded with blanks or NULs.
 enum class Reference { blank, invalid, number };
 
@@ -258,7 +266,7 @@ void julianDayCell(std::string_view b, CellValue& out) {
 void millisecondsCell(std::string_view b, CellValue& out) {
   out = CellValue::null();
   if (allBytesAre(b, [](char c) { return c == '\0'; })) return;
-  double s = orderPreservingDouble(b);
+  double s = timestampMilliseconds(b);
   if (!(s > static_cast<double>(millisecondsPerDay) && s < millisecondsUpperBound)) return;
   double days = std::floor(s / millisecondsPerDay);
   double rest = s - days * millisecondsPerDay;

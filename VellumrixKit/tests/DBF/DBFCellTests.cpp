@@ -145,6 +145,23 @@ TEST(DBFCellTests, DateTimes) {
   });
 }
 
+TEST(DBFCellTests, DBaseSevenTimestampsReadInBothForms) {
+  struct Moment {
+    DayDate day;
+    std::int64_t ms;
+  };
+  auto plain = [](double v) { return be64(std::bit_cast<std::uint64_t>(v)); };
+  for (auto m : {Moment{{1800, 1, 1}, 3'661'000}, Moment{{1970, 1, 1}, 0}, Moment{{2020, 2, 20}, 73'220'000}}) {
+    double stored = static_cast<double>((m.day.julianDay() - 1'721'425) * 86'400'000 + m.ms);
+    auto expected = CellValue::ofDateTime(m.day, m.ms);
+    EXPECT_EQ(cellOf({"@", '@', 8}, orderPreserving(stored), 0x04), expected) << m.day.isoText();
+    EXPECT_EQ(cellOf({"@", '@', 8}, plain(stored), 0x04), expected) << m.day.isoText();
+    // O fields keep the order-preserving rule alone: the plain bytes read as another number.
+    EXPECT_EQ(cellOf({"O", 'O', 8}, orderPreserving(stored), 0x04).numberValue(), stored);
+    EXPECT_NE(cellOf({"O", 'O', 8}, plain(stored), 0x04).numberValue(), stored);
+  }
+}
+
 TEST(DBFCellTests, VisualFoxProNullAndLengthBits) {
   TableSpec t;
   t.version = 0x30;

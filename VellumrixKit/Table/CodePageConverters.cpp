@@ -49,9 +49,16 @@ std::ptrdiff_t mappingIndex(std::int64_t number) {
   return it - mappings;
 }
 
-// Bytes of windows-1252 that the page leaves undefined; ICU maps them to C1 controls.
-bool isUndefinedIn1252(std::uint8_t byte) {
-  return byte == 0x81 || byte == 0x8D || byte == 0x8F || byte == 0x90 || byte == 0x9D;
+bool isWindowsPage(std::int64_t number) { return number == 874 || (number >= 1250 && number <= 1258); }
+
+// ICU maps the bytes a Windows page leaves undefined to C1 controls or private-use characters,
+// which no Windows page defines and which show as nothing at all.
+bool standsForUndefinedWindowsByte(std::string_view utf8) {
+  UChar32 c = 0;
+  int32_t i = 0;
+  U8_NEXT(utf8.data(), i, static_cast<int32_t>(utf8.size()), c);
+  if (static_cast<std::size_t>(i) != utf8.size()) return false;
+  return (c >= 0x80 && c <= 0x9F) || (c >= 0xE000 && c <= 0xF8FF);
 }
 
 UConverter* openStrict(const char* icuName) {
@@ -128,8 +135,8 @@ void Converter::buildSingleByteTable() {
     // ICU's DOS tables swap 0x1A, 0x1C and 0x7F; every single-byte page keeps ASCII as it is.
     if (byte < 0x80) {
       text.push_back(static_cast<char>(byte));
-    } else if ((number_ == 1252 && isUndefinedIn1252(byte)) ||
-               !convert(std::string_view(reinterpret_cast<const char*>(&byte), 1), text) || text.size() > 4) {
+    } else if (!convert(std::string_view(reinterpret_cast<const char*>(&byte), 1), text) || text.size() > 4 ||
+               (isWindowsPage(number_) && standsForUndefinedWindowsByte(text))) {
       text = "\xEF\xBF\xBD";
     }
     glyph.length = static_cast<std::uint8_t>(text.size());

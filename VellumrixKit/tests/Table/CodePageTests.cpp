@@ -45,10 +45,34 @@ TEST(CodePage, AsciiDecodesAlikeInEveryPageEvenWithoutConverter) {
   EXPECT_EQ(CodePage{1252}.decode(""), "");
 }
 
+bool isWindowsPage(std::int64_t number) { return number == 874 || (number >= 1250 && number <= 1258); }
+
+// The bytes a Windows page leaves undefined, read from ICU's table: it maps them to C1 controls
+// or private-use characters (or refuses them).
+std::set<int> windowsHoles(std::int64_t number) {
+  std::set<int> holes;
+  std::string name = CodePage{number}.converterName().value();
+  for (int b = 0x80; b < 0x100; ++b) {
+    auto icu = icuByte(name, static_cast<std::uint8_t>(b));
+    icu::UnicodeString u = icu::UnicodeString::fromUTF8(icu.value_or(""));
+    UChar32 c = u.length() == 0 ? -1 : u.char32At(0);
+    if (!icu || (c >= 0x80 && c <= 0x9F) || (c >= 0xE000 && c <= 0xF8FF)) holes.insert(b);
+  }
+  return holes;
+}
+
 // Every offered single-byte page decodes every byte as ICU does, except where the rules
-// override it: ASCII stays ASCII, 1252's five holes and refused bytes become U+FFFD.
+// override it: ASCII stays ASCII, the holes of the Windows pages and refused bytes become U+FFFD.
 TEST(CodePage, SingleBytePagesFollowIcuExceptWhereOverridden) {
   int overrides = 0;
+  std::map<std::int64_t, std::set<int>> holes;
+  for (std::int64_t n : {874, 1250, 1251, 1252, 1253, 1254, 1255, 1256, 1257, 1258}) holes[n] = windowsHoles(n);
+  // As many as Windows leaves undefined in each page, but 1253's 0xAA, which ICU reads as a
+  // visible U+00AA that stays.
+  std::map<std::int64_t, std::size_t> counts{{874, 31}, {1250, 5},  {1251, 1}, {1252, 5},  {1253, 16},
+                                             {1254, 7}, {1255, 23}, {1256, 0}, {1257, 12}, {1258, 9}};
+  for (const auto& [n, count] : counts) EXPECT_EQ(holes[n].size(), count) << n;
+  EXPECT_EQ(holes[1252], (std::set<int>{0x81, 0x8D, 0x8F, 0x90, 0x9D}));
   for (const CodePage& page : CodePage::all()) {
     if (page.number == 65001 || (page.number >= 932 && page.number <= 950)) continue;
     std::string name = page.converterName().value();
@@ -59,9 +83,8 @@ TEST(CodePage, SingleBytePagesFollowIcuExceptWhereOverridden) {
       std::string got = decoded.substr(0, decoded.size() - page.decode(bytes({0xC0})).size());
       std::optional<std::string> icu = icuByte(name, byte);
       std::string expected = icu.value_or(fffd);
-      bool hole1252 = page.number == 1252 && (b == 0x81 || b == 0x8D || b == 0x8F || b == 0x90 || b == 0x9D);
       if (b < 0x80) expected = std::string(1, static_cast<char>(b));
-      if (hole1252) expected = fffd;
+      if (isWindowsPage(page.number) && holes[page.number].count(b) > 0) expected = fffd;
       if (icu != expected) ++overrides;
       EXPECT_EQ(got, expected) << page.number << " byte " << b;
     }

@@ -64,7 +64,7 @@ void benchSearch(const RecordTable& table) {
   auto rows = allRows(table);
   std::string word = wordInOnePercent(table, *text);
   std::size_t found = 0;
-  double seconds = medianSeconds([&] { found = TableQuery::search(index, rows, word).size(); });
+  double seconds = medianSeconds([&] { found = TableQuery::search(table, index, rows, word).size(); });
   std::fprintf(stderr, "search: \"%s\" in %zu of %zu rows\n", word.c_str(), found, rows.size());
   printResult("search", seconds);
 }

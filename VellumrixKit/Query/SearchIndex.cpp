@@ -1,5 +1,7 @@
 #include "VellumrixKit/Query/SearchIndex.h"
 
+#include <algorithm>
+
 #include "TextKit/Text.h"
 #include "VellumrixKit/Query/QueryText.h"
 
@@ -9,7 +11,19 @@ namespace {
 // Rows read before the text's final size is guessed from them.
 constexpr std::int64_t sampleRows = 1024;
 
+// The longest prefix of at most limit bytes that ends at a UTF-8 character boundary.
+std::size_t utf8Prefix(std::string_view text, std::size_t limit) {
+  if (text.size() <= limit) return text.size();
+  std::size_t end = limit;
+  while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+  return end;
+}
+
 }  // namespace
+
+bool SearchIndex::isCut(std::int64_t row) const {
+  return !cutRows_.empty() && std::binary_search(cutRows_.begin(), cutRows_.end(), row);
+}
 
 std::optional<SearchIndex> SearchIndex::make(const RecordTable& table, std::stop_token stop) {
   return buildLookingAt(table, &stop);
@@ -40,6 +54,11 @@ std::optional<SearchIndex> SearchIndex::buildLookingAt(const RecordTable& table,
       row.assign(index.text_, start);
       index.text_.resize(start);
       text::foldAppend(row, index.text_);
+    }
+    std::string_view folded = std::string_view(index.text_).substr(start);
+    if (folded.size() > maxRowText) {
+      index.text_.resize(start + utf8Prefix(folded, maxRowText));
+      index.cutRows_.push_back(r);
     }
     index.offsets_.push_back(index.text_.size());
   }

@@ -13,8 +13,14 @@ namespace vx {
 
 // For each row of a table, the core texts of its cells joined with U+001F, then folded. Built
 // once per grid so that a search tests prepared text and decodes no cell.
+//
+// A row keeps at most maxRowText bytes of its folded text: many records may name one large memo
+// block, and whole copies of it would outgrow any memory. Such rows are marked as cut, and the
+// search reads their cells again when the kept part alone does not match.
 class SearchIndex {
  public:
+  static constexpr std::size_t maxRowText = std::size_t{64} << 10;
+
   // The index, or none when stop is requested (looked at before rows 0, 4096, 8192, ...).
   static std::optional<SearchIndex> make(const RecordTable& table, std::stop_token stop);
   // The same without looking for cancellation.
@@ -27,6 +33,8 @@ class SearchIndex {
   // Every row's text, back to back; row r runs from offsets()[r] to offsets()[r + 1].
   std::string_view allText() const { return text_; }
   const std::vector<std::uint64_t>& offsets() const { return offsets_; }
+  // Whether the row's text is only the first part of its folded text.
+  bool isCut(std::int64_t row) const;
 
   friend bool operator==(const SearchIndex&, const SearchIndex&) = default;
 
@@ -37,6 +45,8 @@ class SearchIndex {
   // One string and one offset a row keep the index near the size of the folded text itself.
   std::string text_;
   std::vector<std::uint64_t> offsets_{0};
+  // Ascending.
+  std::vector<std::int64_t> cutRows_;
 };
 
 }  // namespace vx

@@ -57,20 +57,45 @@ std::vector<std::uint8_t> candidateRows(const SearchIndex& index, std::vector<st
   return candidates;
 }
 
+// Reads a row's cells, joins and folds them, and tests the whole text for every word.
+class CellReader {
+ public:
+  explicit CellReader(const RecordTable& table)
+      : table_(table), columnCount_(static_cast<std::int64_t>(table.columns().size())) {}
+
+  bool holdsAll(std::int64_t row, const std::vector<std::string>& words) {
+    joined_.clear();
+    query::appendRowText(table_, row, columnCount_, cell_, joined_);
+    folded_.clear();
+    text::foldAppend(joined_, folded_);
+    return query::containsAll(folded_, words);
+  }
+
+ private:
+  const RecordTable& table_;
+  std::int64_t columnCount_;
+  CellValue cell_;
+  std::string joined_, folded_;
+};
+
 }  // namespace
 
-RowList search(const SearchIndex& index, const RowList& rows, std::string_view searchText, std::stop_token stop) {
+RowList search(const RecordTable& table, const SearchIndex& index, const RowList& rows, std::string_view searchText,
+               std::stop_token stop) {
   auto words = query::foldedWords(searchText);
   if (words.empty()) return rows;
   std::vector<std::uint8_t> candidates;
   if (rows.size() >= static_cast<std::size_t>(index.count()) / wholeTextShare) candidates = candidateRows(index, words);
+  CellReader cells(table);
   RowList kept;
   for (std::size_t position = 0; position < rows.size(); ++position) {
     if (query::stopSeenAt(position, stop)) return {};
     std::int64_t row = rows[position];
     if (row < 0 || row >= index.count()) continue;
-    if (!candidates.empty() && !candidates[row]) continue;
-    if (query::containsAll(index.text(row), words)) kept.push_back(row);
+    bool cut = index.isCut(row);
+    if (!candidates.empty() && !candidates[row] && !cut) continue;
+    // A cut row's kept part may lack a word that its full text holds.
+    if (query::containsAll(index.text(row), words) || (cut && cells.holdsAll(row, words))) kept.push_back(row);
   }
   return kept;
 }
@@ -78,16 +103,10 @@ RowList search(const SearchIndex& index, const RowList& rows, std::string_view s
 RowList searchCells(const RecordTable& table, const RowList& rows, std::string_view searchText) {
   auto words = query::foldedWords(searchText);
   if (words.empty()) return rows;
-  auto columnCount = static_cast<std::int64_t>(table.columns().size());
+  CellReader cells(table);
   RowList kept;
-  CellValue cell;
-  std::string joined, folded;
   for (std::int64_t row : rows) {
-    joined.clear();
-    query::appendRowText(table, row, columnCount, cell, joined);
-    folded.clear();
-    text::foldAppend(joined, folded);
-    if (query::containsAll(folded, words)) kept.push_back(row);
+    if (cells.holdsAll(row, words)) kept.push_back(row);
   }
   return kept;
 }

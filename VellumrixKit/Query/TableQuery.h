@@ -11,10 +11,13 @@
 // a call whose stop was requested gives the empty list, which its caller drops.
 namespace vx::TableQuery {
 
-// The rows whose index text holds every word of the search text (split at white space, folded),
-// in the given order. Rows outside the index are dropped. Stop is looked at before every
-// 4096th position. A text without words gives the rows unchanged.
-RowList search(const SearchIndex& index, const RowList& rows, std::string_view searchText, std::stop_token stop = {});
+// The rows whose folded text holds every word of the search text (split at white space, folded),
+// in the given order: the index answers, and the table's cells only for rows the index holds cut
+// and the kept part does not match. The index is the table's own. Rows outside the index are
+// dropped. Stop is looked at before every 4096th position. A text without words gives the rows
+// unchanged.
+RowList search(const RecordTable& table, const SearchIndex& index, const RowList& rows, std::string_view searchText,
+               std::stop_token stop = {});
 
 // The same selection read from the cells directly, without an index and without cancellation.
 RowList searchCells(const RecordTable& table, const RowList& rows, std::string_view searchText);

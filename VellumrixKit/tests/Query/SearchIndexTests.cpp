@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "TextKit/Text.h"
 #include "VellumrixKit/Query/SearchIndex.h"
 #include "VellumrixKit/Query/TableQuery.h"
 #include "support/CountingTable.h"
@@ -50,7 +51,7 @@ TEST(TableQuerySearch, EveryWordAnywhereIgnoringCaseAndAccents) {
       {"1970-01", {0}},     {"", {3, 2, 1, 0}},       {" \t\u00A0\u3000\n", {3, 2, 1, 0}},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(TableQuery::search(index, rows, c.text), c.expected) << c.text;
+    EXPECT_EQ(TableQuery::search(table, index, rows, c.text), c.expected) << c.text;
     EXPECT_EQ(TableQuery::searchCells(table, rows, c.text), c.expected) << c.text;
   }
 }
@@ -58,7 +59,7 @@ TEST(TableQuerySearch, EveryWordAnywhereIgnoringCaseAndAccents) {
 TEST(TableQuerySearch, DropsRowsOutsideTheIndex) {
   auto table = people();
   auto index = SearchIndex::build(table);
-  EXPECT_EQ(TableQuery::search(index, {7, -1, 0, 4}, "a"), (RowList{0}));
+  EXPECT_EQ(TableQuery::search(table, index, {7, -1, 0, 4}, "a"), (RowList{0}));
 }
 
 // Large lists go through one pass over the whole text; hits that straddle two rows must not count.
@@ -74,11 +75,11 @@ TEST(TableQuerySearch, WholeTextPassAgreesWithRowByRow) {
   for (const char* word : {"xy", "yx", "yy", "xyyx", "x", "q29", "q2 9"}) {
     RowList few(everything.begin(), everything.begin() + 100);
     auto expected = TableQuery::searchCells(table, everything, word);
-    EXPECT_EQ(TableQuery::search(index, everything, word), expected) << word;
+    EXPECT_EQ(TableQuery::search(table, index, everything, word), expected) << word;
     auto expectedFew = TableQuery::searchCells(table, few, word);
-    EXPECT_EQ(TableQuery::search(index, few, word), expectedFew) << word;
+    EXPECT_EQ(TableQuery::search(table, index, few, word), expectedFew) << word;
   }
-  EXPECT_EQ(TableQuery::search(index, everything, "yy"), RowList{});
+  EXPECT_EQ(TableQuery::search(table, index, everything, "yy"), RowList{});
 }
 
 TEST(TableQuerySearch, CancelledBeforeTheFirstRowGivesNothing) {
@@ -86,8 +87,8 @@ TEST(TableQuerySearch, CancelledBeforeTheFirstRowGivesNothing) {
   auto index = SearchIndex::build(table);
   std::stop_source stop;
   stop.request_stop();
-  EXPECT_EQ(TableQuery::search(index, {0, 1}, "anna", stop.get_token()), RowList{});
-  EXPECT_EQ(TableQuery::search(index, {0, 1}, "  ", stop.get_token()), (RowList{0, 1}));
+  EXPECT_EQ(TableQuery::search(table, index, {0, 1}, "anna", stop.get_token()), RowList{});
+  EXPECT_EQ(TableQuery::search(table, index, {0, 1}, "  ", stop.get_token()), (RowList{0, 1}));
 }
 
 TEST(SearchIndex, LooksForCancellationBeforeEvery4096thRow) {
@@ -119,11 +120,64 @@ TEST(SearchIndex, LooksForCancellationBeforeEvery4096thRow) {
   EXPECT_EQ(table.reads(), 0);
 }
 
+// Every row names the same large memo, as records sharing one memo block do.
+class SharedMemoTable final : public RecordTable {
+ public:
+  SharedMemoTable(std::int64_t rows, std::string memo) : rows_(rows), memo_(std::move(memo)) {}
+  const std::vector<ColumnInfo>& columns() const override { return columns_; }
+  std::int64_t rowCount() const override { return rows_; }
+  CellValue cell(std::int64_t row, std::int64_t column) const override {
+    if (column == 0) return CellValue::ofText("Row " + std::to_string(row));
+    return row % 2 == 0 ? CellValue::ofText(memo_) : CellValue::ofText("Short");
+  }
+
+ private:
+  std::vector<ColumnInfo> columns_{{"name", ColumnKind::text, ""}, {"memo", ColumnKind::memo, ""}};
+  std::int64_t rows_;
+  std::string memo_;
+};
+
+TEST(SearchIndex, LongRowsAreCutAndSearchedThroughTheirCells) {
+  // 1 MiB of text whose last words lie far past the kept part; a CJK character (three bytes)
+  // straddles the cut of row 0, whose text is "row 0", U+001F and the memo.
+  std::string memo = "Start " + std::string(SearchIndex::maxRowText - 13, 'x') + "\u4E2D ";
+  memo += std::string((1 << 20) - memo.size(), 'y') + " Stra\u00DFe END";
+  SharedMemoTable table(40, memo);
+  auto index = SearchIndex::build(table);
+  ASSERT_EQ(index.count(), 40);
+  EXPECT_LE(index.allText().size(), 40 * SearchIndex::maxRowText);
+  EXPECT_EQ(index.text(0).size(), SearchIndex::maxRowText - 1);
+  EXPECT_TRUE(text::isValidUTF8(index.text(0)));
+  EXPECT_TRUE(index.isCut(0));
+  EXPECT_FALSE(index.isCut(1));
+  EXPECT_EQ(index.text(1), "row 1\x1Fshort");
+
+  auto everything = allRows(table);
+  RowList few{3, 2, 1, 0};
+  RowList even;
+  for (std::int64_t r = 0; r < 40; r += 2) even.push_back(r);
+  struct Case {
+    const char* text;
+    RowList expectedFew;
+  };
+  for (auto c : std::vector<Case>{{"start", {2, 0}},
+                                  {"strasse end", {2, 0}},
+                                  {"row 3", {3}},
+                                  {"end short", {}},
+                                  {"\u4E2D yyy", {2, 0}},
+                                  {"absent", {}}}) {
+    EXPECT_EQ(TableQuery::search(table, index, few, c.text), c.expectedFew) << c.text;
+    EXPECT_EQ(TableQuery::search(table, index, everything, c.text), TableQuery::searchCells(table, everything, c.text))
+        << c.text;
+  }
+  EXPECT_EQ(TableQuery::search(table, index, everything, "END"), even);
+}
+
 TEST(SearchIndex, EmptyTable) {
   MemoryTable table({{"a", ColumnKind::text, ""}}, {});
   auto index = SearchIndex::build(table);
   EXPECT_EQ(index.count(), 0);
-  EXPECT_EQ(TableQuery::search(index, {0}, "a"), RowList{});
+  EXPECT_EQ(TableQuery::search(table, index, {0}, "a"), RowList{});
 }
 
 }  // namespace

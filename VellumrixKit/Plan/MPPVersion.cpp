@@ -1,6 +1,7 @@
 #include "VellumrixKit/Plan/MPPVersion.h"
 
 #include <string>
+#include <vector>
 
 #include "VellumrixKit/DBF/ByteOrder.h"
 #include "VellumrixKit/Plan/CaseNames.h"
@@ -44,22 +45,31 @@ std::string_view title(MPPVersion version) { return names[static_cast<std::size_
 std::optional<MPPVersion> detectMPPVersion(std::string_view bytes) {
   bytes = bytes.substr(0, scanLimit);
   if (bytes.size() < 640 || !bytes.starts_with(signatures::compoundFile)) return std::nullopt;
-  std::array<std::string, 4> keys;
-  for (MPPVersion version : allMPPVersions) keys[static_cast<std::size_t>(version)] = utf16Key(rawValue(version));
+  struct Key {
+    std::string name;
+    MPPVersion version;
+  };
+  std::vector<Key> keys;
+  for (MPPVersion version : allMPPVersions) keys.push_back({utf16Key(rawValue(version)), version});
+  // Project 98 itself keeps its data in "   1"; "   18" has not been seen in a real plan.
+  keys.push_back({utf16Key("   1"), MPPVersion::mpp8});
 
   // Directory entries are taken in file order from the first directory sector on; the sector
-  // chains are not followed, which finds the version storage in every plan seen so far.
+  // chains are not followed, which finds the version storage in every plan seen so far. A plan
+  // saved again by a later version keeps its old storage beside the new one: the newest wins.
+  std::optional<MPPVersion> newest;
   for (std::size_t slot = firstEntry; slot == firstEntry || slot + entrySize <= bytes.size(); slot += entrySize) {
     std::string_view entry = bytes.substr(slot, entrySize);
     if (entry.size() < entrySize || bytes::u8(entry, 66) != 1) continue;
     std::size_t nameLength = bytes::le16(entry, 64);
     if (nameLength < 4 || nameLength > 64) continue;
     std::string_view name = entry.substr(0, nameLength - 2);
-    for (MPPVersion version : allMPPVersions) {
-      if (name == keys[static_cast<std::size_t>(version)]) return version;
+    for (const Key& key : keys) {
+      if (name == key.name && (!newest || *newest < key.version)) newest = key.version;
     }
+    if (newest == allMPPVersions.back()) break;
   }
-  return std::nullopt;
+  return newest;
 }
 
 }  // namespace vx

@@ -43,6 +43,32 @@ TEST(MPPVersion, FindsTheVersionStorageAmongTheDirectoryEntries) {
   EXPECT_EQ(detectMPPVersion(wrongSignature), std::nullopt);
 }
 
+TEST(MPPVersion, ProjectNinetyEightAndUpgradedPlans) {
+  struct Case {
+    std::vector<std::u16string> storages;
+    std::optional<MPPVersion> version;
+  };
+  for (const auto& c : std::vector<Case>{
+           {{u"Root Entry", u"   1"}, MPPVersion::mpp8},
+           {{u"   19"}, MPPVersion::mpp9},
+           {{u"   10"}, std::nullopt},
+           {{u"   1 "}, std::nullopt},
+           {{u"  1"}, std::nullopt},
+           // Saved again by later versions: the old storage comes first, the newest counts.
+           {{u"   19", u"   112"}, MPPVersion::mpp12},
+           {{u"   1", u"   19"}, MPPVersion::mpp9},
+           {{u"   114", u"   1", u"   112"}, MPPVersion::mpp14},
+           {{u"   112", u"x", u"   19"}, MPPVersion::mpp12},
+       }) {
+    std::vector<std::string> entries;
+    for (const auto& name : c.storages) entries.push_back(entry(name));
+    EXPECT_EQ(detectMPPVersion(compoundFile(entries)), c.version) << c.storages.size();
+  }
+  // The raw value of Project 98 stays that of its key.
+  EXPECT_EQ(rawValue(MPPVersion::mpp8), "   18");
+  EXPECT_EQ(mppVersionFromRawValue("   1"), std::nullopt);
+}
+
 TEST(MPPVersion, StaysWithinTheBytesAndTheFirst32MiB) {
   std::string file = compoundFile({entry(u"   114")});
   EXPECT_EQ(detectMPPVersion(file.substr(0, 639)), std::nullopt);

@@ -1,7 +1,7 @@
 #include "VellumrixKit/Plan/ProjectXMLReader.h"
 
 #include "TextKit/Text.h"
-#include "VellumrixKit/Table/CodePage.h"
+#include "VellumrixKit/Plan/XMLEncoding.h"
 
 // Debian's libexpat is built with DTD support; the header declares the entity-amplification
 // guard only when told so.
@@ -145,60 +145,6 @@ bool isFlag(std::string_view t) {
     if (c != "true"[i]) return false;
   }
   return true;
-}
-
-// The code page that decodes an encoding the parser does not know itself (windows-1252,
-// cp850, shift_jis, macintosh…); none for names that are no code page here.
-std::optional<CodePage> codePageForEncoding(std::string_view name) {
-  std::string lower;
-  for (char c : name) lower.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c);
-  static const std::map<std::string, std::int64_t, std::less<>> aliases = {
-      {"shift_jis", 932},
-      {"shift-jis", 932},
-      {"sjis", 932},
-      {"x-sjis", 932},
-      {"ms_kanji", 932},
-      {"windows-31j", 932},
-      {"gbk", 936},
-      {"gb2312", 936},
-      {"x-gbk", 936},
-      {"big5", 950},
-      {"euc-kr", 949},
-      {"ks_c_5601-1987", 949},
-      {"uhc", 949},
-      {"macintosh", 10000},
-      {"mac", 10000},
-      {"x-mac-roman", 10000},
-      {"macroman", 10000},
-      {"x-mac-greek", 10006},
-      {"x-mac-cyrillic", 10007},
-      {"x-mac-ce", 10029},
-      {"x-mac-centraleurroman", 10029},
-      {"tis-620", 874},
-      {"latin1", 1252},
-      {"ansi", 1252},
-  };
-  std::optional<std::int64_t> number;
-  if (auto it = aliases.find(lower); it != aliases.end()) {
-    number = it->second;
-  } else {
-    std::string_view digits = lower;
-    for (std::string_view prefix : {"windows-", "x-cp", "cp", "ibm", "dos-", "ms"}) {
-      if (digits.starts_with(prefix)) {
-        digits.remove_prefix(prefix.size());
-        if (digits.starts_with('-') || digits.starts_with('_')) digits.remove_prefix(1);
-        break;
-      }
-    }
-    if (digits.empty() || !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) {
-      return std::nullopt;
-    }
-    number = text::parseInteger(digits);
-  }
-  if (!number || *number == CodePage::utf8) return std::nullopt;
-  CodePage page{*number};
-  if (!page.isAvailable()) return std::nullopt;
-  return page;
 }
 
 // A few hundred bytes of nested entities must not become megabytes of tasks: the guard starts
@@ -381,9 +327,18 @@ struct ParseResult {
   std::string unknownEncoding;
 };
 
-int refuseUnknownEncoding(void* data, const XML_Char* name, XML_Encoding*) {
+// A single-byte encoding is mapped for the parser; any other is noted and refused, and the
+// caller reads the file again converted to UTF-8.
+int handleUnknownEncoding(void* data, const XML_Char* name, XML_Encoding* info) {
   *static_cast<std::string*>(data) = name;
-  return XML_STATUS_ERROR;
+  auto encoding = XMLEncoding::named(name);
+  if (!encoding || !encoding->isSingleByte()) return XML_STATUS_ERROR;
+  auto map = encoding->byteMap();
+  std::copy(map.begin(), map.end(), info->map);
+  info->data = nullptr;
+  info->convert = nullptr;
+  info->release = nullptr;
+  return XML_STATUS_OK;
 }
 
 // One pass of the parser over the bytes. encoding, when given, overrides the declared one.
@@ -401,7 +356,7 @@ ParseResult parse(std::string_view bytes, const char* encoding) {
   XML_SetParamEntityParsing(p, XML_PARAM_ENTITY_PARSING_NEVER);
   XML_SetBillionLaughsAttackProtectionMaximumAmplification(p, maximumAmplification);
   XML_SetBillionLaughsAttackProtectionActivationThreshold(p, amplificationThreshold);
-  XML_SetUnknownEncodingHandler(p, refuseUnknownEncoding, &result.unknownEncoding);
+  XML_SetUnknownEncodingHandler(p, handleUnknownEncoding, &result.unknownEncoding);
   XML_SetElementHandler(
       p,
       [](void* d, const XML_Char* name, const XML_Char** attributes) {
@@ -487,15 +442,29 @@ ProjectXMLReader::Failure::Failure(Kind kind, std::int64_t line) : kind_(kind), 
                                      : std::string("not a Microsoft Project XML plan");
 }
 
-ProjectPlan ProjectXMLReader::read(std::string_view bytes, std::string_view fallbackName) {
-  ParseResult result = parse(bytes, nullptr);
-  if (!result.ok && result.error == XML_ERROR_UNKNOWN_ENCODING) {
-    if (auto page = codePageForEncoding(result.unknownEncoding)) {
-      // Decoded as a whole and parsed as UTF-8; line breaks survive, so lines still count true.
-      std::string utf8 = page->decode(bytes);
-      result = parse(utf8, "UTF-8");
-    }
+namespace {
+
+ParseResult parseInItsEncoding(std::string_view bytes) {
+  std::optional<XMLEncoding> whole;
+  if (auto settled = XMLEncoding::fromFirstBytes(bytes)) {
+    // A byte-order mark decides over the declaration; the parser reads UTF-8 and UTF-16 itself.
+    if (!settled->starts_with("UTF-32")) return parse(bytes, std::string(*settled).c_str());
+    whole = XMLEncoding::named(*settled);
+    if (!whole) return parse(bytes, nullptr);
+  } else {
+    ParseResult result = parse(bytes, nullptr);
+    if (result.ok || result.error != XML_ERROR_UNKNOWN_ENCODING) return result;
+    whole = XMLEncoding::named(result.unknownEncoding);
+    if (!whole) return result;
   }
+  // Decoded as a whole and parsed as UTF-8; line breaks survive, so lines still count true.
+  return parse(whole->toUTF8(bytes), "UTF-8");
+}
+
+}  // namespace
+
+ProjectPlan ProjectXMLReader::read(std::string_view bytes, std::string_view fallbackName) {
+  ParseResult result = parseInItsEncoding(bytes);
   Delegate& d = *result.delegate;
   if (result.ok) {
     if (!d.sawProject) throw Failure::notProjectXML();

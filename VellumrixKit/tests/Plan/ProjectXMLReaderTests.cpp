@@ -96,6 +96,45 @@ TEST(ProjectXMLReader, ReadsUTF16AndDeclaredCodePages) {
   EXPECT_EQ(failureOf(unknown), ProjectXMLReader::Failure::malformed(1));
 }
 
+// Every name ICU's alias table knows is read, whatever its case; a byte-order mark decides
+// over the declaration.
+TEST(ProjectXMLReader, ReadsEveryEncodingICUKnows) {
+  auto declaring = [](const std::string& encoding, const std::string& title) {
+    return "<?xml version=\"1.0\" encoding=\"" + encoding + "\"?>\n<Project><Title>" + title + "</Title></Project>";
+  };
+  struct Case {
+    const char* encoding;
+    std::string title;  // as stored
+    const char* name;   // as read
+  };
+  const Case cases[] = {
+      {"utf8", "Caf\xC3\xA9", "Café"}, {"UTF8", "Caf\xC3\xA9", "Café"},
+      {"ASCII", "Cafe", "Cafe"},       {"us-ascii", "Cafe", "Cafe"},
+      {"Us-Ascii", "Cafe", "Cafe"},    {"ISO-8859-2", "\xB3\xF3\xBF", "łóż"},
+      {"iso-8859-5", "\xD9", "й"},     {"ISO-8859-15", "\xA4", "€"},
+      {"KOI8-R", "\xC4\xC1", "да"},    {"EUC-JP", "\xC6\xFC\xCB\xDC", "日本"},
+      {"windows-1250", "\xB9", "ą"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(ProjectXMLReader::read(declaring(c.encoding, c.title), "x").name, c.name) << c.encoding;
+
+  // Four bytes a character, without a mark.
+  std::string utf32;
+  for (char ch : declaring("UTF-32BE", "Caf\xE9")) utf32 += std::string(3, '\0') + ch;
+  EXPECT_EQ(ProjectXMLReader::read(utf32, "x").name, "Café");
+
+  for (const char* declared : {"windows-1252", "ISO-8859-1", "UTF-16", "Shift_JIS", "x-unheard-of"}) {
+    EXPECT_EQ(ProjectXMLReader::read("\xEF\xBB\xBF" + declaring(declared, "Caf\xC3\xA9"), "x").name, "Café")
+        << declared;
+  }
+  std::string utf16 = "\xFF\xFE";
+  for (char ch : declaring("windows-1252", "Caf\xE9")) utf16 += std::string(1, ch) + '\0';
+  EXPECT_EQ(ProjectXMLReader::read(utf16, "x").name, "Café");
+
+  // A name no one knows is still damaged.
+  EXPECT_EQ(failureOf(declaring("x-unheard-of", "Cafe")), ProjectXMLReader::Failure::malformed(1));
+}
+
 TEST(ProjectXMLReader, NamesThePlanFromTheFirstUsableCandidate) {
   auto nameOf = [](const std::string& body) { return ProjectXMLReader::read(projectXML(body), "file name").name; };
   std::string summary = "<Tasks>" + taskXML("0", "<OutlineLevel>0</OutlineLevel>") + "</Tasks>";

@@ -168,6 +168,8 @@ void appendXmlEscaped(Out& out, std::string_view s) {
       case '&': replacement = "&amp;"; break;
       case '<': replacement = "&lt;"; break;
       case '>': replacement = "&gt;"; break;
+      // Every XML reader turns a literal CR, alone or before LF, into LF; a reference survives.
+      case '\r': replacement = "&#13;"; break;
       case 0xEF:
         if (!isNoncharacterFFFEOrFFFF(s, i)) continue;
         skip = 3;
@@ -542,25 +544,37 @@ std::string csvField(const RecordTable& table, std::int64_t row, std::int64_t co
   return field;
 }
 
+namespace {
+
+// Many CSV readers skip an empty line as no row at all: a lone empty field is written quoted.
+void endLine(ByteBuffer& out, std::size_t lineStart, std::size_t columnCount) {
+  if (columnCount == 1 && out.size() == lineStart) out.append("\"\"");
+  out.append("\r\n");
+}
+
+}  // namespace
+
 ByteBuffer csv(const RecordTable& table, const RowList& rows) {
   const auto& columns = table.columns();
   ByteBuffer out(reservation(static_cast<std::int64_t>(rows.size()), columns.size(), 8, 64));
   out.append("\xEF\xBB\xBF");
+  std::size_t lineStart = out.size();
   for (std::size_t c = 0; c < columns.size(); ++c) {
     if (c > 0) out.push_back(',');
     appendCsvField(out, columns[c].name, true);
   }
-  out.append("\r\n");
+  endLine(out, lineStart, columns.size());
   CellValue cell;
   std::string scratch;
   auto columnCount = static_cast<std::int64_t>(columns.size());
   for (std::int64_t row : rows) {
+    lineStart = out.size();
     for (std::int64_t c = 0; c < columnCount; ++c) {
       if (c > 0) out.push_back(',');
       table.cellInto(row, c, cell);
       appendCsvCell(out, cell, scratch);
     }
-    out.append("\r\n");
+    endLine(out, lineStart, columns.size());
   }
   return out;
 }

@@ -113,7 +113,7 @@ TEST(TableExportTests, PlainDecimalsAndSignificantDigits) {
 TEST(TableExportTests, XmlEscapingAndCellTextCleaning) {
   EXPECT_EQ(TE::xmlEscaped("a<b & 'c'"), "a&lt;b &amp; 'c'");
   EXPECT_EQ(TE::xmlEscaped("\"x\">"), "&quot;x&quot;&gt;");
-  EXPECT_EQ(TE::xmlEscaped("t\tl\nc\r|\x01\x1F|\uFFFE\uFFFF|\uFFFD\uFEFF é"), "t\tl\nc\r|||\uFFFD\uFEFF é");
+  EXPECT_EQ(TE::xmlEscaped("t\tl\nc\r|\x01\x1F|\uFFFE\uFFFF|\uFFFD\uFEFF é"), "t\tl\nc&#13;|||\uFFFD\uFEFF é");
 
   EXPECT_EQ(TE::cleanedCellText("a\x01"
                                 "b\x7F"),
@@ -233,6 +233,20 @@ TEST(TableExportTests, CsvOfATableWithoutColumnsHasEmptyLines) {
   EXPECT_EQ(TE::csv(table, {2, 0}).view(), "\xEF\xBB\xBF\r\n\r\n\r\n");
 }
 
+TEST(TableExportTests, CsvKeepsEveryRecordOfOneColumnAsALine) {
+  MemoryTable table({column("v", ColumnKind::text)},
+                    {{CellValue::ofText("a")}, {CellValue::ofText("")}, {CellValue::null()}, {CellValue::ofText(" ")}});
+  EXPECT_EQ(TE::csv(table, {0, 1, 2, 3}).view(), "\xEF\xBB\xBFv\r\na\r\n\"\"\r\n\"\"\r\n\" \"\r\n");
+  MemoryTable unnamed({column("", ColumnKind::text)}, {{CellValue::null()}});
+  EXPECT_EQ(TE::csv(unnamed, {0}).view(), "\xEF\xBB\xBF\"\"\r\n\"\"\r\n");
+  // With two columns an empty row is already a line of its own.
+  MemoryTable two({column("a", ColumnKind::text), column("b", ColumnKind::text)},
+                  {{CellValue::null(), CellValue::null()}});
+  EXPECT_EQ(TE::csv(two, {0}).view(),
+            "\xEF\xBB\xBF"
+            "a,b\r\n,\r\n");
+}
+
 TEST(TableExportTests, WorkbookPartsAreTheFixedBytes) {
   MemoryTable table = mixedTable();
   TE::Workbook book = TE::xlsx(table, {}, "Kunden & Co");
@@ -346,6 +360,15 @@ TEST(TableExportTests, OpenpyxlReadsTheWorkbookValues) {
             "F3 b:False\n"
             "A4 s: padded \nB4 s:1234567890.1234567\nC4 n:1000000000000000000\nD4 d:1900-03-01T00:00:00\n"
             "E4 d:2024-05-01T13:45:00\nH4 s:say \"hi\", ok\n");
+}
+
+TEST(TableExportTests, OpenpyxlReadsLineBreaksBackExactly) {
+  MemoryTable table({column("Memo\r\nNote", ColumnKind::memo)},
+                    {{CellValue::ofText("a\r\nb")}, {CellValue::ofText("c\rd\ne\r")}});
+  TE::Workbook book = TE::xlsx(table, {0, 1}, "s");
+  EXPECT_NE(part(book.data, "xl/worksheets/sheet1.xml").find("a&#13;\nb"), std::string::npos);
+  EXPECT_EQ(readWithOpenpyxl(book.data),
+            "sheets ['s'] frozen A2\nA1 bold s:Memo\r\nNote\nA2 s:a\r\nb\nA3 s:c\rd\ne\r\n");
 }
 
 TEST(TableExportTests, OpenpyxlReadsAnEmptyWorkbookAndUnicodeText) {

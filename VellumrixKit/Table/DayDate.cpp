@@ -1,8 +1,8 @@
 #include "VellumrixKit/Table/DayDate.h"
 
-#include "TextKit/Text.h"
-
 #include <charconv>
+
+#include "TextKit/Text.h"
 
 namespace vx {
 namespace {
@@ -12,6 +12,11 @@ bool isLeapYear(std::int64_t y) { return (y % 4 == 0 && y % 100 != 0) || y % 400
 std::int64_t daysInMonth(std::int64_t y, std::int64_t m) {
   static constexpr std::int64_t days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
   return m == 2 && isLeapYear(y) ? 29 : days[m - 1];
+}
+
+std::int64_t floorDivide(std::int64_t n, std::int64_t d) {
+  std::int64_t q = n / d;
+  return (n % d != 0 && (n < 0) != (d < 0)) ? q - 1 : q;
 }
 
 // "%0*lld" without printf, which costs more than the rest of an exported date cell.
@@ -42,9 +47,10 @@ std::int64_t DayDate::julianDay() const {
 }
 
 DayDate DayDate::fromJulianDay(std::int64_t j) {
+  // Floor division keeps the cycles right before day −32,044 too, where truncation would not.
   std::int64_t a = j + 32044;
-  std::int64_t b = (4 * a + 3) / 146097;
-  std::int64_t c = a - 146097 * b / 4;
+  std::int64_t b = floorDivide(4 * a + 3, 146097);
+  std::int64_t c = a - floorDivide(146097 * b, 4);
   std::int64_t d = (4 * c + 3) / 1461;
   std::int64_t e = c - 1461 * d / 4;
   std::int64_t m = (5 * e + 2) / 153;

@@ -19,7 +19,7 @@ struct DayDate {
   bool isValid() const;
   // Meant for valid dates.
   std::int64_t julianDay() const;
-  // Meant for numbers of 0 and above; the result is not checked.
+  // Any day number, negative ones included; the result is not checked.
   static DayDate fromJulianDay(std::int64_t julianDay);
   // Eight ASCII characters YYYYMMDD after trimming blanks, forming a valid date.
   static std::optional<DayDate> fromYYYYMMDD(std::string_view text);

@@ -34,6 +34,21 @@ TEST(DayDate, JulianDaysAtTheEdges) {
   EXPECT_EQ(DayDate::fromJulianDay(0), (DayDate{-4713, 11, 24}));
 }
 
+TEST(DayDate, NegativeJulianDays) {
+  struct Case {
+    std::int64_t julianDay;
+    DayDate date;
+  };
+  for (auto c : std::vector<Case>{{0, {-4713, 11, 24}},
+                                  {7, {-4713, 12, 1}},
+                                  {-1, {-4713, 11, 23}},
+                                  {-32'044, {-4800, 3, 1}},
+                                  {-32'045, {-4800, 2, 29}},
+                                  {-1'000'000, {-7451, 12, 28}}}) {
+    EXPECT_EQ(DayDate::fromJulianDay(c.julianDay), c.date) << c.julianDay;
+  }
+}
+
 TEST(DayDate, JulianDayRoundTripsForEveryValidDate) {
   std::int64_t expected = 1'721'426;
   for (std::int64_t year = 1; year <= 9999; ++year) {

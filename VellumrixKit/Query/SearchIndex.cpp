@@ -1,7 +1,5 @@
 #include "VellumrixKit/Query/SearchIndex.h"
 
-#include <algorithm>
-
 #include "TextKit/Text.h"
 #include "VellumrixKit/Query/QueryText.h"
 
@@ -20,10 +18,6 @@ std::size_t utf8Prefix(std::string_view text, std::size_t limit) {
 }
 
 }  // namespace
-
-bool SearchIndex::isCut(std::int64_t row) const {
-  return !cutRows_.empty() && std::binary_search(cutRows_.begin(), cutRows_.end(), row);
-}
 
 std::optional<SearchIndex> SearchIndex::make(const RecordTable& table, std::stop_token stop) {
   return buildLookingAt(table, &stop);

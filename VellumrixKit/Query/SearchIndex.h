@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <stop_token>
@@ -34,7 +35,9 @@ class SearchIndex {
   std::string_view allText() const { return text_; }
   const std::vector<std::uint64_t>& offsets() const { return offsets_; }
   // Whether the row's text is only the first part of its folded text.
-  bool isCut(std::int64_t row) const;
+  bool isCut(std::int64_t row) const {
+    return !cutRows_.empty() && std::binary_search(cutRows_.begin(), cutRows_.end(), row);
+  }
 
   friend bool operator==(const SearchIndex&, const SearchIndex&) = default;
 

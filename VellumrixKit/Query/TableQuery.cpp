@@ -92,10 +92,11 @@ RowList search(const RecordTable& table, const SearchIndex& index, const RowList
     if (query::stopSeenAt(position, stop)) return {};
     std::int64_t row = rows[position];
     if (row < 0 || row >= index.count()) continue;
-    bool cut = index.isCut(row);
-    if (!candidates.empty() && !candidates[row] && !cut) continue;
     // A cut row's kept part may lack a word that its full text holds.
-    if (query::containsAll(index.text(row), words) || (cut && cells.holdsAll(row, words))) kept.push_back(row);
+    if (!candidates.empty() && !candidates[row] && !index.isCut(row)) continue;
+    if (query::containsAll(index.text(row), words) || (index.isCut(row) && cells.holdsAll(row, words))) {
+      kept.push_back(row);
+    }
   }
   return kept;
 }

@@ -68,8 +68,6 @@ std::optional<CodePage> codePageNamed(std::string_view name) {
   return page;
 }
 
-bool isDoubleBytePage(std::int64_t number) { return number == 932 || number == 936 || number == 949 || number == 950; }
-
 using Converter = std::unique_ptr<UConverter, decltype(&ucnv_close)>;
 
 Converter open(const char* name) {
@@ -120,7 +118,7 @@ std::optional<std::string_view> XMLEncoding::fromFirstBytes(std::string_view byt
 }
 
 std::optional<XMLEncoding> XMLEncoding::named(std::string_view name) {
-  if (auto page = codePageNamed(name)) return XMLEncoding(page, {}, !isDoubleBytePage(page->number));
+  if (auto page = codePageNamed(name)) return XMLEncoding(page, {}, !page->isDoubleByte());
   std::string converterName(name);
   Converter converter = open(converterName.c_str());
   if (!converter) return std::nullopt;

@@ -23,8 +23,6 @@ bool isASCII(std::string_view bytes) {
   return any < 0x80;
 }
 
-bool isDoubleBytePage(std::int64_t number) { return number == 932 || number == 936 || number == 949 || number == 950; }
-
 // The byte-by-byte road for bytes the whole-buffer conversion rejected; a lead byte first tries
 // itself with its follower so that a damaged pair costs one character, not the rest of the text.
 void decodeByteByByte(const codepage::Converter& converter, bool doubleByte, std::string_view bytes, std::string& out) {
@@ -156,7 +154,7 @@ void CodePage::decodeAppend(std::string_view bytes, std::string& out) const {
   std::size_t mark = out.size();
   if (converter->convert(bytes, out)) return;
   out.resize(mark);
-  decodeByteByByte(*converter, isDoubleBytePage(page), bytes, out);
+  decodeByteByByte(*converter, CodePage{page}.isDoubleByte(), bytes, out);
 }
 
 std::optional<CodePage> CodePage::fromCPGText(std::string_view text) {

@@ -22,6 +22,9 @@ struct CodePage {
   std::optional<std::string> converterName() const;
   bool isAvailable() const;
 
+  // 932, 936, 949 and 950: a lead byte and its follower make one character.
+  bool isDoubleByte() const { return number == 932 || number == 936 || number == 949 || number == 950; }
+
   // Never fails: bytes that do not decode become U+FFFD.
   std::string decode(std::string_view bytes) const;
   void decodeAppend(std::string_view bytes, std::string& out) const;

@@ -156,6 +156,8 @@ void AppCommands::installShortcuts(QWidget* window) const {
   if (baseline_.help) window->addAction(baseline_.help);
 }
 
+AboutPanel* AppCommands::aboutPanel() const { return about_; }
+
 void AppCommands::showAboutPanel() {
   if (!about_) {
     about_ = new AboutPanel;

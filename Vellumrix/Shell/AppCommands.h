@@ -79,7 +79,7 @@ class AppCommands : public QObject {
 
   // One non-modal panel, raised when shown again.
   void showAboutPanel();
-  AboutPanel* aboutPanel() const { return about_; }
+  AboutPanel* aboutPanel() const;
 
  private:
   void makeActions();

@@ -1,5 +1,6 @@
 #include "Vellumrix/Views/DataGrid.h"
 
+#include <QEvent>
 #include <QFontDatabase>
 #include <QHeaderView>
 #include <QItemSelectionModel>
@@ -144,6 +145,14 @@ void DataGrid::setGrid(std::shared_ptr<GridState> grid, DeletedTest isDeleted) {
 
 void DataGrid::gridChanged() { coordinator_->reloadIfNeeded(); }
 
+void DataGrid::changeEvent(QEvent* event) {
+  QWidget::changeEvent(event);
+  const QEvent::Type type = event->type();
+  if (type == QEvent::PaletteChange || type == QEvent::FontChange || type == QEvent::StyleChange) {
+    coordinator_->restyle();
+  }
+}
+
 // MARK: Coordinator
 
 void DataGrid::Coordinator::update(const std::shared_ptr<GridState>& newGrid, DeletedTest test) {
@@ -273,6 +282,14 @@ void DataGrid::Coordinator::makeStyles() {
   styles_.textFont = QVariant::fromValue(views::font(TextStyle::body));
   styles_.numericFont = QVariant::fromValue(monospacedDigits(views::font(TextStyle::body)));
   styles_.numberFont = QVariant::fromValue(monospacedDigits(views::font(TextStyle::subheadline)));
+}
+
+void DataGrid::Coordinator::restyle() {
+  makeStyles();
+  last_ = Decoded();
+  if (!tableView) return;
+  tableView->verticalHeader()->setDefaultSectionSize(rowHeight());
+  tableView->viewport()->update();
 }
 
 const DataGrid::Coordinator::Decoded& DataGrid::Coordinator::decode(const QModelIndex& index) const {

@@ -49,6 +49,9 @@ class DataGrid : public QWidget {
   static constexpr int minimumColumnWidth = 36;
   static constexpr std::int64_t widthSampleRecords = 40;
 
+ protected:
+  void changeEvent(QEvent* event) override;
+
  private:
   void gridChanged();
 
@@ -120,6 +123,8 @@ class DataGrid::Coordinator final : public QAbstractTableModel {
   };
 
   void reset(SharedRows newRows);
+  // Colours and fonts again, after the desktop's palette or font changed.
+  void restyle();
   const Decoded& decode(const QModelIndex& index) const;
   QVariant value(const Decoded& cell, int role) const;
   void makeStyles();

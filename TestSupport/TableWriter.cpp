@@ -72,6 +72,20 @@ std::string TableSpec::bytes() const {
   return h;
 }
 
+std::string dbfBytes(const std::vector<FieldSpec>& fields, const std::vector<std::vector<std::string>>& records) {
+  TableSpec spec;
+  spec.fields = fields;
+  for (auto values : records) {
+    char flag = ' ';
+    if (!values.empty() && values[0].starts_with('*')) {
+      flag = '*';
+      values[0].erase(0, 1);
+    }
+    spec.records.push_back(spec.record(values, flag));
+  }
+  return spec.bytes();
+}
+
 MemoImage fptFile(std::uint16_t blockSize, const std::vector<std::pair<std::uint32_t, std::string>>& entries) {
   MemoImage m;
   m.bytes.assign(std::max<std::size_t>(512, blockSize), '\0');

@@ -44,6 +44,10 @@ struct TableSpec {
   std::string bytes() const;
 };
 
+// A dBase III table of the given fields, records given as values; a record whose first value
+// starts with "*" is marked deleted (the star is dropped).
+std::string dbfBytes(const std::vector<FieldSpec>& fields, const std::vector<std::vector<std::string>>& records);
+
 // Little-endian and big-endian byte strings.
 std::string le16(std::uint16_t v);
 std::string le32(std::uint32_t v);

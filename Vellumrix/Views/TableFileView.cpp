@@ -32,6 +32,15 @@ QString codePageCardText(std::int64_t page) {
   return QString::fromStdString(name.substr(0, name.find(" (")));
 }
 
+// A row or column of the header with no margins of its own.
+template <typename Layout>
+Layout* stack(QWidget* host, int spacing) {
+  auto* layout = new Layout(host);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(spacing);
+  return layout;
+}
+
 QFrame* divider(QWidget* parent) {
   auto* line = new QFrame(parent);
   line->setFrameShape(QFrame::HLine);
@@ -46,12 +55,10 @@ TableFileView::TableFileView(std::shared_ptr<OpenedFile> file, std::shared_ptr<T
                              QWidget* parent)
     : QWidget(parent), file_(std::move(file)), doc_(std::move(doc)), model_(model) {
   auto* main = new QWidget;
-  auto* stack = new QVBoxLayout(main);
-  stack->setContentsMargins(0, 0, 0, 0);
-  stack->setSpacing(0);
-  stack->addWidget(makeHeader());
-  stack->addWidget(divider(main));
-  stack->addWidget(makeGridArea(), 1);
+  auto* column = stack<QVBoxLayout>(main, 0);
+  column->addWidget(makeHeader());
+  column->addWidget(divider(main));
+  column->addWidget(makeGridArea(), 1);
 
   inspector_ = new RecordInspector(model_.services().executor);
   const std::shared_ptr<const DBFTable> table = doc_->sharedTable();
@@ -88,8 +95,7 @@ QWidget* TableFileView::makeHeader() {
   layout->addWidget(makeStatistics());
 
   auto* slot = new QWidget(header);
-  slotLayout_ = new QVBoxLayout(slot);
-  slotLayout_->setContentsMargins(0, 0, 0, 0);
+  slotLayout_ = stack<QVBoxLayout>(slot, 6);
   layout->addWidget(slot);
   addBanners(*layout);
   header->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
@@ -98,9 +104,7 @@ QWidget* TableFileView::makeHeader() {
 
 QWidget* TableFileView::makeTitleRow() {
   auto* row = new QWidget;
-  auto* layout = new QHBoxLayout(row);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->setSpacing(8);
+  auto* layout = stack<QHBoxLayout>(row, 8);
   const DBFHeader& header = doc_->table().header();
   layout->addWidget(new Chip(QString::fromStdString(localizedName(header.flavor)), Tint::indigo, "tablecells", row));
   if (header.hasMemoFile) layout->addWidget(new Chip(text("Memo fields"), Tint::teal, std::nullopt, row));
@@ -114,9 +118,7 @@ QWidget* TableFileView::makeTitleRow() {
 
 QWidget* TableFileView::makeStatistics() {
   auto* row = new QWidget;
-  auto* layout = new QHBoxLayout(row);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->setSpacing(10);
+  auto* layout = stack<QHBoxLayout>(row, 10);
   const DBFTable& table = doc_->table();
 
   cards_.push_back(new StatCard(text("Records"), QString(), "list.number", Tint::accent, nullptr, row));

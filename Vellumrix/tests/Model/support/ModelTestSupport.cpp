@@ -41,20 +41,6 @@ std::shared_ptr<OpenedFile> ModelHarness::openOne(const std::filesystem::path& u
   return file;
 }
 
-std::string dbfBytes(const std::vector<FieldSpec>& fields, const std::vector<std::vector<std::string>>& records) {
-  TableSpec spec;
-  spec.fields = fields;
-  for (auto values : records) {
-    char flag = ' ';
-    if (!values.empty() && values[0].starts_with('*')) {
-      flag = '*';
-      values[0].erase(0, 1);
-    }
-    spec.records.push_back(spec.record(values, flag));
-  }
-  return spec.bytes();
-}
-
 std::string peopleTable(int count, int deletedEvery) {
   std::vector<std::vector<std::string>> records;
   for (int i = 0; i < count; ++i) {

@@ -66,9 +66,6 @@ struct ModelHarness {
   std::shared_ptr<OpenedFile> openOne(const std::filesystem::path& url);
 };
 
-// A dBase III table of character fields, records given as values; a record whose first value
-// starts with "*" is marked deleted (the star is dropped).
-std::string dbfBytes(const std::vector<FieldSpec>& fields, const std::vector<std::vector<std::string>>& records);
 // NAME C 10 and CITY C 10, records NAME0…NAME<n-1>, every `deletedEvery`th deleted (0: none).
 std::string peopleTable(int count, int deletedEvery = 0);
 

@@ -17,22 +17,6 @@ std::shared_ptr<OpenedFile> AppHarness::openTable(const std::string& name, const
   return file;
 }
 
-std::string dbfBytes(const std::vector<FieldSpec>& fields, const std::vector<std::vector<std::string>>& records,
-                     std::uint8_t languageDriver) {
-  TableSpec spec;
-  spec.fields = fields;
-  spec.languageDriver = languageDriver;
-  for (auto values : records) {
-    char flag = ' ';
-    if (!values.empty() && values[0].starts_with('*')) {
-      flag = '*';
-      values[0].erase(0, 1);
-    }
-    spec.records.push_back(spec.record(values, flag));
-  }
-  return spec.bytes();
-}
-
 void showAt(QWidget& widget, int width, int height) {
   widget.resize(width, height);
   widget.show();

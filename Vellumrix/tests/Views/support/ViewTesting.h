@@ -37,11 +37,6 @@ struct AppHarness {
   void settle() { executor->settle(); }
 };
 
-// A dBase III table of character fields; a record whose first value starts with "*" is marked
-// deleted (the star is dropped).
-std::string dbfBytes(const std::vector<FieldSpec>& fields, const std::vector<std::vector<std::string>>& records,
-                     std::uint8_t languageDriver = 0);
-
 // Lays the widget out at this size and shows it (offscreen).
 void showAt(QWidget& widget, int width, int height);
 // Saves what the widget shows as NAME.png in the folder named by VX_SCREENSHOTS, when set.

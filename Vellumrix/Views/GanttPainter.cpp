@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Vellumrix/Views/Look.h"
+
 namespace vx::views {
 namespace {
 
@@ -21,7 +23,8 @@ QColor withOpacity(QColor color, double opacity) {
   return color;
 }
 
-QFont sized(QFont font, int pixels, QFont::Weight weight) {
+QFont sized(int pixels, QFont::Weight weight) {
+  QFont font;
   font.setPixelSize(pixels);
   font.setWeight(weight);
   return font;
@@ -48,13 +51,23 @@ double centredBaseline(const QFontMetricsF& metrics, double middle) {
 }  // namespace
 
 GanttColors GanttColors::fromPalette(const QPalette& palette) {
-  QColor text = palette.color(QPalette::Text);
-  return {palette.color(QPalette::Base), text, withOpacity(text, 0.55), palette.color(QPalette::Highlight),
-          QColor(48, 176, 199)};
+  return {palette.color(QPalette::Base), color(Tint::primary, palette), color(Tint::secondary, palette),
+          color(Tint::accent, palette), color(Tint::teal, palette)};
 }
 
 GanttColors GanttColors::light() {
-  return {Qt::white, Qt::black, QColor(0, 0, 0, 140), QColor(0, 122, 255), QColor(48, 176, 199)};
+  QPalette light(Qt::black, Qt::white);
+  light.setColor(QPalette::Highlight, QColor(0, 122, 255));
+  return {Qt::white, color(Tint::primary, light), color(Tint::secondary, light), color(Tint::accent, light),
+          color(Tint::teal, light)};
+}
+
+GanttFonts GanttFonts::screen() {
+  return {font(TextStyle::body), font(TextStyle::body, true), font(TextStyle::caption, true), font(TextStyle::caption)};
+}
+
+GanttFonts GanttFonts::print() {
+  return {sized(13, QFont::Normal), sized(13, QFont::DemiBold), sized(10, QFont::DemiBold), sized(10, QFont::Normal)};
 }
 
 QString ganttTaskHeaderText() { return QCoreApplication::translate("GanttView", "Task"); }
@@ -66,29 +79,26 @@ QString ganttTaskName(const PlanTask& task) {
 }
 
 GanttPainter::GanttPainter(std::span<const PlanTask> tasks, const vx::GanttView::ChartGeometry& geometry,
-                           GanttColors colors, double rowHeight, double header, const QFont& baseFont)
+                           GanttColors colors, double rowHeight, double header, GanttFonts fonts)
     : tasks_(tasks),
       geometry_(geometry),
       colors_(std::move(colors)),
       rowHeight_(rowHeight),
       header_(header),
       chartWidth_(geometry.chartSize().width),
-      nameFont_(sized(baseFont, 13, QFont::Normal)),
-      summaryFont_(sized(baseFont, 13, QFont::DemiBold)),
-      headerFont_(sized(baseFont, 10, QFont::DemiBold)),
-      labelFont_(sized(baseFont, 10, QFont::Normal)) {}
+      fonts_(std::move(fonts)) {}
 
 void GanttPainter::drawNameHeader(QPainter& p) const {
-  p.setFont(headerFont_);
+  p.setFont(fonts_.header);
   p.setPen(colors_.secondary);
-  QFontMetricsF metrics(headerFont_, p.device());
+  QFontMetricsF metrics(fonts_.header, p.device());
   p.drawText(QPointF(10, centredBaseline(metrics, header_ / 2)), ganttTaskHeaderText());
 }
 
 void GanttPainter::drawNameRows(QPainter& p, std::int64_t lo, std::int64_t hi,
                                 std::optional<std::int64_t> selection) const {
-  QFontMetricsF nameMetrics(nameFont_, p.device());
-  QFontMetricsF summaryMetrics(summaryFont_, p.device());
+  QFontMetricsF nameMetrics(fonts_.name, p.device());
+  QFontMetricsF summaryMetrics(fonts_.summary, p.device());
   const QColor band = withOpacity(colors_.accent, 0.18);
   const QColor stripe = withOpacity(colors_.primary, 0.03);
   p.setPen(colors_.primary);
@@ -105,7 +115,7 @@ void GanttPainter::drawNameRows(QPainter& p, std::int64_t lo, std::int64_t hi,
     double room = ganttNameColumnWidth - indent - 6;
     if (room <= 0) continue;
     const QFontMetricsF& metrics = task.isSummary ? summaryMetrics : nameMetrics;
-    p.setFont(task.isSummary ? summaryFont_ : nameFont_);
+    p.setFont(task.isSummary ? fonts_.summary : fonts_.name);
     p.drawText(QPointF(indent, centredBaseline(metrics, y + rowHeight_ / 2)),
                metrics.elidedText(ganttTaskName(task), Qt::ElideRight, room));
   }
@@ -121,10 +131,10 @@ GanttPainter::DayRange GanttPainter::daysMeeting(double left, double right) cons
 
 void GanttPainter::drawScale(QPainter& p, double left, double right) const {
   DayRange days = daysMeeting(left, right);
-  QFontMetricsF metrics(labelFont_, p.device());
+  QFontMetricsF metrics(fonts_.label, p.device());
   const double baseline = centredBaseline(metrics, 9);
   const QColor tick = withOpacity(colors_.primary, 0.08);
-  p.setFont(labelFont_);
+  p.setFont(fonts_.label);
   for (std::int64_t v = days.begin; v < days.end; ++v) {
     if (!geometry_.isMarked(v)) continue;
     double x = static_cast<double>(v) * geometry_.dayWidth;

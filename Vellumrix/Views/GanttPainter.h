@@ -32,6 +32,18 @@ struct GanttColors {
   friend bool operator==(const GanttColors&, const GanttColors&) = default;
 };
 
+struct GanttFonts {
+  QFont name;     // a task's name
+  QFont summary;  // a summary task's name
+  QFont header;   // "Task"
+  QFont label;    // the scale's labels
+
+  // On screen: the look's text styles.
+  static GanttFonts screen();
+  // On paper, where a unit is a point: the sizes the chart is laid out for.
+  static GanttFonts print();
+};
+
 inline constexpr double ganttNameColumnWidth = 260;
 inline constexpr double ganttDividerWidth = 1;
 
@@ -47,7 +59,7 @@ class GanttPainter {
   // tasks are the rows drawn, index 0 first (the whole plan on screen, one page in print);
   // the painter keeps references to tasks and geometry.
   GanttPainter(std::span<const PlanTask> tasks, const vx::GanttView::ChartGeometry& geometry, GanttColors colors,
-               double rowHeight, double header, const QFont& baseFont);
+               double rowHeight, double header, GanttFonts fonts);
 
   std::int64_t taskCount() const { return static_cast<std::int64_t>(tasks_.size()); }
   double chartWidth() const { return chartWidth_; }
@@ -77,10 +89,7 @@ class GanttPainter {
   double rowHeight_;
   double header_;
   double chartWidth_;
-  QFont nameFont_;
-  QFont summaryFont_;
-  QFont headerFont_;
-  QFont labelFont_;
+  GanttFonts fonts_;
 };
 
 }  // namespace vx::views

@@ -244,7 +244,8 @@ void GanttView::paintEvent(QPaintEvent*) {
   const double height = viewport()->height();
   p.fillRect(viewport()->rect(), colors.background);
   if (!plan_) return;
-  const GanttPainter painter(plan_->tasks(), geometry_, colors, measures_.rowHeight, measures_.header, font());
+  const GanttPainter painter(plan_->tasks(), geometry_, colors, measures_.rowHeight, measures_.header,
+                             GanttFonts::screen());
   const double scrollX = horizontalScrollBar()->value();
   const double scrollY = verticalScrollBar()->value();
   const bool headerInView = scrollY < measures_.header;

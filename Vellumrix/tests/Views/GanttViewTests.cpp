@@ -42,9 +42,8 @@ struct Picture {
 };
 
 Picture draw(const ProjectPlan& plan, std::optional<std::int64_t> selection = std::nullopt) {
-  testing::ganttTestApp();
   Picture picture{{}, vx::GanttView::chartGeometry(plan, 26, false)};
-  GanttPainter painter(plan.tasks(), picture.geometry, testColors(), rowHeight, header, QFont());
+  GanttPainter painter(plan.tasks(), picture.geometry, testColors(), rowHeight, header, GanttFonts::print());
   double width = chartLeft + picture.geometry.chartSize().width;
   double height = header + double(plan.rowCount()) * rowHeight;
   picture.image = QImage(int(std::ceil(width)), int(height), QImage::Format_RGB32);
@@ -186,7 +185,6 @@ class GanttViewTest : public ::testing::Test {
 
   void click(QPoint point) { QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, point); }
 
-  QApplication& app = testing::ganttTestApp();  // before any widget
   GanttView view;
 };
 

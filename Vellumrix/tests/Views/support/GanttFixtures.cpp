@@ -1,19 +1,6 @@
 #include "GanttFixtures.h"
 
-#include <QLocale>
-
 namespace vx::testing {
-
-QApplication& ganttTestApp() {
-  static int argc = 1;
-  static char name[] = "vellumrix-tests";
-  static char* argv[] = {name, nullptr};
-  static QApplication* app = [] {
-    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-    return new QApplication(argc, argv);
-  }();
-  return *app;
-}
 
 PlanTime planTime(std::int64_t year, std::int64_t month, std::int64_t day, std::int64_t minutes) {
   return PlanTime{DayDate{year, month, day}, minutes};

@@ -1,7 +1,6 @@
 #pragma once
-// Plans for the Gantt chart's tests, and the one application object they need.
+// Plans for the Gantt chart's tests.
 
-#include <QApplication>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -11,9 +10,6 @@
 #include "VellumrixKit/Plan/ProjectPlan.h"
 
 namespace vx::testing {
-
-// An offscreen application in the en_US locale, made on first use.
-QApplication& ganttTestApp();
 
 PlanTime planTime(std::int64_t year, std::int64_t month, std::int64_t day, std::int64_t minutes = 0);
 

@@ -81,6 +81,13 @@ void UpdateBanner::dismiss(UpdateBannerChoice choice) {
   if (handler) handler(choice);
 }
 
+void UpdateBanner::withdraw() {
+  handler_ = nullptr;
+  setOffer(std::nullopt);
+  host().stop();
+  clearDockBadge();
+}
+
 void UpdateBanner::setDockBadge() {
   if (!usesDockBadge) return;
   if (UpdateBannerLogic::badgeLabel(toUTF8(services_.dockTile->badgeLabel()), badgeText)) {

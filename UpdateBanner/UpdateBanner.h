@@ -73,6 +73,9 @@ class UpdateBanner : public QObject {
   void show(Offer offer, Handler handler);
   // Hides the bar, then hands the choice to the handler, once.
   void dismiss(UpdateBannerChoice choice);
+  // The offer ends without a choice (the engine ended it): offer and handler go, the handler uncalled,
+  // the bar leaves its window and the badge is cleared; `lastFrame` stays as it was.
+  void withdraw();
   void setDockBadge();
   void clearDockBadge();
   void announce(const QString& text);

@@ -95,6 +95,26 @@ TEST_F(UpdateBannerModel, DismissClearsEverythingThenCallsTheHandlerOnce) {
   EXPECT_EQ(calls, 1);
 }
 
+TEST_F(UpdateBannerModel, WithdrawingEndsTheOfferWithoutAChoice) {
+  QMainWindow* window = showMainWindow();
+  banner->show(makeOffer(), nullptr);
+  banner->dismiss(Choice::later);
+  const auto frame = banner->lastFrame();
+  ASSERT_EQ(frame, window->frameGeometry());
+  int calls = 0;
+  banner->show(makeOffer(), [&](Choice) { ++calls; });
+  window->move(40, 40);
+  banner->withdraw();
+  EXPECT_EQ(calls, 0);
+  EXPECT_FALSE(banner->offer().has_value());
+  EXPECT_EQ(banner->host().window(), nullptr);
+  EXPECT_FALSE(banner->host().isObserving());
+  EXPECT_EQ(tile->badgeLabel(), std::nullopt);
+  EXPECT_EQ(banner->lastFrame(), frame);
+  banner->dismiss(Choice::install);  // nothing left to hand a choice to
+  EXPECT_EQ(calls, 0);
+}
+
 TEST_F(UpdateBannerModel, LastFrameIsTheChosenWindowsOrNone) {
   // No window at all: the offer waits, and dismissing it records no frame.
   banner->show(makeOffer(), nullptr);

@@ -42,7 +42,21 @@ std::shared_ptr<const SlicedText> SlicedText::make(QString text) {
   auto sliced = std::make_shared<SlicedText>();
   sliced->text = std::move(text);
   const QString& t = sliced->text;
-  auto addParagraph = [&](qsizetype from, qsizetype to) {
+  std::vector<Range>& slices = sliced->slices;
+  Range open;
+  auto flush = [&] {
+    if (open.lines > 0) slices.push_back(open);
+    open = Range();
+  };
+  // The line [from, to): joins the open slice while it fits, else starts the next one; a line
+  // longer than a slice is cut, after a blank near the cut where there is one.
+  auto addLine = [&](qsizetype from, qsizetype to) {
+    if (open.lines > 0 && to - open.start <= sliceLength) {
+      open.length = to - open.start;
+      ++open.lines;
+      return;
+    }
+    flush();
     while (to - from > sliceLength) {
       qsizetype cut = from + sliceLength;
       for (qsizetype i = cut; i > cut - blankSearch; --i) {
@@ -52,20 +66,33 @@ std::shared_ptr<const SlicedText> SlicedText::make(QString text) {
         }
       }
       if (t[cut - 1].isHighSurrogate()) --cut;
-      sliced->slices.push_back({from, cut - from});
+      slices.push_back({from, cut - from, 1});
       from = cut;
     }
-    sliced->slices.push_back({from, to - from});
+    open = {from, to - from, 1};
   };
   qsizetype start = 0;
   for (qsizetype i = 0; i < t.size(); ++i) {
     if (!isLineBreak(t[i])) continue;
-    addParagraph(start, i);
+    addLine(start, i);
     if (t[i] == QLatin1Char('\r') && i + 1 < t.size() && t[i + 1] == QLatin1Char('\n')) ++i;
     start = i + 1;
   }
-  addParagraph(start, t.size());
+  addLine(start, t.size());
+  flush();
   return sliced;
+}
+
+QString SlicedText::layoutText(std::size_t i) const {
+  QString shown = slice(i).toString();
+  // One character for one: positions in the slice stay positions in the text.
+  for (qsizetype at = 0; at < shown.size(); ++at) {
+    if (!isLineBreak(shown[at])) continue;
+    const bool pair = shown[at] == QLatin1Char('\r') && at + 1 < shown.size() && shown[at + 1] == QLatin1Char('\n');
+    shown[at] = QChar::LineSeparator;
+    if (pair) shown[++at] = QChar(0x200B);  // the line feed of CR LF: zero width, at the next line's start
+  }
+  return shown;
 }
 
 // MARK: LongTextView
@@ -93,8 +120,8 @@ void LongTextView::setText(std::shared_ptr<const SlicedText> text) {
 }
 
 void LongTextView::relayout() {
-  const int width = std::max(1, viewport()->width() - 2 * margin);
-  layoutWidth_ = width;
+  layoutWidth_ = std::max(1, viewport()->width() - 2 * margin);
+  lineSpacing_ = QFontMetrics(font()).lineSpacing();
   averageCharacterWidth_ = std::max<qreal>(1, QFontMetricsF(font()).averageCharWidth());
   slices_.clear();
   slices_.resize(text_ ? text_->slices.size() : 0);
@@ -105,17 +132,17 @@ void LongTextView::relayout() {
 }
 
 int LongTextView::estimatedHeight(qsizetype slice) const {
-  const qreal characters = static_cast<qreal>(text_->slices[static_cast<std::size_t>(slice)].length);
-  const int lines = std::max(1, static_cast<int>(std::ceil(characters * averageCharacterWidth_ / layoutWidth_)));
-  return lines * QFontMetrics(font()).lineSpacing();
+  const SlicedText::Range& range = text_->slices[static_cast<std::size_t>(slice)];
+  const qreal wrapped = std::ceil(static_cast<qreal>(range.length) * averageCharacterWidth_ / layoutWidth_);
+  return std::max(static_cast<int>(range.lines), static_cast<int>(wrapped)) * lineSpacing_;
 }
 
 void LongTextView::layOut(qsizetype index) {
   Slice& slice = slices_[static_cast<std::size_t>(index)];
   if (slice.layout) return;
-  slice.layout = std::make_unique<QTextLayout>(text_->slice(static_cast<std::size_t>(index)).toString(), font());
+  slice.layout = std::make_unique<QTextLayout>(text_->layoutText(static_cast<std::size_t>(index)), font());
   QTextOption option;
-  option.setWrapMode(QTextOption::WrapAnywhere);
+  option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
   slice.layout->setTextOption(option);
   slice.layout->setCacheEnabled(true);
   qreal y = 0;
@@ -126,7 +153,7 @@ void LongTextView::layOut(qsizetype index) {
     y += line.height();
   }
   slice.layout->endLayout();
-  slice.height = std::max(QFontMetrics(font()).lineSpacing(), static_cast<int>(std::ceil(y)));
+  slice.height = std::max(lineSpacing_, static_cast<int>(std::ceil(y)));
 }
 
 void LongTextView::updateOffsets() {

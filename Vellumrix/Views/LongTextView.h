@@ -1,9 +1,10 @@
 #pragma once
 // A read-only view of a very long text (a memo of megabytes) in a box of bounded height that
-// scrolls. The text is cut into slices at its line breaks (a paragraph longer than a slice is
-// cut too, at a blank where one is near) and only the slices on screen are laid out, wrapping
-// anywhere; the others count with an estimated height until they are seen. So showing it costs
-// the same for 70 KiB as for 8 MiB, and no widget grows past what the window system can draw.
+// scrolls. The text is cut into slices of whole lines (a line longer than a slice is cut too, at
+// a blank where one is near) and only the slices on screen are laid out, wrapping between words
+// or inside one too long for a line; the others count with an estimated height until they are
+// seen. So showing it costs about the same for 70 KiB as for 8 MiB, and no widget grows past
+// what the window system can draw.
 
 #include <QAbstractScrollArea>
 #include <QString>
@@ -17,16 +18,19 @@ namespace vx::views {
 struct SlicedText {
   struct Range {
     qsizetype start = 0;
-    qsizetype length = 0;
+    qsizetype length = 0;  // the line breaks between its lines included, the one after it not
+    qsizetype lines = 0;
   };
 
   QString text;
-  // In text order; a slice holds no line break.
+  // In text order, at most sliceLength characters each.
   std::vector<Range> slices;
 
   static constexpr qsizetype sliceLength = 2048;
   static std::shared_ptr<const SlicedText> make(QString text);
   QStringView slice(std::size_t i) const { return QStringView(text).mid(slices[i].start, slices[i].length); }
+  // The slice as a text layout takes it: each line break a line separator.
+  QString layoutText(std::size_t i) const;
 };
 
 class LongTextView : public QAbstractScrollArea {
@@ -82,6 +86,7 @@ class LongTextView : public QAbstractScrollArea {
   // Where each slice starts in the content, then the content's height.
   std::vector<int> offsets_;
   int layoutWidth_ = 0;
+  int lineSpacing_ = 1;
   qreal averageCharacterWidth_ = 7;
   qsizetype anchor_ = -1;
   qsizetype cursor_ = -1;

@@ -156,7 +156,7 @@ void RecordInspector::selectionChanged() {
     std::vector<FieldValue> values = readRecord(*table, record);
     executor->postToMain([alive, record, generation, values = std::move(values)]() mutable {
       const auto inspector = alive.lock();
-      if (inspector && *inspector) (*inspector)->show(generation, record, std::move(values));
+      if (inspector && *inspector) (*inspector)->showRecord(generation, record, std::move(values));
     });
   });
 }
@@ -189,7 +189,7 @@ std::vector<RecordInspector::FieldValue> RecordInspector::readRecord(const Recor
   return values;
 }
 
-void RecordInspector::show(std::int64_t generation, std::int64_t record, std::vector<FieldValue> values) {
+void RecordInspector::showRecord(std::int64_t generation, std::int64_t record, std::vector<FieldValue> values) {
   if (generation != generation_) return;
   title_->setText(QString::fromStdString(localizedFormat("Record %lld", {record + 1})));
   deletedChip_->setVisible(isDeleted_ && isDeleted_(record));

@@ -84,7 +84,7 @@ class RecordInspector : public QWidget {
 
   void rebuildFields();
   void selectionChanged();
-  void show(std::int64_t generation, std::int64_t record, std::vector<FieldValue> values);
+  void showRecord(std::int64_t generation, std::int64_t record, std::vector<FieldValue> values);
   static std::vector<FieldValue> readRecord(const RecordTable& table, std::int64_t record);
 
   std::shared_ptr<Executor> executor_;

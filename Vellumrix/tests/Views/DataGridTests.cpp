@@ -410,6 +410,7 @@ TEST(InspectorLongValues, AValueOver64KiBShowsInABoundedBoxLaidOutInSlices) {
   EXPECT_EQ(inspector.longValueFields(), std::vector<int>{1});
   auto* box = inspector.findChild<LongTextView*>();
   ASSERT_NE(box, nullptr);
+  saveGrab(inspector, "inspector-long-memo");
   EXPECT_LE(box->height(), QFontMetrics(box->font()).lineSpacing() * LongTextView::visibleLines + 40);
   box->grab();
   EXPECT_GT(box->laidOutSlices(), 0);
@@ -422,19 +423,20 @@ TEST(InspectorLongValues, AValueOver64KiBShowsInABoundedBoxLaidOutInSlices) {
   EXPECT_LT(box->laidOutSlices(), 400);
   box->selectAll();
   EXPECT_EQ(box->selectedText().toStdString(), memo);
-  saveGrab(inspector, "inspector-long-memo");
 }
 
-TEST(SlicedTextTest, CutsAtLineBreaksAndLongParagraphsAtABlankNearTheEnd) {
+TEST(SlicedTextTest, GathersWholeLinesAndCutsLongOnesAtABlankNearTheEnd) {
   const QString blank = QString(2000, QLatin1Char('a')) + QStringLiteral(" ") + QString(2000, QLatin1Char('b'));
   const QString solid(5000, QLatin1Char('c'));
-  const auto sliced = SlicedText::make(QStringLiteral("one\r\ntwo\n\nthree\u2028") + blank + "\n" + solid);
+  const QString head = QStringLiteral("one\r\ntwo\n\nthree");
+  const auto sliced = SlicedText::make(head + QStringLiteral("\u2028") + blank + "\n" + solid);
   std::vector<QString> slices;
   for (std::size_t i = 0; i < sliced->slices.size(); ++i) slices.push_back(sliced->slice(i).toString());
   const std::vector<QString> expected = {
-      "one",          "two", "", "three", blank.left(2001), blank.mid(2001), solid.left(2048), solid.mid(2048, 2048),
-      solid.mid(4096)};
+      head, blank.left(2001), blank.mid(2001), solid.left(2048), solid.mid(2048, 2048), solid.mid(4096)};
   EXPECT_EQ(slices, expected);
+  EXPECT_EQ(sliced->slices[0].lines, 4);
+  EXPECT_EQ(sliced->layoutText(0), QStringLiteral("one\u2028\u200Btwo\u2028\u2028three"));
 }
 
 // MARK: Inspector column

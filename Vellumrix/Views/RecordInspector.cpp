@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 #include <cmath>
 
+#include "Vellumrix/Model/AppModel.h"
 #include "Vellumrix/Model/Localization.h"
 #include "Vellumrix/Model/UserTexts.h"
 #include "Vellumrix/Views/ContentUnavailableView.h"
@@ -254,6 +255,14 @@ std::vector<int> RecordInspector::longValueFields() const {
 }
 
 // MARK: InspectorColumn
+
+Binding<bool> inspectorShown(AppModel& model) {
+  AppModel* app = &model;
+  return {[app] { return app->showInspector(); }, [app](bool shown) { app->setShowInspector(shown); },
+          [app](std::function<void()> changed) {
+            return app->observe(AppModel::Property::showInspector, std::move(changed));
+          }};
+}
 
 InspectorColumn::InspectorColumn(QWidget* content, QWidget* inspector, Binding<bool> shown, QWidget* parent)
     : QSplitter(Qt::Horizontal, parent), inspector_(inspector), shown_(std::move(shown)) {

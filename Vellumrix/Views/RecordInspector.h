@@ -25,6 +25,10 @@ class QScrollArea;
 class QStackedLayout;
 class QVBoxLayout;
 
+namespace vx {
+class AppModel;
+}
+
 namespace vx::views {
 
 class Chip;
@@ -105,6 +109,9 @@ class RecordInspector : public QWidget {
   Chip* deletedChip_;
   std::vector<std::unique_ptr<FieldRow>> fields_;
 };
+
+// AppModel.showInspector, which every inspector column shows and the toolbar flips.
+Binding<bool> inspectorShown(AppModel& model);
 
 // The window's trailing inspector column beside a content view: collapsible, 220 to 460 pixels
 // wide (280 at first), shown while the bound flag is true; dragging it shut sets the flag false.

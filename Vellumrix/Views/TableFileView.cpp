@@ -63,14 +63,7 @@ TableFileView::TableFileView(std::shared_ptr<OpenedFile> file, std::shared_ptr<T
   inspector_ = new RecordInspector(model_.services().executor);
   const std::shared_ptr<const DBFTable> table = doc_->sharedTable();
   inspector_->setGrid(doc_->grid(), [table](std::int64_t record) { return table->isDeleted(record); });
-  AppModel* app = &model_;
-  column_ =
-      new InspectorColumn(main, inspector_,
-                          {[app] { return app->showInspector(); }, [app](bool shown) { app->setShowInspector(shown); },
-                           [app](std::function<void()> changed) {
-                             return app->observe(AppModel::Property::showInspector, std::move(changed));
-                           }},
-                          this);
+  column_ = new InspectorColumn(main, inspector_, inspectorShown(model_), this);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(column_);

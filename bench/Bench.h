@@ -16,6 +16,11 @@ double medianSeconds(const std::function<void()>& fn, int runs = 5);
 // Prints one result line: "name seconds".
 void printResult(std::string_view name, double seconds);
 
+// A field of /proc/self/status in MiB ("VmHWM", "VmRSS").
+double statusMiB(std::string_view field);
+// Lets VmHWM measure the peak from here on.
+void resetPeakMemory();
+
 // `vellumrix-bench generate NAME PATH`
 void registerGenerator(std::string name, std::function<void(const std::filesystem::path&)> write);
 

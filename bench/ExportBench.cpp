@@ -3,11 +3,7 @@
 // a memory line gives the peak resident memory above what the process held before (the table
 // and the row list) next to the size of the file written.
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -38,30 +34,6 @@ class PrivateFolder {
  private:
   std::filesystem::path path_;
 };
-
-// A field of /proc/self/status, given there in KiB ("VmHWM", "VmRSS").
-double statusMiB(std::string_view field) {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.starts_with(field) && line.size() > field.size() && line[field.size()] == ':') {
-      std::string_view value = std::string_view(line).substr(field.size() + 1);
-      value.remove_prefix(std::min(value.find_first_not_of(" \t"), value.size()));
-      std::int64_t kib = 0;
-      std::from_chars(value.data(), value.data() + value.size(), kib);
-      return static_cast<double>(kib) / 1024.0;
-    }
-  }
-  return 0;
-}
-
-// Lets VmHWM measure from here on (Linux 4.0 and later).
-void resetPeakMemory() {
-  int fd = open("/proc/self/clear_refs", O_WRONLY);
-  if (fd < 0) return;
-  if (write(fd, "5", 1) != 1) std::fprintf(stderr, "peak memory not reset\n");
-  close(fd);
-}
 
 void writeBytes(const std::filesystem::path& path, const ByteBuffer& bytes) {
   FILE* file = std::fopen(path.c_str(), "wb");

@@ -1,8 +1,13 @@
 #include "Bench.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <cstdio>
+#include <fstream>
 #include <map>
 #include <vector>
 
@@ -38,6 +43,29 @@ double medianSeconds(const std::function<void()>& fn, int runs) {
 void printResult(std::string_view name, double seconds) {
   std::printf("%.*s %.4f\n", static_cast<int>(name.size()), name.data(), seconds);
   std::fflush(stdout);
+}
+
+double statusMiB(std::string_view field) {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.starts_with(field) && line.size() > field.size() && line[field.size()] == ':') {
+      std::string_view value = std::string_view(line).substr(field.size() + 1);
+      value.remove_prefix(std::min(value.find_first_not_of(" \t"), value.size()));
+      std::int64_t kib = 0;
+      std::from_chars(value.data(), value.data() + value.size(), kib);
+      return static_cast<double>(kib) / 1024.0;
+    }
+  }
+  return 0;
+}
+
+// Linux 4.0 and later.
+void resetPeakMemory() {
+  int fd = open("/proc/self/clear_refs", O_WRONLY);
+  if (fd < 0) return;
+  if (write(fd, "5", 1) != 1) std::fprintf(stderr, "peak memory not reset\n");
+  close(fd);
 }
 
 void registerGenerator(std::string name, std::function<void(const std::filesystem::path&)> write) {

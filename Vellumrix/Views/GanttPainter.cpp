@@ -70,6 +70,14 @@ GanttFonts GanttFonts::print() {
   return {sized(13, QFont::Normal), sized(13, QFont::DemiBold), sized(10, QFont::DemiBold), sized(10, QFont::Normal)};
 }
 
+QColor ganttDividerColor(const GanttColors& colors) {
+  auto mix = [](float top, float below) { return top * 0.15f + below * 0.85f; };
+  const QColor& top = colors.primary;
+  const QColor& below = colors.background;
+  return QColor::fromRgbF(mix(top.redF(), below.redF()), mix(top.greenF(), below.greenF()),
+                          mix(top.blueF(), below.blueF()));
+}
+
 QString ganttTaskHeaderText() { return QCoreApplication::translate("GanttView", "Task"); }
 QString ganttNoNameText() { return QCoreApplication::translate("GanttView", "(no name)"); }
 QString ganttChartText() { return QCoreApplication::translate("GanttView", "Gantt chart"); }

@@ -46,6 +46,8 @@ struct GanttFonts {
 
 inline constexpr double ganttNameColumnWidth = 260;
 inline constexpr double ganttDividerWidth = 1;
+// Opaque, so that a line as tall as the view is one quick fill.
+QColor ganttDividerColor(const GanttColors& colors);
 
 // Localisable texts of the chart.
 QString ganttTaskHeaderText();

@@ -262,11 +262,7 @@ void GanttView::paintEvent(QPaintEvent*) {
 
   p.resetTransform();
   p.setClipping(false);
-  // Opaque: a tall translucent fill is slow on the raster engine.
-  QColor divider = QColor::fromRgbF(colors.primary.redF() * 0.15f + colors.background.redF() * 0.85f,
-                                    colors.primary.greenF() * 0.15f + colors.background.greenF() * 0.85f,
-                                    colors.primary.blueF() * 0.15f + colors.background.blueF() * 0.85f);
-  p.fillRect(QRectF(ganttNameColumnWidth, 0, ganttDividerWidth, height), divider);
+  p.fillRect(QRectF(ganttNameColumnWidth, 0, ganttDividerWidth, height), ganttDividerColor(colors));
 
   const double left = scrollX;
   const double right = scrollX + width - chartLeft();

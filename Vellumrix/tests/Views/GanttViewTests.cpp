@@ -13,6 +13,7 @@
 #include "Vellumrix/Views/GanttPainter.h"
 #include "Vellumrix/Views/GanttView.h"
 #include "support/GanttFixtures.h"
+#include "support/ViewTesting.h"
 
 namespace vx::views {
 namespace {
@@ -206,6 +207,7 @@ TEST_F(GanttViewTest, ClicksOnANameOrARowSelectIt) {
   ASSERT_EQ(picked.size(), 2);
   EXPECT_EQ(picked[0][0].toLongLong(), 3);
   EXPECT_EQ(picked[1][0].toLongLong(), 5);
+  testing::saveGrab(view, "gantt-chart");
 
   view.setSelection(std::nullopt);  // the task table may clear it; no signal goes back
   EXPECT_EQ(view.selection(), std::nullopt);

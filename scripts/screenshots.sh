@@ -34,7 +34,7 @@ unset WAYLAND_DISPLAY
 export QT_QPA_PLATFORM=xcb
 
 # Sample files: a dBase III table of customers (3 of its 24 records deleted), a Project .mpp
-# (only its compound-file signature) and a table whose header declares no fields.
+# (only its compound-file signature) and a table whose record length is damaged beyond repair.
 python3 - "$work/files" <<'PY'
 import datetime, struct, sys, os
 folder = sys.argv[1]
@@ -56,10 +56,13 @@ for i, (name, city) in enumerate(zip(people, cities)):
     row = b"".join((v.encode("cp1252", "replace").ljust(l) if k in "CDL" else v.encode().rjust(l))[:l]
                    for v, (n, k, l, d) in zip(values, fields))
     records += (b"*" if i in (4, 11, 17) else b" ") + row
-open(os.path.join(folder, "customers.dbf"), "wb").write(header + descriptors + b"\r" + records + b"\x1a")
+table = header + descriptors + b"\r" + records + b"\x1a"
+open(os.path.join(folder, "customers.dbf"), "wb").write(table)
+broken = bytearray(table[:32 + 32 * len(fields) + 1 + 30])
+struct.pack_into("<H", broken, 10, 10)
+open(os.path.join(folder, "broken.dbf"), "wb").write(broken)
 compound = b"\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1" + bytes(16) + struct.pack("<HHH", 0x3E, 3, 0xFFFE) + bytes(512 - 30)
 open(os.path.join(folder, "Office move.mpp"), "wb").write(compound)
-open(os.path.join(folder, "broken.dbf"), "wb").write(struct.pack("<BBBBIHH20x", 0x03, 98, 7, 14, 3, 33, 1) + b"\r")
 PY
 
 # Xvfb picks a free display and writes its number to fd 3.

@@ -3,17 +3,24 @@
 #include <unicode/uloc.h>
 
 #include <QApplication>
-#include <QMainWindow>
 #include <clocale>
 #include <cstdio>
 #include <string>
 
 #include "Sillwork/MainBundle.h"
+#include "Vellumrix/Model/SettingsStore.h"
+#include "Vellumrix/Platform/QtExecutor.h"
+#include "Vellumrix/Platform/QtFilePanels.h"
+#include "Vellumrix/Platform/QtPasteboard.h"
+#include "Vellumrix/Shell/AppCommands.h"
+#include "Vellumrix/Shell/AppDelegate.h"
 #include "Vellumrix/Shell/AppIcon.h"
 #include "Vellumrix/Shell/ProgramBundle.h"
+#include "Vellumrix/Shell/Scenes.h"
 #include "Vellumrix/Shell/SingleInstance.h"
 #include "Vellumrix/Shell/Termination.h"
-#include "Vellumrix/Views/ContentUnavailableView.h"
+#include "Vellumrix/Views/GanttPDF.h"
+#include "Vellumrix/Views/WindowOpening.h"
 
 namespace vx::shell {
 namespace {
@@ -61,6 +68,11 @@ std::vector<std::filesystem::path> argumentPaths(int argc, const char* const* ar
   return paths;
 }
 
+void finishRunning(AppModel& model, Executor& executor) {
+  while (model.exporting()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+  executor.stop();
+}
+
 int VellumrixApp::run(int argc, char** argv) {
   useUserLocales();
   sillwork::MainBundle::setMain(programBundle());
@@ -76,20 +88,60 @@ int VellumrixApp::run(int argc, char** argv) {
   QGuiApplication::setDesktopFileName(QStringLiteral("vellumrix"));
   QApplication::setWindowIcon(appIcon());
 
+  auto executor = std::make_shared<platform::QtExecutor>();
+  AppModel& model = AppModel::installShared({executor, std::make_shared<FileSettingsStore>(),
+                                             std::make_shared<platform::QtFilePanels>(),
+                                             std::make_shared<platform::QtPasteboard>(),
+                                             std::make_shared<OnDeviceAIProvider>(),
+                                             std::make_shared<views::QtGanttPDFWriter>()});
+  // Main and help windows carry the menu bar, the settings window the shortcuts alone.
+  std::unique_ptr<AppCommands> commands;
+  Scenes scenes(model, [&commands](QMainWindow* window, std::string_view id) {
+    if (id == "settings") {
+      commands->installShortcuts(window);
+    } else {
+      commands->installMenuBar(window);
+    }
+  });
+  commands = std::make_unique<AppCommands>(
+      model, AppCommands::Hooks{.openWindow = [&scenes](std::string_view id) { scenes.open(id); },
+                                .activate = [&scenes] { scenes.activate(); },
+                                .checkForUpdates = [] {},
+                                .openSettings = [&scenes] { scenes.open("settings"); },
+                                .quit = [] { QCoreApplication::quit(); }});
+  views::environmentOpenWindow() = [&scenes](std::string_view id) { scenes.open(id); };
+  views::setActivation([&scenes] { scenes.activate(); });
+  // The menus' opener, stored while none is: the main window's replaces it each time it shows.
+  if (!views::appOpenWindow()) views::appOpenWindow() = views::environmentOpenWindow();
+  AppDelegate delegate(model);
+
   InstanceServer server;
   if (election == InstanceLock::Election::primary && !server.listen(address)) {
     std::fprintf(stderr, "vellumrix: later launches can’t reach this one: %s\n", qPrintable(server.errorString()));
   }
+  QObject::connect(&server, &InstanceServer::messageReceived, &app, [&](const InstanceMessage& message) {
+    handleMessage(message, delegate, scenes);
+  });
   TerminationSignals termination;
   QObject::connect(&termination, &TerminationSignals::received, &app, [] { QCoreApplication::quit(); });
 
-  QMainWindow window;
-  window.setWindowTitle(QStringLiteral("Vellumrix"));
-  window.setCentralWidget(new views::ContentUnavailableView("tray", QStringLiteral("No Files Open"),
-                                                            QStringLiteral("Drop old files here, or choose Open.")));
-  window.resize(1000, 660);
-  window.show();
-  return app.exec();
+  scenes.open("main");
+  delegate.applicationDidFinishLaunching();
+  if (!paths.empty()) delegate.openURLs(paths);
+  const int status = app.exec();
+
+  QApplication::closeAllWindows();
+  finishRunning(model, *executor);
+  views::environmentOpenWindow() = [](std::string_view) {};
+  views::appOpenWindow().reset();
+  views::setActivation([] {});
+  return status;
+}
+
+void handleMessage(const InstanceMessage& message, AppDelegate& delegate, Scenes& scenes) {
+  if (message.kind == InstanceMessage::Kind::open) return delegate.openURLs(message.paths);
+  // The desktop's own part of a reopen: the program comes forward.
+  if (delegate.applicationShouldHandleReopen(scenes.hasVisibleWindow())) scenes.activate();
 }
 
 }  // namespace vx::shell

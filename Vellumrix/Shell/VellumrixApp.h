@@ -6,7 +6,13 @@
 #include <filesystem>
 #include <vector>
 
+#include "Vellumrix/Model/AppModel.h"
+#include "Vellumrix/Shell/InstanceMessage/InstanceMessage.h"
+
 namespace vx::shell {
+
+class AppDelegate;
+class Scenes;
 
 class VellumrixApp {
  public:
@@ -19,5 +25,12 @@ void useUserLocales();
 
 // The arguments as absolute paths, kept as bytes.
 std::vector<std::filesystem::path> argumentPaths(int argc, const char* const* argv);
+
+// What a later launch asked for: its files opened, or a reopen.
+void handleMessage(const InstanceMessage& message, AppDelegate& delegate, Scenes& scenes);
+
+// After the event loop: it keeps running until no export is under way, then the executor stops
+// (later posts dropped, background work joined).
+void finishRunning(AppModel& model, Executor& executor);
 
 }  // namespace vx::shell

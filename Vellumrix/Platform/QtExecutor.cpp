@@ -1,0 +1,40 @@
+#include "Vellumrix/Platform/QtExecutor.h"
+
+#include <QTimer>
+
+namespace vx::platform {
+
+QtExecutor::QtExecutor() : mainThread_(std::make_unique<QObject>()) {}
+
+QtExecutor::~QtExecutor() { stop(); }
+
+void QtExecutor::postToMain(Job job) {
+  if (stopped_->load()) return;
+  QMetaObject::invokeMethod(
+      mainThread_.get(),
+      [stopped = stopped_, job = std::move(job)] {
+        if (!stopped->load()) job();
+      },
+      Qt::QueuedConnection);
+}
+
+void QtExecutor::postToMainAfter(Duration delay, Job job) {
+  // The timer is started on the main thread, whichever thread asks.
+  postToMain([this, stopped = stopped_, delay, job = std::move(job)]() mutable {
+    QTimer::singleShot(delay, mainThread_.get(), [stopped, job = std::move(job)] {
+      if (!stopped->load()) job();
+    });
+  });
+}
+
+void QtExecutor::runInBackground(Job job) {
+  if (stopped_->load()) return;
+  pool_.start(std::move(job));
+}
+
+void QtExecutor::stop() {
+  stopped_->store(true);
+  pool_.waitForDone();
+}
+
+}  // namespace vx::platform

@@ -1,0 +1,133 @@
+#include "Vellumrix/Platform/QtFilePanels.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QFileDialog>
+#include <QGridLayout>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QStandardPaths>
+
+#include "Vellumrix/Model/Localization.h"
+
+namespace vx::platform {
+namespace {
+
+QString text(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
+std::filesystem::path pathOf(const QString& name) { return std::filesystem::path(QFile::encodeName(name).toStdString()); }
+QString nameOf(const std::filesystem::path& path) { return QFile::decodeName(QByteArray::fromStdString(path.native())); }
+
+// Where the next panel starts: where the last one ended.
+QString& lastFolder() {
+  static QString folder = QStandardPaths::writableLocation(QStandardPaths::HomeLocation);
+  return folder;
+}
+
+// A dialog of Qt's own, with the panel's message above everything else.
+void prepare(QFileDialog& dialog, const std::string& message) {
+  dialog.setOption(QFileDialog::DontUseNativeDialog);
+  dialog.setWindowModality(Qt::WindowModal);
+  if (message.empty()) return;
+  auto* grid = qobject_cast<QGridLayout*>(dialog.layout());
+  if (grid == nullptr) return;
+  std::vector<std::tuple<QLayoutItem*, int, int, int, int>> items;
+  while (grid->count() > 0) {
+    int row, column, rows, columns;
+    grid->getItemPosition(0, &row, &column, &rows, &columns);
+    items.emplace_back(grid->takeAt(0), row, column, rows, columns);
+  }
+  auto* label = new QLabel(text(message), &dialog);
+  label->setTextFormat(Qt::PlainText);
+  label->setWordWrap(true);
+  grid->addWidget(label, 0, 0, 1, -1);
+  for (auto& [item, row, column, rows, columns] : items) grid->addItem(item, row + 1, column, rows, columns);
+}
+
+// Files and folders alike are answers: the standard dialog would go into a chosen folder.
+class OpenDialog final : public QFileDialog {
+ public:
+  using QFileDialog::QFileDialog;
+  void accept() override {
+    if (!selectedFiles().isEmpty()) QDialog::accept();
+  }
+};
+
+// The name gets the type's extension before the question whether to replace a file.
+class SaveDialog final : public QFileDialog {
+ public:
+  SaveDialog(QWidget* parent, std::string extension) : QFileDialog(parent), extension_(std::move(extension)) {}
+
+  void accept() override {
+    const QStringList files = selectedFiles();
+    if (files.isEmpty()) return;
+    const auto path = FilePanels::withExtension(pathOf(files.front()), extension_);
+    const QFileInfo info(nameOf(path));
+    if (info.isDir()) return QFileDialog::accept();  // goes into the folder
+    if (info.exists() && !confirmReplace(info.fileName())) return;
+    chosen = path;
+    QDialog::accept();
+  }
+
+  std::optional<std::filesystem::path> chosen;
+
+ private:
+  bool confirmReplace(const QString& name) {
+    QMessageBox box(QMessageBox::Warning, QString(),
+                    text(localizedFormat("“%@” already exists. Do you want to replace it?", {name.toStdString()})),
+                    QMessageBox::Cancel, this);
+    box.setTextFormat(Qt::PlainText);
+    box.setInformativeText(text(localized("Replacing it overwrites what it holds now.")));
+    QPushButton* replace = box.addButton(text(localized("Replace")), QMessageBox::DestructiveRole);
+    box.setDefaultButton(QMessageBox::Cancel);
+    box.exec();
+    return box.clickedButton() == static_cast<QAbstractButton*>(replace);
+  }
+
+  std::string extension_;
+};
+
+}  // namespace
+
+std::vector<std::filesystem::path> QtFilePanels::openFilesAndFolders(const std::string& message,
+                                                                     const std::string& prompt) {
+  OpenDialog dialog(QApplication::activeWindow());
+  prepare(dialog, message);
+  dialog.setFileMode(QFileDialog::ExistingFiles);
+  dialog.setLabelText(QFileDialog::Accept, text(prompt));
+  dialog.setDirectory(lastFolder());
+  if (dialog.exec() != QDialog::Accepted) return {};
+  lastFolder() = dialog.directory().absolutePath();
+  std::vector<std::filesystem::path> paths;
+  for (const QString& file : dialog.selectedFiles()) paths.push_back(pathOf(file));
+  return paths;
+}
+
+std::optional<std::filesystem::path> QtFilePanels::chooseFolder(const std::string& message, const std::string& prompt,
+                                                                const std::filesystem::path& directory) {
+  QFileDialog dialog(QApplication::activeWindow());
+  prepare(dialog, message);
+  dialog.setFileMode(QFileDialog::Directory);
+  dialog.setOption(QFileDialog::ShowDirsOnly);
+  dialog.setLabelText(QFileDialog::Accept, text(prompt));
+  dialog.setDirectory(directory.empty() ? lastFolder() : nameOf(directory));
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+  return pathOf(dialog.selectedFiles().front());
+}
+
+std::optional<std::filesystem::path> QtFilePanels::save(const std::filesystem::path& proposedName,
+                                                        const SaveType& type) {
+  SaveDialog dialog(QApplication::activeWindow(), type.extension);
+  prepare(dialog, {});
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  dialog.setFileMode(QFileDialog::AnyFile);
+  dialog.setOption(QFileDialog::DontConfirmOverwrite);  // asked above, for the name with its extension
+  dialog.setNameFilter(text(type.description) + QStringLiteral(" (*.") + text(type.extension) + QStringLiteral(")"));
+  dialog.setDirectory(lastFolder());
+  dialog.selectFile(nameOf(proposedName));
+  if (dialog.exec() != QDialog::Accepted || !dialog.chosen) return std::nullopt;
+  lastFolder() = dialog.directory().absolutePath();
+  return dialog.chosen;
+}
+
+}  // namespace vx::platform

@@ -1,0 +1,23 @@
+#pragma once
+// The model's words as Qt texts: a localisation key looked up for the current language, a
+// template filled in order, and ready UTF-8 texts (file names, sentences) shown as they are.
+
+#include <QString>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+
+#include "Vellumrix/Model/Localization.h"
+
+namespace vx::views {
+
+inline QString qtext(std::string_view utf8) {
+  return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+}
+inline QString uiText(std::string_view key) { return qtext(localized(key)); }
+inline QString uiFormat(std::string_view key, std::initializer_list<TextArgument> arguments) {
+  return qtext(localizedFormat(key, arguments));
+}
+inline std::string utf8(const QString& text) { return text.toStdString(); }
+
+}  // namespace vx::views

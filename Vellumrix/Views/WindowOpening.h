@@ -1,0 +1,25 @@
+#pragma once
+// Opening windows from outside a view. The shell installs the environment's action (open the
+// window scene with this id, or bring it forward) and the activation; the main window stores
+// the action as the process-wide one each time it comes on screen, and the delegate, the
+// welcome sheet and the settings window call that one when it is there.
+
+#include <functional>
+#include <optional>
+#include <string_view>
+
+namespace vx::views {
+
+using OpenWindowAction = std::function<void(std::string_view id)>;
+
+// AppDelegate.openWindow: empty until the main window (or the menu) first stores one.
+std::optional<OpenWindowAction>& appOpenWindow();
+
+// The scenes' own action, what a view finds in its environment.
+OpenWindowAction& environmentOpenWindow();
+
+// Brings the program forward (its main window, else its frontmost one).
+void activateApplication();
+void setActivation(std::function<void()> activate);
+
+}  // namespace vx::views

@@ -1,0 +1,212 @@
+// The application around the windows: the delegate's launch, hand-over and reopen, the scenes,
+// what a later launch's message does, the quit that waits for an export, and the Qt services.
+#include <gtest/gtest.h>
+
+#include <QMainWindow>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+#include <atomic>
+#include <csignal>
+#include <thread>
+
+#include "Vellumrix/Model/Localization.h"
+#include "Vellumrix/Platform/QtExecutor.h"
+#include "Vellumrix/Shell/AppCommands.h"
+#include "Vellumrix/Shell/AppDelegate.h"
+#include "Vellumrix/Shell/Scenes.h"
+#include "Vellumrix/Shell/Termination.h"
+#include "Vellumrix/Shell/VellumrixApp.h"
+#include "Vellumrix/Views/MainView.h"
+#include "Vellumrix/tests/Model/support/ModelTestSupport.h"
+
+using namespace vx;
+using namespace vx::shell;
+namespace fs = std::filesystem;
+using std::chrono::milliseconds;
+
+namespace {
+
+class Application : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    views::appOpenWindow() = [this](std::string_view id) { log.push_back("open " + std::string(id)); };
+    views::setActivation([this] { log.push_back("activate"); });
+  }
+  void TearDown() override {
+    views::appOpenWindow().reset();
+    views::setActivation([] {});
+  }
+
+  fs::path table(const std::string& name, int records = 3) {
+    const fs::path path = folder / name;
+    vx::testing::writeFile(path, vx::testing::peopleTable(records));
+    return path;
+  }
+  std::vector<std::string> openNames() const {
+    std::vector<std::string> names;
+    for (const auto& file : harness.model->files()) names.push_back(fileNameText(file->url()));
+    return names;
+  }
+
+  vx::testing::ModelHarness harness;
+  vx::testing::TempFolder folder;
+  AppDelegate delegate{*harness.model};
+  std::vector<std::string> log;
+};
+
+}  // namespace
+
+TEST_F(Application, TheWelcomeSheetShowsOnAFirstLaunchWithNothingOpen) {
+  delegate.applicationDidFinishLaunching();
+  EXPECT_EQ(harness.model->sheet(), Sheet::welcome);
+
+  vx::testing::ModelHarness done;
+  done.model->setSettings({.onboardingDone = true});
+  AppDelegate(*done.model).applicationDidFinishLaunching();
+  EXPECT_FALSE(done.model->sheet());
+
+  vx::testing::ModelHarness withFile;
+  withFile.openOne(table("a.dbf"));
+  AppDelegate(*withFile.model).applicationDidFinishLaunching();
+  EXPECT_FALSE(withFile.model->sheet());
+}
+
+TEST_F(Application, HandedOverFilesOpenAndTheMainWindowComesForwardAMomentLater) {
+  delegate.openURLs({table("a.dbf"), table("b.dbf"), table("c.dbf")});
+  harness.executor->advance(milliseconds(149));
+  EXPECT_TRUE(log.empty());
+  harness.executor->advance(milliseconds(1));
+  EXPECT_EQ(log, (std::vector<std::string>{"open main", "activate"}));
+  harness.executor->settle();
+  EXPECT_EQ(openNames(), (std::vector<std::string>{"a.dbf", "b.dbf", "c.dbf"}));
+  EXPECT_EQ(harness.model->selectedFile(), harness.model->files().back());
+  EXPECT_EQ(log.size(), 2u);
+}
+
+TEST_F(Application, WithNoWindowOpenerStoredFilesStillOpenAndTheProgramComesForward) {
+  views::appOpenWindow().reset();
+  delegate.openURLs({table("a.dbf")});
+  harness.executor->settle();
+  EXPECT_EQ(log, std::vector<std::string>{"activate"});
+  EXPECT_EQ(openNames(), std::vector<std::string>{"a.dbf"});
+  log.clear();
+  EXPECT_TRUE(delegate.applicationShouldHandleReopen(false));
+  EXPECT_EQ(log, std::vector<std::string>{"activate"});
+}
+
+TEST_F(Application, AReopenBringsTheMainWindowBackOnlyWhenNoWindowShows) {
+  EXPECT_TRUE(delegate.applicationShouldHandleReopen(true));
+  EXPECT_TRUE(log.empty());
+  EXPECT_TRUE(delegate.applicationShouldHandleReopen(false));
+  EXPECT_EQ(log, (std::vector<std::string>{"open main", "activate"}));
+}
+
+TEST_F(Application, ALaterLaunchOpensItsFilesEvenWithOldEightBitNames) {
+  AppCommands commands(*harness.model);
+  Scenes scenes(*harness.model, commands);
+  const fs::path latin1 = table("Gr\xFC\xDF" "e.dbf", 4);
+  handleMessage({InstanceMessage::Kind::open, {latin1}}, delegate, scenes);
+  harness.executor->settle();
+  ASSERT_EQ(harness.model->files().size(), 1u);
+  EXPECT_EQ(harness.model->files()[0]->url(), latin1);
+  EXPECT_NE(harness.model->files()[0]->tableDocument(), nullptr);
+  log.clear();
+  handleMessage({}, delegate, scenes);  // a reopen, no window open
+  EXPECT_EQ(log, (std::vector<std::string>{"open main", "activate"}));
+}
+
+TEST_F(Application, EachSceneHasOneWindowAndTheMainWindowGoesWhenClosed) {
+  AppCommands commands(*harness.model);
+  Scenes scenes(*harness.model, commands);
+  QPointer<QMainWindow> main = scenes.open("main");
+  ASSERT_TRUE(main);
+  EXPECT_NE(qobject_cast<views::MainView*>(main.data()), nullptr);
+  EXPECT_EQ(scenes.open("main"), main.data());
+  EXPECT_EQ(main->size(), QSize(1000, 660));
+  EXPECT_EQ(main->centralWidget()->minimumSize(), QSize(760, 480));
+  EXPECT_TRUE(scenes.hasVisibleWindow());
+  QMainWindow* help = scenes.open("help");
+  EXPECT_EQ(help->windowTitle(), QStringLiteral("Vellumrix Help"));
+  EXPECT_EQ(scenes.open("help"), help);
+  EXPECT_EQ(scenes.open("nothing"), nullptr);
+
+  main->close();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(main.isNull());
+  EXPECT_EQ(scenes.window("main"), nullptr);
+  QPointer<QMainWindow> again = scenes.open("main");
+  EXPECT_TRUE(again);
+  again->close();
+  help->close();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_FALSE(scenes.hasVisibleWindow());
+}
+
+TEST_F(Application, QuittingWaitsForTheExportThenStopsTheExecutor) {
+  harness.open({table("a.dbf", 5)});
+  harness.panels->saveAnswer = folder / "a.csv";
+  harness.model->exportRows(ExportFormat::csv);
+  ASSERT_TRUE(harness.model->exporting());
+  // The export's background work and its result come while the loop keeps running.
+  QTimer::singleShot(0, [this] { harness.executor->settle(); });
+  finishRunning(*harness.model, *harness.executor);
+  EXPECT_FALSE(harness.model->exporting());
+  EXPECT_TRUE(harness.executor->isStopped());
+  EXPECT_TRUE(fs::exists(folder / "a.csv"));
+}
+
+TEST(Arguments, AreAbsolutePathsKeptAsBytes) {
+  const char* argv[] = {"vellumrix", "rel/\xE9.dbf", "", "/abs/x.xml"};
+  const auto paths = argumentPaths(4, argv);
+  ASSERT_EQ(paths.size(), 2u);
+  EXPECT_EQ(paths[0], fs::current_path() / "rel/\xE9.dbf");
+  EXPECT_EQ(paths[1], fs::path("/abs/x.xml"));
+}
+
+TEST(TerminationSignals, TurnSigtermIntoAnEvent) {
+  TerminationSignals termination;
+  QSignalSpy received(&termination, &TerminationSignals::received);
+  std::raise(SIGTERM);
+  ASSERT_TRUE(received.wait(5000));
+  EXPECT_EQ(received[0][0].toInt(), SIGTERM);
+}
+
+TEST(QtExecutor, RunsPostsInOrderAndHandsBackgroundResultsToTheMainThread) {
+  platform::QtExecutor executor;
+  std::vector<std::string> ran;
+  std::atomic<bool> onMainThread{false};
+  executor.postToMainAfter(milliseconds(5), [&] { ran.push_back("later"); });
+  executor.postToMain([&] { ran.push_back("first"); });
+  executor.postToMain([&] { ran.push_back("second"); });
+  executor.runInBackground([&] {
+    executor.postToMain([&] {
+      onMainThread = QThread::currentThread() == qApp->thread();
+      ran.push_back("result");
+    });
+  });
+  ASSERT_TRUE(QTest::qWaitFor([&] { return ran.size() == 4; }, 5000));
+  EXPECT_EQ(std::vector<std::string>(ran.begin(), ran.begin() + 2), (std::vector<std::string>{"first", "second"}));
+  EXPECT_TRUE(onMainThread);
+}
+
+TEST(QtExecutor, StopDropsPostsAndJoinsTheWorkers) {
+  platform::QtExecutor executor;
+  std::atomic<bool> go{false};
+  std::atomic<int> finished{0};
+  executor.runInBackground([&] {
+    while (!go) std::this_thread::yield();
+    ++finished;
+  });
+  bool ran = false;
+  executor.postToMain([&] { ran = true; });
+  executor.postToMainAfter(milliseconds(0), [&] { ran = true; });
+  go = true;
+  executor.stop();
+  EXPECT_EQ(finished, 1);
+  executor.postToMain([&] { ran = true; });
+  executor.runInBackground([&] { ++finished; });
+  for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+  EXPECT_FALSE(ran);
+  EXPECT_EQ(finished, 1);
+}

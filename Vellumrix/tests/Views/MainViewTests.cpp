@@ -1,0 +1,440 @@
+// The main window, its file list and the file detail, acted on as a user would, over a real
+// model on its manual executor.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QMenu>
+#include <QMimeData>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+#include <QWindow>
+
+#include "Vellumrix/Model/Localization.h"
+#include "Vellumrix/Platform/Workspace.h"
+#include "Vellumrix/Views/ContentUnavailableView.h"
+#include "Vellumrix/Views/FileDetail.h"
+#include "Vellumrix/Views/FileList.h"
+#include "Vellumrix/Views/InfoView.h"
+#include "Vellumrix/Views/MainView.h"
+#include "Vellumrix/Views/PlanFileView.h"
+#include "Vellumrix/Views/ProgressView.h"
+#include "Vellumrix/Views/StartView.h"
+#include "Vellumrix/Views/TableFileView.h"
+#include "Vellumrix/Views/WindowOpening.h"
+#include "Vellumrix/tests/Model/support/ModelTestSupport.h"
+
+using namespace vx;
+using namespace vx::views;
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string mppStub = std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + std::string(504, '\0');
+
+// A table whose record length is shorter than its fields and whose size fits no length.
+std::string damagedTable() {
+  std::string bytes = vx::testing::peopleTable(3).substr(0, 32 + 2 * 32 + 1 + 5);
+  bytes[10] = 4;
+  bytes[11] = 0;
+  return bytes;
+}
+
+QMimeData* uriList(const QByteArray& lines) {
+  auto* data = new QMimeData;
+  data->setData(QStringLiteral("text/uri-list"), lines);
+  return data;
+}
+
+class MainWindow : public ::testing::Test {
+ protected:
+  void SetUp() override { platform::Workspace::install(workspace); }
+  void TearDown() override {
+    view.reset();
+    platform::Workspace::install(std::make_shared<platform::QtWorkspace>());
+  }
+
+  fs::path file(const std::string& name, const std::string& bytes) {
+    const fs::path path = folder / name;
+    vx::testing::writeFile(path, bytes);
+    return path;
+  }
+  fs::path plan() const { return fs::path(VX_SOURCE_DIR) / "VellumrixKit/tests/data/plan/office-move.xml"; }
+
+  MainView& show() {
+    view = std::make_unique<MainView>(*harness.model);
+    view->resize(1000, 660);
+    view->show();
+    QApplication::processEvents();
+    return *view;
+  }
+  // Lets the model finish everything, then the window catch up.
+  void settle() {
+    for (int i = 0; i < 3; ++i) {
+      harness.executor->settle();
+      QApplication::processEvents();
+    }
+  }
+  void open(std::vector<fs::path> paths) {
+    harness.model->open(std::move(paths));
+    settle();
+  }
+
+  FileList& list() const { return *view->fileList(); }
+  FileListModel& rows() const { return *list().rows(); }
+  // The list as shown: "# Header" for a section, else "name | status | symbol".
+  std::vector<std::string> shownRows() const {
+    std::vector<std::string> shown;
+    for (int row = 0; row < rows().rowCount(); ++row) {
+      const QModelIndex index = rows().index(row);
+      const std::string text = index.data(Qt::DisplayRole).toString().toStdString();
+      if (index.data(FileListModel::headerRole).toBool()) {
+        shown.push_back("# " + text);
+      } else {
+        shown.push_back(text + " | " + index.data(FileListModel::statusRole).toString().toStdString() + " | " +
+                        index.data(FileListModel::symbolRole).toString().toStdString());
+      }
+    }
+    return shown;
+  }
+  int rowNamed(const QString& name) const {
+    for (int row = 0; row < rows().rowCount(); ++row) {
+      if (rows().fileAt(row) && rows().index(row).data().toString() == name) return row;
+    }
+    return -1;
+  }
+  void click(int row) {
+    QListView* listView = list().listView();
+    QTest::mouseClick(listView->viewport(), Qt::LeftButton, {}, listView->visualRect(rows().index(row)).center());
+    settle();
+  }
+  std::string selectedName() const {
+    auto file = harness.model->selectedFile();
+    return file ? fileNameText(file->url()) : "";
+  }
+  QString shownTitle() const { return view->windowHandle()->title(); }
+  FileDetail* fileDetail() const { return qobject_cast<FileDetail*>(view->detail()); }
+  QStringList exportItems() const {
+    QStringList items;
+    for (QAction* action : view->exportMenu()->actions()) items << (action->isSeparator() ? "—" : action->text());
+    return items;
+  }
+
+  vx::testing::ModelHarness harness;
+  vx::testing::TempFolder folder;
+  std::shared_ptr<platform::FakeWorkspace> workspace = std::make_shared<platform::FakeWorkspace>();
+  std::unique_ptr<MainView> view;
+};
+
+}  // namespace
+
+TEST_F(MainWindow, TitleSubtitleToolbarAndDetailFollowTheSelectedFile) {
+  show();
+  struct State {
+    std::string name;
+    QString title, subtitle;
+    bool exportEnabled, detailsEnabled;
+    QString detailClass;
+  };
+  auto expectState = [&](const State& s) {
+    SCOPED_TRACE(s.name);
+    EXPECT_EQ(shownTitle(), s.title);
+    EXPECT_EQ(view->subtitle()->text(), s.subtitle);
+    EXPECT_TRUE(view->openAction()->isEnabled());
+    EXPECT_EQ(view->exportButton()->isEnabled(), s.exportEnabled);
+    EXPECT_EQ(view->recordDetailsAction()->isEnabled(), s.detailsEnabled);
+    QWidget* content = fileDetail() ? fileDetail()->content() : view->detail();
+    EXPECT_EQ(QString(content->metaObject()->className()), s.detailClass);
+  };
+  expectState({"none", "Vellumrix", "", false, false, "vx::views::StartView"});
+
+  const fs::path table = file("people.dbf", vx::testing::peopleTable(10, 3));
+  harness.model->open({table});
+  harness.executor->runMain();
+  QApplication::processEvents();
+  expectState({"loading", "people.dbf", "Unknown file", false, false, "vx::views::ProgressView"});
+  EXPECT_EQ(qobject_cast<ProgressView*>(fileDetail()->content())->text(), QStringLiteral("Reading people.dbf…"));
+  settle();
+  expectState({"table", "people.dbf", "dBase III table", true, true, "vx::views::TableFileView"});
+  EXPECT_EQ(exportItems(),
+            QStringList({"Excel Workbook (.xlsx)…", "CSV Text (.csv)…", "SQLite Database (.sqlite)…"}));
+
+  harness.panels->saveAnswer = folder / "out.csv";
+  view->exportMenu()->actions()[1]->trigger();
+  ASSERT_TRUE(harness.model->exporting());
+  QApplication::processEvents();
+  expectState({"exporting", "people.dbf", "dBase III table", false, true, "vx::views::TableFileView"});
+  settle();
+  EXPECT_TRUE(fs::exists(folder / "out.csv"));
+
+  open({plan()});
+  expectState({"plan", "office-move.xml", "Microsoft Project XML", true, true, "vx::views::PlanFileView"});
+  EXPECT_EQ(exportItems(), QStringList({"Excel Workbook (.xlsx)…", "CSV Text (.csv)…", "SQLite Database (.sqlite)…",
+                                        "—", "Gantt Chart as PDF…"}));
+  open({file("Schedule.mpp", mppStub)});
+  expectState({"card", "Schedule.mpp", "Microsoft Project plan (.mpp)", false, false, "vx::views::InfoView"});
+  open({file("broken.dbf", damagedTable())});
+  expectState({"failed", "broken.dbf", "dBase III table", false, false, "vx::views::ContentUnavailableView"});
+
+  const bool inspector = harness.model->showInspector();
+  click(rowNamed("people.dbf"));
+  view->recordDetailsAction()->trigger();
+  EXPECT_EQ(harness.model->showInspector(), !inspector);
+}
+
+TEST_F(MainWindow, TheListShowsSectionsSymbolsAndStatusLines) {
+  show();
+  EXPECT_EQ(list().currentView(), list().findChild<ContentUnavailableView*>());
+  open({file("people.dbf", vx::testing::peopleTable(10, 3)), plan(), file("broken.dbf", damagedTable())});
+  harness.model->open({file("Schedule.mpp", mppStub)});
+  harness.executor->runMain();
+  QApplication::processEvents();
+  // Still being read: under Open, of no known kind yet.
+  EXPECT_EQ(shownRows(), (std::vector<std::string>{
+                             "# Open", "people.dbf | 7 records · dBase III | tablecells",
+                             "office-move.xml | 3 tasks · Project XML | chart.bar.doc.horizontal",
+                             "broken.dbf | Couldn’t be read | tablecells",
+                             "Schedule.mpp | Reading… | questionmark.square.dashed"}));
+  settle();
+  EXPECT_EQ(shownRows(), (std::vector<std::string>{
+                             "# Open", "people.dbf | 7 records · dBase III | tablecells",
+                             "office-move.xml | 3 tasks · Project XML | chart.bar.doc.horizontal",
+                             "broken.dbf | Couldn’t be read | tablecells", "# Recognised",
+                             "Schedule.mpp | Recognised · Microsoft Project plan (.mpp) | chart.bar.doc.horizontal"}));
+  // It moved, and is still the one selected.
+  const QModelIndexList selected = list().listView()->selectionModel()->selectedIndexes();
+  ASSERT_EQ(selected.size(), 1);
+  EXPECT_EQ(selected.front().data().toString(), QStringLiteral("Schedule.mpp"));
+  EXPECT_EQ(list().currentView(), list().listView());
+  EXPECT_FALSE(rows().flags(rows().index(0)) & Qt::ItemIsSelectable);
+}
+
+TEST_F(MainWindow, EachClickBuildsAFreshDetailEvenForTheSameKind) {
+  show();
+  open({file("a.dbf", vx::testing::peopleTable(4)), file("b.dbf", vx::testing::peopleTable(5))});
+  EXPECT_EQ(selectedName(), "b.dbf");
+  QPointer<QWidget> before = view->detail();
+  QPointer<QWidget> beforeContent = fileDetail()->content();
+  click(rowNamed("a.dbf"));
+  EXPECT_EQ(selectedName(), "a.dbf");
+  EXPECT_TRUE(before.isNull());
+  EXPECT_TRUE(beforeContent.isNull());
+  EXPECT_EQ(fileDetail()->file(), harness.model->selectedFile());
+  EXPECT_EQ(shownTitle(), QStringLiteral("a.dbf"));
+  // A reload brings a new document, and with it a new view.
+  QPointer<QWidget> tableView = fileDetail()->content();
+  harness.model->reload(harness.model->selectedFile());
+  settle();
+  EXPECT_TRUE(tableView.isNull());
+  EXPECT_NE(qobject_cast<TableFileView*>(fileDetail()->content()), nullptr);
+}
+
+TEST_F(MainWindow, TheContextMenuActsOnTheRowUnderThePointer) {
+  show();
+  open({file("a.dbf", vx::testing::peopleTable(4)), file("b.dbf", vx::testing::peopleTable(5))});
+  const int row = rowNamed("a.dbf");
+  QListView* listView = list().listView();
+  const QPoint at = listView->visualRect(rows().index(row)).center();
+  QContextMenuEvent event(QContextMenuEvent::Mouse, at, listView->viewport()->mapToGlobal(at));
+  QApplication::sendEvent(listView->viewport(), &event);
+  auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+  ASSERT_NE(menu, nullptr);
+  QStringList titles;
+  for (QAction* action : menu->actions()) titles << (action->isSeparator() ? "—" : action->text());
+  EXPECT_EQ(titles, QStringList({"Show in File Manager", "Reload", "—", "Close File"}));
+  menu->actions()[0]->trigger();
+  menu->close();
+  EXPECT_EQ(workspace->revealed, std::vector<fs::path>{folder / "a.dbf"});
+  EXPECT_EQ(selectedName(), "b.dbf");
+
+  QMenu* close = list().contextMenu(rowNamed("a.dbf"));
+  close->actions()[3]->trigger();
+  delete close;
+  settle();
+  EXPECT_EQ(harness.model->files().size(), 1u);
+  EXPECT_EQ(selectedName(), "b.dbf");
+  EXPECT_EQ(list().contextMenu(0), nullptr);  // a section header has none
+}
+
+TEST_F(MainWindow, DeleteAndBackspaceCloseTheSelectedFile) {
+  show();
+  open({file("a.dbf", vx::testing::peopleTable(4)), file("b.dbf", vx::testing::peopleTable(5)),
+        file("c.dbf", vx::testing::peopleTable(6))});
+  list().listView()->setFocus();
+  QTest::keyClick(list().listView(), Qt::Key_Delete);
+  settle();
+  EXPECT_EQ(harness.model->files().size(), 2u);
+  EXPECT_EQ(selectedName(), "b.dbf");  // the last one left
+  QTest::keyClick(list().listView(), Qt::Key_Backspace);
+  settle();
+  EXPECT_EQ(selectedName(), "a.dbf");
+  harness.model->setSelectionID(std::nullopt);
+  QTest::keyClick(list().listView(), Qt::Key_Delete);
+  settle();
+  EXPECT_EQ(harness.model->files().size(), 1u);
+}
+
+TEST_F(MainWindow, NamesAndMessagesShowAsWritten) {
+  show();
+  open({file("<b>x [*].dbf", damagedTable())});
+  EXPECT_EQ(shownTitle(), QStringLiteral("<b>x [*].dbf"));
+  EXPECT_EQ(rows().index(1).data().toString(), QStringLiteral("<b>x [*].dbf"));
+  auto* failure = qobject_cast<ContentUnavailableView*>(fileDetail()->content());
+  ASSERT_NE(failure, nullptr);
+  EXPECT_EQ(failure->title(), QStringLiteral("Couldn’t Open <b>x [*].dbf"));
+  for (QLabel* label : failure->findChildren<QLabel*>()) EXPECT_EQ(label->textFormat(), Qt::PlainText);
+}
+
+TEST_F(MainWindow, ADragOfLocalFilesIsHighlightedAndOpensInOrder) {
+  show();
+  const fs::path a = file("a.dbf", vx::testing::peopleTable(2));
+  const fs::path sub = folder / "sub";
+  fs::create_directory(sub);
+  vx::testing::writeFile(sub / "c.dbf", vx::testing::peopleTable(3));
+  const fs::path latin1 = file("M\xFCller.dbf", vx::testing::peopleTable(4));
+  std::unique_ptr<QMimeData> data(uriList(QByteArray("# a comment\r\nfile://") +
+                                          QByteArray::fromStdString(latin1.native()).toPercentEncoding("/") +
+                                          "\r\nhttps://example.com/x.dbf\r\nfile://localhost" +
+                                          QByteArray::fromStdString(sub.native()) + "\r\nfile://" +
+                                          QByteArray::fromStdString(a.native()) + "\r\n"));
+  EXPECT_EQ(droppedPaths(*data), (std::vector<fs::path>{latin1, sub, a}));
+
+  const QPoint middle = view->rect().center();
+  QDragEnterEvent enter(middle, Qt::CopyAction, data.get(), Qt::LeftButton, {});
+  QApplication::sendEvent(view.get(), &enter);
+  EXPECT_TRUE(enter.isAccepted());
+  EXPECT_TRUE(view->dropHighlight()->isVisible());
+  // The highlight takes no clicks: what is under it still does.
+  EXPECT_NE(view->childAt(middle), view->dropHighlight());
+  QDragLeaveEvent leave;
+  QApplication::sendEvent(view.get(), &leave);
+  EXPECT_FALSE(view->dropHighlight()->isVisible());
+
+  QApplication::sendEvent(view.get(), &enter);
+  QDropEvent drop(middle, Qt::CopyAction, data.get(), Qt::LeftButton, {});
+  QApplication::sendEvent(view.get(), &drop);
+  EXPECT_TRUE(drop.isAccepted());
+  EXPECT_FALSE(view->dropHighlight()->isVisible());
+  EXPECT_TRUE(harness.model->files().empty());  // opened on the next turn
+  settle();
+  std::vector<std::string> names;
+  for (const auto& f : harness.model->files()) names.push_back(fileNameText(f->url()));
+  EXPECT_EQ(names, (std::vector<std::string>{"M\xEF\xBF\xBDller.dbf", "c.dbf", "a.dbf"}));
+  EXPECT_NE(harness.model->files()[0]->tableDocument(), nullptr);
+}
+
+TEST_F(MainWindow, OnlyLocalFilesAreTakenAndAChildTakesNoDropForItself) {
+  show();
+  std::unique_ptr<QMimeData> web(uriList("https://example.com/a.dbf\r\nfile://server/share/b.dbf\r\n"));
+  web->setText(QStringLiteral("https://example.com/a.dbf"));
+  QDragEnterEvent refused(view->rect().center(), Qt::CopyAction, web.get(), Qt::LeftButton, {});
+  QApplication::sendEvent(view.get(), &refused);
+  EXPECT_FALSE(refused.isAccepted());
+  EXPECT_FALSE(view->dropHighlight()->isVisible());
+
+  // A text field in the detail would take the path as text: the window takes the drop instead.
+  auto* field = new QLineEdit(view->detail());
+  field->show();
+  const fs::path a = file("a.dbf", vx::testing::peopleTable(2));
+  std::unique_ptr<QMimeData> local(uriList("file://" + QByteArray::fromStdString(a.native()) + "\r\n"));
+  local->setText(QString::fromStdString(a.native()));
+  QDragEnterEvent enter(QPoint(2, 2), Qt::CopyAction, local.get(), Qt::LeftButton, {});
+  QApplication::sendEvent(field, &enter);
+  EXPECT_TRUE(view->dropHighlight()->isVisible());
+  QDropEvent drop(QPoint(2, 2), Qt::CopyAction, local.get(), Qt::LeftButton, {});
+  QApplication::sendEvent(field, &drop);
+  EXPECT_TRUE(field->text().isEmpty());
+  settle();
+  EXPECT_EQ(harness.model->files().size(), 1u);
+}
+
+TEST_F(MainWindow, AlertsShowInTurnAndLeaveTheirPropertyNone) {
+  harness.model->setProblem("It broke <b>badly</b>.");
+  harness.model->setExportNote("Rows were cut.");
+  show();  // set before the window opened: shown when it does
+  QApplication::processEvents();
+  QMessageBox* alert = view->alert();
+  ASSERT_NE(alert, nullptr);
+  EXPECT_EQ(alert->windowTitle(), QStringLiteral("Something went wrong"));
+  EXPECT_EQ(alert->informativeText(), QStringLiteral("It broke <b>badly</b>."));
+  auto* message = alert->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"));
+  ASSERT_NE(message, nullptr);
+  EXPECT_EQ(message->textFormat(), Qt::PlainText);
+  QTest::keyClick(alert, Qt::Key_Escape);
+  QApplication::processEvents();
+  EXPECT_FALSE(harness.model->problem());
+  ASSERT_NE(view->alert(), nullptr);
+  EXPECT_EQ(view->alert()->windowTitle(), QStringLiteral("Export saved"));
+  EXPECT_EQ(view->alert()->informativeText(), QStringLiteral("Rows were cut."));
+  view->alert()->button(QMessageBox::Ok)->click();
+  QApplication::processEvents();
+  EXPECT_FALSE(harness.model->exportNote());
+  EXPECT_EQ(view->alert(), nullptr);
+
+  harness.model->setProblem("Again.");
+  QApplication::processEvents();
+  ASSERT_NE(view->alert(), nullptr);
+  QTest::mouseClick(view->alert()->button(QMessageBox::Ok), Qt::LeftButton);
+  QApplication::processEvents();
+  EXPECT_FALSE(harness.model->problem());
+}
+
+TEST_F(MainWindow, TheWelcomeSheetFollowsTheModel) {
+  show();
+  harness.model->setSheet(Sheet::welcome);
+  QApplication::processEvents();
+  ASSERT_NE(view->sheet(), nullptr);
+  EXPECT_TRUE(view->sheet()->isVisible());
+  EXPECT_EQ(view->sheet()->windowModality(), Qt::WindowModal);
+  QTest::keyClick(view->sheet(), Qt::Key_Escape);
+  QApplication::processEvents();
+  EXPECT_FALSE(harness.model->sheet());
+  EXPECT_EQ(view->sheet(), nullptr);
+}
+
+TEST_F(MainWindow, ShowingTheWindowStoresItsOpenerAndBecomingActiveRereadsAvailability) {
+  std::vector<std::string> opened;
+  environmentOpenWindow() = [&opened](std::string_view id) { opened.emplace_back(id); };
+  appOpenWindow().reset();
+  show();
+  ASSERT_TRUE(appOpenWindow());
+  (*appOpenWindow())("help");
+  EXPECT_EQ(opened, std::vector<std::string>{"help"});
+  environmentOpenWindow() = [](std::string_view) {};
+  appOpenWindow().reset();
+
+  int notified = 0;
+  Subscription watch = harness.model->observe(AppModel::Property::aiStatus, [&notified] { ++notified; });
+  emit qApp->applicationStateChanged(Qt::ApplicationActive);
+  EXPECT_EQ(notified, 0);
+  const auto notReady = ai::AIAvailability::unavailable(ai::AIUnavailableReason::modelNotReady);
+  harness.ai->current = notReady;
+  emit qApp->applicationStateChanged(Qt::ApplicationActive);
+  emit qApp->applicationStateChanged(Qt::ApplicationActive);
+  EXPECT_EQ(notified, 1);
+  EXPECT_EQ(harness.model->aiStatus(), notReady);
+  view.reset();  // with the main window gone, becoming active reads nothing
+  harness.ai->current = ai::AIAvailability::available();
+  emit qApp->applicationStateChanged(Qt::ApplicationActive);
+  EXPECT_EQ(notified, 1);
+}
+
+TEST_F(MainWindow, ScanningAFolderShowsProgressUntilTheFirstFileArrives) {
+  show();
+  fs::create_directory(folder / "many");
+  vx::testing::writeFile(folder / "many" / "a.dbf", vx::testing::peopleTable(2));
+  harness.model->open({folder / "many"});
+  harness.executor->runMain();
+  QApplication::processEvents();
+  ASSERT_TRUE(harness.model->scanning());
+  auto* progress = qobject_cast<ProgressView*>(list().currentView());
+  ASSERT_NE(progress, nullptr);
+  EXPECT_EQ(progress->text(), QStringLiteral("Looking through the folder…"));
+  settle();
+  EXPECT_EQ(list().currentView(), list().listView());
+}

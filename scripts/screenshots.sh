@@ -40,7 +40,7 @@ import datetime, struct, sys, os
 folder = sys.argv[1]
 fields = [("NAME", "C", 28, 0), ("CITY", "C", 16, 0), ("SINCE", "D", 8, 0), ("BALANCE", "N", 10, 2), ("ACTIVE", "L", 1, 0)]
 people = ["Ada Whitfield", "Bruno Castellanos", "Chiara Benedetti", "Dmitri Volkov", "Elif Şahin", "Farah Haddad",
-          "Gustav Lindqvist", "Hana Kobayashi", "Ivo Marković", "Jana Dvořáková", "Kwame Mensah", "Lucía Ferrer",
+          "Gustav Lindqvist", "Hana Kobayashi", "Ivo Marques", "Jana Novák", "Kwame Mensah", "Lucía Ferrer",
           "Mateus Oliveira", "Nadia Rahman", "Olaf Brandt", "Priya Natarajan", "Quentin Moreau", "Rosa Jiménez",
           "Sven Aalto", "Tomás Ó Briain", "Ulla Hansen", "Viktor Németh", "Wanda Kowalska", "Yusuf Demir"]
 cities = ["Lisbon", "Bilbao", "Bologna", "Tartu", "İzmir", "Beirut", "Uppsala", "Sendai", "Split", "Brno",

@@ -7,5 +7,7 @@ jobs=$(nproc)
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build -j "$jobs"
 QT_QPA_PLATFORM=offscreen ctest --test-dir build --output-on-failure -j "$jobs"
+# The real program under Xvfb: a launch, a hand-over from a second launch, a clean SIGTERM.
+bash scripts/screenshots.sh --smoke
 # Sanitizer builds (clang) and the fuzz corpus replay.
 bash scripts/hardening.sh

@@ -12,7 +12,6 @@
 
 #include "Vellumrix/Model/Localization.h"
 #include "Vellumrix/Platform/QtExecutor.h"
-#include "Vellumrix/Shell/AppCommands.h"
 #include "Vellumrix/Shell/AppDelegate.h"
 #include "Vellumrix/Shell/Scenes.h"
 #include "Vellumrix/Shell/Termination.h"
@@ -103,8 +102,7 @@ TEST_F(Application, AReopenBringsTheMainWindowBackOnlyWhenNoWindowShows) {
 }
 
 TEST_F(Application, ALaterLaunchOpensItsFilesEvenWithOldEightBitNames) {
-  AppCommands commands(*harness.model);
-  Scenes scenes(*harness.model, commands);
+  Scenes scenes(*harness.model, {});
   const fs::path latin1 = table("Gr\xFC\xDF" "e.dbf", 4);
   handleMessage({InstanceMessage::Kind::open, {latin1}}, delegate, scenes);
   harness.executor->settle();
@@ -117,8 +115,7 @@ TEST_F(Application, ALaterLaunchOpensItsFilesEvenWithOldEightBitNames) {
 }
 
 TEST_F(Application, EachSceneHasOneWindowAndTheMainWindowGoesWhenClosed) {
-  AppCommands commands(*harness.model);
-  Scenes scenes(*harness.model, commands);
+  Scenes scenes(*harness.model, {});
   QPointer<QMainWindow> main = scenes.open("main");
   ASSERT_TRUE(main);
   EXPECT_NE(qobject_cast<views::MainView*>(main.data()), nullptr);

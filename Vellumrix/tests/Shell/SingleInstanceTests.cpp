@@ -121,7 +121,9 @@ TEST_F(SingleInstance, BadMessagesAreDroppedAndTheNextGoodOneArrives) {
   QSignalSpy received(&server, &InstanceServer::messageReceived);
   EXPECT_FALSE(send("garbage"));
   EXPECT_FALSE(send(framed("open\0relative.dbf\0"sv)));
-  EXPECT_FALSE(send("\0\x80\0\1"s + std::string(4096, 'a')));  // oversized
+  std::string oversized = "\0\x80\0\1"s;  // announces more than 8 MiB
+  oversized.append(4096, 'a');
+  EXPECT_FALSE(send(oversized));
   EXPECT_FALSE(send(framed("open\0/a.dbf\0"sv).substr(0, 8)));  // too slow: never finished
   EXPECT_EQ(received.count(), 0);
   EXPECT_TRUE(send(framed("open\0/a.dbf\0"sv)));

@@ -27,7 +27,7 @@
 #include "Vellumrix/Views/StartView.h"
 #include "Vellumrix/Views/TableFileView.h"
 #include "Vellumrix/Views/WindowOpening.h"
-#include "Vellumrix/tests/Model/support/ModelTestSupport.h"
+#include "support/ViewTesting.h"
 
 using namespace vx;
 using namespace vx::views;
@@ -35,11 +35,21 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// NAME and CITY, records NAME0…; every `deletedEvery`th record deleted (0: none).
+std::string peopleTable(int count, int deletedEvery = 0) {
+  std::vector<std::vector<std::string>> records;
+  for (int i = 0; i < count; ++i) {
+    const std::string name = "NAME" + std::to_string(i);
+    records.push_back({deletedEvery > 0 && i % deletedEvery == deletedEvery - 1 ? "*" + name : name, "CITY"});
+  }
+  return vx::testing::dbfBytes({{"NAME", 'C', 10}, {"CITY", 'C', 10}}, records);
+}
+
 const std::string mppStub = std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + std::string(504, '\0');
 
 // A table whose record length is shorter than its fields and whose size fits no length.
 std::string damagedTable() {
-  std::string bytes = vx::testing::peopleTable(3).substr(0, 32 + 2 * 32 + 1 + 5);
+  std::string bytes = peopleTable(3).substr(0, 32 + 2 * 32 + 1 + 5);
   bytes[10] = 4;
   bytes[11] = 0;
   return bytes;
@@ -125,7 +135,7 @@ class MainWindow : public ::testing::Test {
     return items;
   }
 
-  vx::testing::ModelHarness harness;
+  vx::testing::AppHarness harness;
   vx::testing::TempFolder folder;
   std::shared_ptr<platform::FakeWorkspace> workspace = std::make_shared<platform::FakeWorkspace>();
   std::unique_ptr<MainView> view;
@@ -153,7 +163,7 @@ TEST_F(MainWindow, TitleSubtitleToolbarAndDetailFollowTheSelectedFile) {
   };
   expectState({"none", "Vellumrix", "", false, false, "vx::views::StartView"});
 
-  const fs::path table = file("people.dbf", vx::testing::peopleTable(10, 3));
+  const fs::path table = file("people.dbf", peopleTable(10, 3));
   harness.model->open({table});
   harness.executor->runMain();
   QApplication::processEvents();
@@ -190,7 +200,7 @@ TEST_F(MainWindow, TitleSubtitleToolbarAndDetailFollowTheSelectedFile) {
 TEST_F(MainWindow, TheListShowsSectionsSymbolsAndStatusLines) {
   show();
   EXPECT_EQ(list().currentView(), list().findChild<ContentUnavailableView*>());
-  open({file("people.dbf", vx::testing::peopleTable(10, 3)), plan(), file("broken.dbf", damagedTable())});
+  open({file("people.dbf", peopleTable(10, 3)), plan(), file("broken.dbf", damagedTable())});
   harness.model->open({file("Schedule.mpp", mppStub)});
   harness.executor->runMain();
   QApplication::processEvents();
@@ -216,7 +226,7 @@ TEST_F(MainWindow, TheListShowsSectionsSymbolsAndStatusLines) {
 
 TEST_F(MainWindow, EachClickBuildsAFreshDetailEvenForTheSameKind) {
   show();
-  open({file("a.dbf", vx::testing::peopleTable(4)), file("b.dbf", vx::testing::peopleTable(5))});
+  open({file("a.dbf", peopleTable(4)), file("b.dbf", peopleTable(5))});
   EXPECT_EQ(selectedName(), "b.dbf");
   QPointer<QWidget> before = view->detail();
   QPointer<QWidget> beforeContent = fileDetail()->content();
@@ -236,7 +246,7 @@ TEST_F(MainWindow, EachClickBuildsAFreshDetailEvenForTheSameKind) {
 
 TEST_F(MainWindow, TheContextMenuActsOnTheRowUnderThePointer) {
   show();
-  open({file("a.dbf", vx::testing::peopleTable(4)), file("b.dbf", vx::testing::peopleTable(5))});
+  open({file("a.dbf", peopleTable(4)), file("b.dbf", peopleTable(5))});
   const int row = rowNamed("a.dbf");
   QListView* listView = list().listView();
   const QPoint at = listView->visualRect(rows().index(row)).center();
@@ -263,8 +273,8 @@ TEST_F(MainWindow, TheContextMenuActsOnTheRowUnderThePointer) {
 
 TEST_F(MainWindow, DeleteAndBackspaceCloseTheSelectedFile) {
   show();
-  open({file("a.dbf", vx::testing::peopleTable(4)), file("b.dbf", vx::testing::peopleTable(5)),
-        file("c.dbf", vx::testing::peopleTable(6))});
+  open({file("a.dbf", peopleTable(4)), file("b.dbf", peopleTable(5)),
+        file("c.dbf", peopleTable(6))});
   list().listView()->setFocus();
   QTest::keyClick(list().listView(), Qt::Key_Delete);
   settle();
@@ -292,11 +302,11 @@ TEST_F(MainWindow, NamesAndMessagesShowAsWritten) {
 
 TEST_F(MainWindow, ADragOfLocalFilesIsHighlightedAndOpensInOrder) {
   show();
-  const fs::path a = file("a.dbf", vx::testing::peopleTable(2));
+  const fs::path a = file("a.dbf", peopleTable(2));
   const fs::path sub = folder / "sub";
   fs::create_directory(sub);
-  vx::testing::writeFile(sub / "c.dbf", vx::testing::peopleTable(3));
-  const fs::path latin1 = file("M\xFCller.dbf", vx::testing::peopleTable(4));
+  vx::testing::writeFile(sub / "c.dbf", peopleTable(3));
+  const fs::path latin1 = file("M\xFCller.dbf", peopleTable(4));
   std::unique_ptr<QMimeData> data(uriList(QByteArray("# a comment\r\nfile://") +
                                           QByteArray::fromStdString(latin1.native()).toPercentEncoding("/") +
                                           "\r\nhttps://example.com/x.dbf\r\nfile://localhost" +
@@ -340,7 +350,7 @@ TEST_F(MainWindow, OnlyLocalFilesAreTakenAndAChildTakesNoDropForItself) {
   // A text field in the detail would take the path as text: the window takes the drop instead.
   auto* field = new QLineEdit(view->detail());
   field->show();
-  const fs::path a = file("a.dbf", vx::testing::peopleTable(2));
+  const fs::path a = file("a.dbf", peopleTable(2));
   std::unique_ptr<QMimeData> local(uriList("file://" + QByteArray::fromStdString(a.native()) + "\r\n"));
   local->setText(QString::fromStdString(a.native()));
   QDragEnterEvent enter(QPoint(2, 2), Qt::CopyAction, local.get(), Qt::LeftButton, {});
@@ -427,7 +437,7 @@ TEST_F(MainWindow, ShowingTheWindowStoresItsOpenerAndBecomingActiveRereadsAvaila
 TEST_F(MainWindow, ScanningAFolderShowsProgressUntilTheFirstFileArrives) {
   show();
   fs::create_directory(folder / "many");
-  vx::testing::writeFile(folder / "many" / "a.dbf", vx::testing::peopleTable(2));
+  vx::testing::writeFile(folder / "many" / "a.dbf", peopleTable(2));
   harness.model->open({folder / "many"});
   harness.executor->runMain();
   QApplication::processEvents();

@@ -35,6 +35,10 @@ void registerCommand(std::string name, std::function<void()> run);
 void registerTableOperation(int order, std::function<void(const RecordTable&)> run);
 void runTableOperations(const RecordTable& table);
 
+// Operations on a folder, run in order of `order` after the folder's own figures.
+void registerFolderOperation(int order, std::function<void(const std::filesystem::path&)> run);
+void runFolderOperations(const std::filesystem::path& folder);
+
 struct Registration {
   explicit Registration(const std::function<void()>& registerAll) { registerAll(); }
 };

@@ -153,6 +153,7 @@ void runDetect(const std::filesystem::path& folder) {
   });
   printResult("detect", static_cast<double>(files.size()) / seconds);
   std::fprintf(stderr, "detect: %zu files, %zu recognised\n", files.size(), recognised);
+  runFolderOperations(folder);
 }
 
 const Registration registration([] {

@@ -19,6 +19,7 @@ struct Registry {
   std::vector<std::pair<std::function<bool(const std::filesystem::path&)>,
                         std::function<void(const std::filesystem::path&)>>> runners;
   std::multimap<int, std::function<void(const RecordTable&)>> tableOperations;
+  std::multimap<int, std::function<void(const std::filesystem::path&)>> folderOperations;
   std::multimap<std::string, std::function<void()>> commands;
 };
 
@@ -93,6 +94,14 @@ static bool runCommand(const std::string& name) {
 
 void runTableOperations(const RecordTable& table) {
   for (auto& [order, run] : registry().tableOperations) run(table);
+}
+
+void registerFolderOperation(int order, std::function<void(const std::filesystem::path&)> run) {
+  registry().folderOperations.emplace(order, std::move(run));
+}
+
+void runFolderOperations(const std::filesystem::path& folder) {
+  for (auto& [order, run] : registry().folderOperations) run(folder);
 }
 
 }  // namespace vx::bench

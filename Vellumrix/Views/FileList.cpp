@@ -1,6 +1,7 @@
 #include "Vellumrix/Views/FileList.h"
 
 #include <QApplication>
+#include <cstring>
 #include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QListView>
@@ -30,19 +31,20 @@ bool isOpenSection(const OpenedFile& file) {
   }
 }
 
-std::string idKey(const UUID& id) { return {reinterpret_cast<const char*>(id.bytes.data()), id.bytes.size()}; }
-
 // One row: the kind's symbol in a 20-point frame, the name over the status line.
 class FileRowDelegate final : public QStyledItemDelegate {
  public:
   using QStyledItemDelegate::QStyledItemDelegate;
 
+  // Asked for every row whenever the list lays out (thousands after a folder): measured once.
   QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-    if (index.data(FileListModel::headerRole).toBool()) {
-      return {option.rect.width(), QFontMetrics(font(TextStyle::caption, true)).height() + 14};
+    if (rowHeight_ == 0) {
+      headerHeight_ = QFontMetrics(font(TextStyle::caption, true)).height() + 14;
+      const int lines =
+          QFontMetrics(font(TextStyle::body)).height() + 1 + QFontMetrics(font(TextStyle::caption)).height();
+      rowHeight_ = lines + 2 * (padding + 3);
     }
-    const int lines = QFontMetrics(font(TextStyle::body)).height() + 1 + QFontMetrics(font(TextStyle::caption)).height();
-    return {option.rect.width(), lines + 2 * (padding + 3)};
+    return {option.rect.width(), index.data(FileListModel::headerRole).toBool() ? headerHeight_ : rowHeight_};
   }
 
   void paint(QPainter* painter, const QStyleOptionViewItem& item, const QModelIndex& index) const override {
@@ -86,6 +88,8 @@ class FileRowDelegate final : public QStyledItemDelegate {
   static constexpr int padding = 2;
   static constexpr int symbolFrame = 20;
   static constexpr int spacing = 8;
+  mutable int rowHeight_ = 0;
+  mutable int headerHeight_ = 0;
 
   static void paintHeader(QPainter* painter, const QStyleOptionViewItem& option) {
     painter->save();
@@ -205,18 +209,23 @@ std::vector<FileListModel::Row> FileListModel::layOut() const {
   return rows;
 }
 
+std::size_t FileListModel::IDHash::operator()(const UUID& id) const noexcept {
+  std::uint64_t h;
+  std::memcpy(&h, id.bytes.data(), sizeof h);  // random bytes: any eight of them hash well
+  return static_cast<std::size_t>(h);
+}
+
+// Each file's kind and state are heard once; a folder adds thousands, so a pass only adds the
+// new ones and drops the closed ones.
 void FileListModel::watchFiles() {
-  std::unordered_map<std::string, Subscription> watches;
+  const std::uint64_t pass = ++watchPass_;
   for (const auto& file : model_.files()) {
-    const std::string key = idKey(file->id());
-    auto it = fileWatches_.find(key);
-    if (it != fileWatches_.end()) {
-      watches.emplace(key, std::move(it->second));
-    } else {
-      watches.emplace(key, file->observeChanges([this](OpenedFile::Property) { scheduleUpdate(); }));
-    }
+    auto [it, added] = fileWatches_.try_emplace(file->id());
+    if (added) it->second.subscription = file->observeChanges([this](OpenedFile::Property) { scheduleUpdate(); });
+    it->second.pass = pass;
   }
-  fileWatches_ = std::move(watches);
+  if (fileWatches_.size() == model_.files().size()) return;
+  std::erase_if(fileWatches_, [pass](const auto& entry) { return entry.second.pass != pass; });
 }
 
 FileList::FileList(AppModel& model, QWidget* parent)
@@ -236,6 +245,9 @@ FileList::FileList(AppModel& model, QWidget* parent)
   list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   list_->setContextMenuPolicy(Qt::DefaultContextMenu);
   list_->setFrameShape(QFrame::NoFrame);
+  // A folder brings thousands of rows: laid out a batch per turn of the event loop.
+  list_->setLayoutMode(QListView::Batched);
+  list_->setBatchSize(100);
   list_->setAcceptDrops(false);
   list_->setAccessibleName(uiText("Open files"));
   list_->installEventFilter(this);

@@ -68,9 +68,18 @@ class FileListModel final : public QAbstractListModel {
   std::vector<Row> layOut() const;
   void watchFiles();
 
+  struct IDHash {
+    std::size_t operator()(const UUID& id) const noexcept;
+  };
+  struct Watch {
+    Subscription subscription;
+    std::uint64_t pass = 0;
+  };
+
   AppModel& model_;
   std::vector<Row> rows_;
-  std::unordered_map<std::string, Subscription> fileWatches_;
+  std::unordered_map<UUID, Watch, IDHash> fileWatches_;
+  std::uint64_t watchPass_ = 0;
   Subscription filesWatch_;
   bool updateScheduled_ = false;
 };

@@ -165,8 +165,8 @@ void MainView::makeToolbar() {
 
 void MainView::observeModel() {
   using P = AppModel::Property;
-  modelWatches_.push_back(model_.observe(P::selectionID, [this] { showSelection(); }));
-  modelWatches_.push_back(model_.observe(P::files, [this] { showSelection(); }));
+  modelWatches_.push_back(model_.observe(P::selectionID, [this] { scheduleShowSelection(); }));
+  modelWatches_.push_back(model_.observe(P::files, [this] { scheduleShowSelection(); }));
   modelWatches_.push_back(model_.observe(P::exporting, [this] { updateToolbar(); }));
   for (P property : {P::sheet, P::problem, P::exportNote}) {
     modelWatches_.push_back(model_.observe(property, [this] { scheduleModal(); }));
@@ -181,8 +181,21 @@ void MainView::watchSelectedFile() {
   selectedFileWatch_.reset();
   if (!shownFile_) return;
   selectedFileWatch_ = shownFile_->observeChanges([this](OpenedFile::Property property) {
-    if (property != OpenedFile::Property::folder) showSelection();
+    if (property != OpenedFile::Property::folder) scheduleShowSelection();
   });
+}
+
+// A folder adds thousands of files one write at a time: the window follows once per turn.
+void MainView::scheduleShowSelection() {
+  if (selectionScheduled_) return;
+  selectionScheduled_ = true;
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        selectionScheduled_ = false;
+        showSelection();
+      },
+      Qt::QueuedConnection);
 }
 
 void MainView::showSelection() {

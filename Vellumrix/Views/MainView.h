@@ -67,6 +67,7 @@ class MainView final : public QMainWindow {
   void makeToolbar();
   void observeModel();
   void watchSelectedFile();
+  void scheduleShowSelection();
   void showSelection();
   void showDetail();
   void updateToolbar();
@@ -92,6 +93,7 @@ class MainView final : public QMainWindow {
   bool alertIsProblem_ = false;
   QPointer<QDialog> sheet_;
   bool modalScheduled_ = false;
+  bool selectionScheduled_ = false;
   std::shared_ptr<OpenedFile> shownFile_;
   bool exportMenuForPlan_ = false;
   bool exportMenuBuilt_ = false;

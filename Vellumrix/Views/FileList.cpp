@@ -122,7 +122,7 @@ FileSections fileSections(const std::vector<std::shared_ptr<OpenedFile>>& files)
 }
 
 FileListModel::FileListModel(AppModel& model, QObject* parent) : QAbstractListModel(parent), model_(model) {
-  filesWatch_ = model_.observe(AppModel::Property::files, [this] { scheduleUpdate(); });
+  filesWatch_ = model_.observe(AppModel::Property::files, [this] { update_.schedule(); });
   rows_ = layOut();
   watchFiles();
 }
@@ -168,18 +168,6 @@ int FileListModel::rowOf(const UUID& id) const {
   return -1;
 }
 
-void FileListModel::scheduleUpdate() {
-  if (updateScheduled_) return;
-  updateScheduled_ = true;
-  QMetaObject::invokeMethod(
-      this,
-      [this] {
-        updateScheduled_ = false;
-        update();
-      },
-      Qt::QueuedConnection);
-}
-
 void FileListModel::update() {
   std::vector<Row> rows = layOut();
   const bool sameRows = std::equal(rows.begin(), rows.end(), rows_.begin(), rows_.end(),
@@ -221,7 +209,7 @@ void FileListModel::watchFiles() {
   const std::uint64_t pass = ++watchPass_;
   for (const auto& file : model_.files()) {
     auto [it, added] = fileWatches_.try_emplace(file->id());
-    if (added) it->second.subscription = file->observeChanges([this](OpenedFile::Property) { scheduleUpdate(); });
+    if (added) it->second.subscription = file->observeChanges([this](OpenedFile::Property) { update_.schedule(); });
     it->second.pass = pass;
   }
   if (fileWatches_.size() == model_.files().size()) return;

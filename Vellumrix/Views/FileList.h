@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "Vellumrix/Model/AppModel.h"
+#include "Vellumrix/Views/NextTurn.h"
 
 class QListView;
 class QMenu;
@@ -63,7 +64,6 @@ class FileListModel final : public QAbstractListModel {
     QString header;
   };
 
-  void scheduleUpdate();
   void update();
   std::vector<Row> layOut() const;
   void watchFiles();
@@ -81,7 +81,7 @@ class FileListModel final : public QAbstractListModel {
   std::unordered_map<UUID, Watch, IDHash> fileWatches_;
   std::uint64_t watchPass_ = 0;
   Subscription filesWatch_;
-  bool updateScheduled_ = false;
+  NextTurn update_{this, [this] { update(); }};
 };
 
 class FileList final : public QWidget {

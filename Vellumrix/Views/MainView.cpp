@@ -118,7 +118,7 @@ MainView::MainView(AppModel& model, QWidget* parent)
   observeModel();
   showSelection();
   split_->setSizes({sidebarIdeal, 10000});
-  scheduleModal();
+  modal_.schedule();
 }
 
 MainView::~MainView() { qApp->removeEventFilter(this); }
@@ -165,11 +165,11 @@ void MainView::makeToolbar() {
 
 void MainView::observeModel() {
   using P = AppModel::Property;
-  modelWatches_.push_back(model_.observe(P::selectionID, [this] { scheduleShowSelection(); }));
-  modelWatches_.push_back(model_.observe(P::files, [this] { scheduleShowSelection(); }));
+  modelWatches_.push_back(model_.observe(P::selectionID, [this] { selection_.schedule(); }));
+  modelWatches_.push_back(model_.observe(P::files, [this] { selection_.schedule(); }));
   modelWatches_.push_back(model_.observe(P::exporting, [this] { updateToolbar(); }));
   for (P property : {P::sheet, P::problem, P::exportNote}) {
-    modelWatches_.push_back(model_.observe(property, [this] { scheduleModal(); }));
+    modelWatches_.push_back(model_.observe(property, [this] { modal_.schedule(); }));
   }
   connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
     if (state == Qt::ApplicationActive) refreshAvailability();
@@ -181,22 +181,10 @@ void MainView::watchSelectedFile() {
   selectedFileWatch_.reset();
   if (!shownFile_) return;
   selectedFileWatch_ = shownFile_->observeChanges([this](OpenedFile::Property property) {
-    if (property != OpenedFile::Property::folder) scheduleShowSelection();
+    if (property != OpenedFile::Property::folder) selection_.schedule();
   });
 }
 
-// A folder adds thousands of files one write at a time: the window follows once per turn.
-void MainView::scheduleShowSelection() {
-  if (selectionScheduled_) return;
-  selectionScheduled_ = true;
-  QMetaObject::invokeMethod(
-      this,
-      [this] {
-        selectionScheduled_ = false;
-        showSelection();
-      },
-      Qt::QueuedConnection);
-}
 
 void MainView::showSelection() {
   std::shared_ptr<OpenedFile> file = model_.selectedFile();
@@ -248,7 +236,7 @@ void MainView::showEvent(QShowEvent* event) {
   QMainWindow::showEvent(event);
   // This window's opener becomes the process-wide one, each time it comes on screen.
   appOpenWindow() = environmentOpenWindow();
-  scheduleModal();
+  modal_.schedule();
 }
 
 void MainView::resizeEvent(QResizeEvent* event) {
@@ -299,18 +287,6 @@ bool MainView::eventFilter(QObject* watched, QEvent* event) {
   return true;
 }
 
-// Model observers run inside the model's writes: sheets and alerts are shown on the next turn.
-void MainView::scheduleModal() {
-  if (modalScheduled_) return;
-  modalScheduled_ = true;
-  QMetaObject::invokeMethod(
-      this,
-      [this] {
-        modalScheduled_ = false;
-        presentModal();
-      },
-      Qt::QueuedConnection);
-}
 
 // One at a time, the problem first: the sheet, then "Something went wrong", then "Export saved".
 void MainView::presentModal() {
@@ -335,7 +311,7 @@ void MainView::presentSheet() {
   sheet->setWindowModality(Qt::WindowModal);
   connect(sheet, &QDialog::finished, this, [this] {
     model_.setSheet(std::nullopt);
-    scheduleModal();
+    modal_.schedule();
   });
   sheet_ = sheet;
   sheet->open();
@@ -364,7 +340,7 @@ void MainView::presentAlert(bool problem) {
     } else {
       model_.setExportNote(std::nullopt);
     }
-    scheduleModal();
+    modal_.schedule();
   });
   alert_ = box;
   alertIsProblem_ = problem;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "Vellumrix/Model/AppModel.h"
+#include "Vellumrix/Views/NextTurn.h"
 
 class QAction;
 class QLabel;
@@ -67,13 +68,11 @@ class MainView final : public QMainWindow {
   void makeToolbar();
   void observeModel();
   void watchSelectedFile();
-  void scheduleShowSelection();
   void showSelection();
   void showDetail();
   void updateToolbar();
   void rebuildExportMenu(bool plan);
   void setDropping(bool dropping);
-  void scheduleModal();
   void presentModal();
   void presentSheet();
   void presentAlert(bool problem);
@@ -92,8 +91,8 @@ class MainView final : public QMainWindow {
   QPointer<QMessageBox> alert_;
   bool alertIsProblem_ = false;
   QPointer<QDialog> sheet_;
-  bool modalScheduled_ = false;
-  bool selectionScheduled_ = false;
+  NextTurn modal_{this, [this] { presentModal(); }};
+  NextTurn selection_{this, [this] { showSelection(); }};
   std::shared_ptr<OpenedFile> shownFile_;
   bool exportMenuForPlan_ = false;
   bool exportMenuBuilt_ = false;

@@ -21,14 +21,14 @@ namespace {
 
 using Item = AppCommands::Item;
 
+// NAME and CITY, every `deletedEvery`th record deleted (0: none).
 std::string table(int records, int deletedEvery = 0) {
-  testing::TableSpec spec;
-  spec.fields = {{"NAME", 'C', 10}, {"CITY", 'C', 10}};
+  std::vector<std::vector<std::string>> rows;
   for (int i = 0; i < records; ++i) {
-    const char flag = deletedEvery > 0 && i % deletedEvery == deletedEvery - 1 ? '*' : ' ';
-    spec.records.push_back(spec.record({"NAME" + std::to_string(i), "CITY" + std::to_string(i)}, flag));
+    const bool deleted = deletedEvery > 0 && i % deletedEvery == deletedEvery - 1;
+    rows.push_back({(deleted ? "*NAME" : "NAME") + std::to_string(i), "CITY" + std::to_string(i)});
   }
-  return spec.bytes();
+  return testing::dbfBytes({{"NAME", 'C', 10}, {"CITY", 'C', 10}}, rows);
 }
 
 // The model on a manual executor with its services faked, the commands over it, and a window

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The real program under Xvfb (1280 × 800, private XDG folders), driven by launches and xdotool,
 # grabbed by vellumrix-grab: empty.png, welcome.png, files.png (a table, an .mpp plan and a
-# broken table) and failed.png in OUT (default: screenshots/). Every run ends the program with
+# broken table), failed.png, file-menu-en.png, file-menu-es.png, about-en.png and about-es.png in
+# OUT (default: screenshots/). Every run ends the program with
 # SIGTERM and expects exit status 0.
 # Usage: bash scripts/screenshots.sh [OUT] | --smoke   (--smoke: one launch, a hand-over and
 # the clean exit, into a scratch folder; scripts/test.sh runs it)
@@ -125,3 +126,19 @@ shot files "$(window customers.dbf)"
 "$program" "$files/broken.dbf"  # open already: selected again
 shot failed "$(window broken.dbf)"
 stop
+
+# The open File menu and the About panel, for an English and a Spanish user: the program's own
+# texts are English, so both see the same menus.
+for language in en es; do
+  if [ "$language" = es ]; then export LANG=es_ES.UTF-8 LANGUAGE=es_ES:es; fi
+  start "$files/customers.dbf"
+  main=$(window customers.dbf)
+  xdotool windowfocus --sync "$main"
+  xdotool key alt+f
+  sleep 0.7
+  shot "file-menu-$language" "$main"
+  xdotool key Left Return  # the Vellumrix menu, its first item
+  shot "about-$language" "$(window 'About Vellumrix')"
+  stop
+done
+export LANG=en_US.UTF-8 LANGUAGE=en_US

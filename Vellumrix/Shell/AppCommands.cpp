@@ -164,10 +164,11 @@ void AppCommands::showAboutPanel() {
     about_->setAttribute(Qt::WA_DeleteOnClose);
     installShortcuts(about_);
   }
+  // Raising and activating the panel is what activating the program means here: the shell's
+  // activation would bring the main window over it.
   about_->show();
   about_->raise();
   about_->activateWindow();
-  call(hooks_.activate);
 }
 
 // The selected file's state, its table's switch and its grid's selection each notify on their own

@@ -12,7 +12,6 @@
 #include "Vellumrix/Platform/QtExecutor.h"
 #include "Vellumrix/Platform/QtFilePanels.h"
 #include "Vellumrix/Platform/QtPasteboard.h"
-#include "Vellumrix/Shell/AboutPanel.h"  // AppCommands.h holds the panel by QPointer
 #include "Vellumrix/Shell/AppCommands.h"
 #include "Vellumrix/Shell/AppDelegate.h"
 #include "Vellumrix/Shell/AppIcon.h"

@@ -20,4 +20,10 @@ std::string supportMailAddress(std::string mailURL) {
   return mailURL.substr(0, mailURL.find('?'));
 }
 
+views::HelpLinks helpLinks(std::string productPageURL, std::string supportMailURL) {
+  std::string address = supportMailAddress(supportMailURL);
+  if (supportMailURL.find('?') == std::string::npos) supportMailURL += "?subject=Vellumrix%20support";
+  return {std::move(productPageURL), std::move(supportMailURL), std::move(address)};
+}
+
 }  // namespace vx::shell

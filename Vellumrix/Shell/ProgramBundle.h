@@ -5,6 +5,7 @@
 #include <string>
 
 #include "Sillwork/MainBundle.h"
+#include "Vellumrix/Views/HelpView.h"
 
 namespace vx::shell {
 
@@ -15,5 +16,9 @@ sillwork::MainBundle programBundle();
 // The support address alone, from the build's mail link: "mailto:help@x.org?subject=Hi" gives
 // "help@x.org".
 std::string supportMailAddress(std::string mailURL);
+
+// The help window's support links from the build's addresses; the mail link asks for the
+// subject "Vellumrix support" unless the build's link has a query of its own.
+views::HelpLinks helpLinks(std::string productPageURL, std::string supportMailURL);
 
 }  // namespace vx::shell

@@ -2,6 +2,8 @@
 
 #include <QApplication>
 
+#include "Vellumrix/BuildSettings.h"
+#include "Vellumrix/Shell/ProgramBundle.h"
 #include "Vellumrix/Views/HelpView.h"
 #include "Vellumrix/Views/MainView.h"
 #include "Vellumrix/Views/SettingsView.h"
@@ -57,7 +59,8 @@ QMainWindow* Scenes::make(std::string_view id) {
     return main_ = main;
   }
   if (id == "help") {
-    help_ = hosting(new views::HelpView("start"), views::uiText("Vellumrix Help"));
+    help_ = hosting(new views::HelpView(model_, helpLinks(build::productPageURL, build::supportMailURL)),
+                    views::uiText("Vellumrix Help"));
     help_->resize(780, 540);
     return help_;
   }

@@ -64,6 +64,39 @@ struct.pack_into("<H", broken, 10, 10)
 open(os.path.join(folder, "broken.dbf"), "wb").write(broken)
 compound = b"\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1" + bytes(16) + struct.pack("<HHH", 0x3E, 3, 0xFFFE) + bytes(512 - 30)
 open(os.path.join(folder, "Office move.mpp"), "wb").write(compound)
+
+# Files shown as information cards: an Access 2000 database, a Project 2010 plan (its version
+# storage in the first directory sector), a .dvr-ms recording's ASF header and an Excel workbook.
+access = b"\x00\x01\x00\x00" + b"Standard Jet DB\x00" + b"\x01" + bytes(4096 - 21)
+open(os.path.join(folder, "Northwind.mdb"), "wb").write(access)
+name = "   114".encode("utf-16-le") + b"\0\0"
+entry = name.ljust(64, b"\0") + struct.pack("<HB", len(name), 1) + bytes(128 - 67)
+open(os.path.join(folder, "Budget plan.mpp"), "wb").write(compound[:512] + entry + bytes(512 - 128))
+open(os.path.join(folder, "Sales 1998.xls"), "wb").write(compound)
+def guid(text):
+    import uuid
+    return uuid.UUID(text).bytes_le
+def utf16(text):
+    return text.encode("utf-16-le") + b"\0\0"
+def asf_object(object_guid, body):
+    return guid(object_guid) + struct.pack("<Q", 24 + len(body)) + body
+properties = asf_object("8cabdca1-a947-11cf-8ee4-00c00c205365",
+                        bytes(16) + struct.pack("<QQQQQQ", 0, 0, 0, 3540 * 10_000_000 + 3000 * 10_000, 0, 3000)
+                        + bytes(104 - 24 - 64))
+texts = [utf16("Evening News"), utf16(""), utf16(""), utf16("Headlines, sport and the weather."), utf16("")]
+description = asf_object("75b22633-668e-11cf-a6d9-00aa0062ce6c",
+                         struct.pack("<5H", *map(len, texts)) + b"".join(texts))
+def descriptor(key, kind, value):
+    key = utf16(key)
+    return struct.pack("<H", len(key)) + key + struct.pack("<HH", kind, len(value)) + value
+extended = [descriptor("WM/SubTitle", 0, utf16("Budget special")),
+            descriptor("WM/MediaStationCallSign", 0, utf16("WXYZ")),
+            descriptor("WM/MediaOriginalBroadcastDateTime", 0, utf16("2009-11-02T18:00:00Z")),
+            descriptor("WM/MediaIsProtected", 2, struct.pack("<I", 1))]
+extended = asf_object("d2d0a440-e307-11d2-97f0-00a0c95ea850", struct.pack("<H", len(extended)) + b"".join(extended))
+objects = properties + description + extended
+header = guid("75b22630-668e-11cf-a6d9-00aa0062ce6c") + struct.pack("<QIBB", 30 + len(objects), 3, 1, 2)
+open(os.path.join(folder, "Evening News.dvr-ms"), "wb").write(header + objects + bytes(8192))
 PY
 
 # Xvfb picks a free display and writes its number to fd 3.
@@ -125,6 +158,11 @@ shot empty "$main"
 shot files "$(window customers.dbf)"
 "$program" "$files/broken.dbf"  # open already: selected again
 shot failed "$(window broken.dbf)"
+for card in "Northwind.mdb:card-access" "Budget plan.mpp:card-mpp" "Evening News.dvr-ms:card-dvrms" \
+            "Sales 1998.xls:card-xls"; do
+  "$program" "$files/${card%%:*}"
+  shot "${card##*:}" "$(window "${card%%:*}")"
+done
 stop
 
 # The open File menu and the About panel, for an English and a Spanish user: the program's own

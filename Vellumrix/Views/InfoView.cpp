@@ -20,32 +20,12 @@
 #include "Vellumrix/Views/ScrollPage.h"
 #include "Vellumrix/Views/Symbols.h"
 #include "Vellumrix/Views/Texts.h"
+#include "Vellumrix/Views/TintedBox.h"
 
 namespace vx::views {
 namespace {
 
 constexpr int contentMaximumWidth = 760;
-
-// A rounded rectangle of a tint at an opacity behind the widget's content.
-class TintedBox : public QWidget {
- public:
-  TintedBox(Tint tint, qreal opacity, qreal radius, QWidget* parent = nullptr)
-      : QWidget(parent), tint_(tint), opacity_(opacity), radius_(radius) {}
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(color(tint_, palette(), opacity_));
-    painter.drawRoundedRect(QRectF(rect()), radius_, radius_);
-  }
-
- private:
-  Tint tint_;
-  qreal opacity_;
-  qreal radius_;
-};
 
 // A file name on at most two lines: wrapped between words where it can, anywhere where it must
 // (names often have no spaces), the second line cut with an ellipsis.
@@ -104,12 +84,6 @@ class TwoLineLabel : public QWidget {
 
   QString text_;
 };
-
-QLabel* wrappedLabel(const QString& text, TextStyle style, QWidget* parent) {
-  QLabel* label = plainLabel(text, style, parent);
-  label->setWordWrap(true);
-  return label;
-}
 
 bool isRecognised(const FileKind& kind) { return kind.support() == FileKind::Support::recognised; }
 

@@ -127,6 +127,21 @@ QLabel* plainLabel(const QString& text, TextStyle style, QWidget* parent) {
   return label;
 }
 
+QLabel* wrappedLabel(const QString& text, TextStyle style, QWidget* parent) {
+  QLabel* label = plainLabel(text, style, parent);
+  label->setWordWrap(true);
+  return label;
+}
+
+QLabel* applicationIconLabel(int side, QWidget* parent) {
+  auto* icon = new QLabel(parent);
+  icon->setPixmap(QApplication::windowIcon().pixmap(side, side));
+  icon->setFixedSize(side, side);
+  icon->setScaledContents(true);
+  icon->setAccessibleName(QString());
+  return icon;
+}
+
 void centreColumn(QWidget* widget, QLayout* column, int maximumWidth) {
   auto* holder = new QWidget(widget);
   holder->setLayout(column);

@@ -36,6 +36,10 @@ void setForeground(QWidget* widget, Tint tint, qreal opacity = 1.0);
 
 // A label for text that may come from a file, a feed or the user: plain text, never rich text.
 QLabel* plainLabel(const QString& text, TextStyle style = TextStyle::body, QWidget* parent = nullptr);
+// The same, wrapping onto as many lines as it needs.
+QLabel* wrappedLabel(const QString& text, TextStyle style = TextStyle::body, QWidget* parent = nullptr);
+// The program's icon (the application's window icon) at side × side, hidden from assistive technology.
+QLabel* applicationIconLabel(int side, QWidget* parent = nullptr);
 
 // Lays `column` out in the middle of `widget`, at most `maximumWidth` wide: wrapped labels in it
 // get the height their lines need.

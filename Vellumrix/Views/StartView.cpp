@@ -15,6 +15,7 @@
 #include "Vellumrix/Views/ScrollPage.h"
 #include "Vellumrix/Views/Symbols.h"
 #include "Vellumrix/Views/Texts.h"
+#include "Vellumrix/Views/TintedBox.h"
 
 namespace vx::views {
 namespace {
@@ -24,30 +25,6 @@ constexpr int gridMaximumWidth = 760;
 constexpr int cardMinimumWidth = 230;
 constexpr int gridSpacing = 12;
 constexpr int iconSide = 84;
-
-// A card's rounded, tinted background.
-class FormatCard : public QWidget {
- public:
-  FormatCard(Tint tint, QWidget* parent) : QWidget(parent), tint_(tint) {}
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(color(tint_, palette(), 0.07));
-    painter.drawRoundedRect(QRectF(rect()), 12, 12);
-  }
-
- private:
-  Tint tint_;
-};
-
-QLabel* wrappedLabel(const QString& text, TextStyle style, QWidget* parent) {
-  QLabel* label = plainLabel(text, style, parent);
-  label->setWordWrap(true);
-  return label;
-}
 
 }  // namespace
 
@@ -91,10 +68,7 @@ QWidget* StartView::makeInvitation(AppModel& model) {
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(8);
 
-  auto* icon = new QLabel(invitation);
-  icon->setPixmap(QApplication::windowIcon().pixmap(iconSide, iconSide));
-  icon->setFixedSize(iconSide, iconSide);
-  icon->setScaledContents(true);
+  QLabel* icon = applicationIconLabel(iconSide, invitation);
   QLabel* title = plainLabel(uiText("Open an old file"), TextStyle::largeTitle, invitation);
   title->setFont(views::font(TextStyle::largeTitle, true));
   QLabel* sentence = wrappedLabel(
@@ -115,7 +89,7 @@ QWidget* StartView::makeInvitation(AppModel& model) {
 
 QWidget* StartView::makeCard(const Format& format) {
   const Tint tint = format.ready ? Tint::indigo : Tint::orange;
-  auto* card = new FormatCard(tint, grid_);
+  auto* card = new TintedBox(tint, 0.07, 12, grid_);
   card->setObjectName(QString::fromLatin1(format.id.data(), static_cast<qsizetype>(format.id.size())));
   card->setMinimumHeight(92);
   card->setMinimumWidth(cardMinimumWidth);

@@ -18,12 +18,6 @@ namespace {
 
 constexpr int iconSide = 64;
 
-QLabel* wrappedLabel(const QString& text, TextStyle style, QWidget* parent) {
-  QLabel* label = plainLabel(text, style, parent);
-  label->setWordWrap(true);
-  return label;
-}
-
 // A title over a secondary line that wraps onto as many lines as it needs.
 QVBoxLayout* titleAndText(QLabel* title, const QString& text, QWidget* parent) {
   auto* column = new QVBoxLayout;
@@ -85,10 +79,7 @@ QWidget* WelcomeView::makeHeader() {
   auto* row = new QHBoxLayout(header);
   row->setContentsMargins(0, 0, 0, 0);
   row->setSpacing(14);
-  auto* icon = new QLabel(header);
-  icon->setPixmap(QApplication::windowIcon().pixmap(iconSide, iconSide));
-  icon->setFixedSize(iconSide, iconSide);
-  icon->setScaledContents(true);
+  QLabel* icon = applicationIconLabel(iconSide, header);
   QLabel* title = plainLabel(uiText("Welcome to Vellumrix"), TextStyle::title, header);
   title->setFont(views::font(TextStyle::title, true));
   QVBoxLayout* texts = titleAndText(title, uiText("Open and export old dBase, FoxPro and Project XML files"), header);

@@ -39,6 +39,14 @@ std::size_t ManualExecutor::runBackground() {
   return now.size();
 }
 
+bool ManualExecutor::runNewestBackground() {
+  if (background_.empty()) return false;
+  Job job = std::move(background_.back());
+  background_.pop_back();
+  job();
+  return true;
+}
+
 void ManualExecutor::advance(Duration delay) {
   Duration until = now_ + delay;
   runMain();

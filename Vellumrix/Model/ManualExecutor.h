@@ -26,6 +26,9 @@ class ManualExecutor final : public Executor {
   std::size_t runMain();
   // Runs the background jobs queued now, oldest first (not those they queue); gives how many.
   std::size_t runBackground();
+  // Runs only the newest queued background job, so a test can end work out of order; false
+  // when none is queued.
+  bool runNewestBackground();
   // Moves the clock forward by `delay`, running each delayed job when its time comes, and the
   // main jobs that are ready, in time order.
   void advance(Duration delay);

@@ -92,10 +92,7 @@ std::string oneLineText(std::string_view text) {
 
 std::vector<std::string> planColumnTitles() {
   std::vector<std::string> titles;
-  for (const char* title : {"ID", "WBS", "Task Name", "Duration (days)", "Start", "Finish", "% Complete",
-                            "Predecessors", "Resources", "Outline Level", "Notes"}) {
-    titles.push_back(localized(title));
-  }
+  for (const std::string& name : ProjectPlan::defaultColumnNames()) titles.push_back(localized(name));
   return titles;
 }
 

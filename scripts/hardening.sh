@@ -78,16 +78,12 @@ for t in $targets; do
   echo "  ok   $t (${#inputs[@]} inputs)"
 done
 
-echo "== clang TSan build: AIKit tests"
-tsan_tests=$(test_programs AIKit/tests)
-if [ -z "$tsan_tests" ]; then
-  echo "  no AIKit tests yet"
-else
-  configure build-tsan "-O1 -gline-tables-only -fsanitize=thread"
-  # shellcheck disable=SC2086
-  cmake --build build-tsan -j "$jobs" --target $tsan_tests
-  export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
-  # shellcheck disable=SC2086
-  run_programs build-tsan $tsan_tests
-fi
+echo "== clang TSan build: AIKit tests and the application model on the pool executor"
+tsan_tests="$(test_programs AIKit/tests) PoolExecutorTests"
+configure build-tsan "-O1 -gline-tables-only -fsanitize=thread"
+# shellcheck disable=SC2086
+cmake --build build-tsan -j "$jobs" --target $tsan_tests
+export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
+# shellcheck disable=SC2086
+run_programs build-tsan $tsan_tests
 echo "== hardening passed"

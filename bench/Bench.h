@@ -4,8 +4,10 @@
 
 #include "VellumrixKit/Table/RecordTable.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -34,6 +36,15 @@ void registerCommand(std::string name, std::function<void()> run);
 // Operations on an opened table, run in order of `order` by whichever runner opened it.
 void registerTableOperation(int order, std::function<void(const RecordTable&)> run);
 void runTableOperations(const RecordTable& table);
+
+// Operations on a table file, run in order of `order` after the table's own figures.
+void registerTableFileOperation(int order, std::function<void(const std::filesystem::path&)> run);
+void runTableFileOperations(const std::filesystem::path& table);
+
+// The first column whose detail is `detail` ("C 30"), or none (said on stderr).
+std::optional<std::int64_t> columnWithDetail(const RecordTable& table, std::string_view detail);
+// A word of the text column held by about 1% of rows.
+std::string wordInOnePercent(const RecordTable& table, std::int64_t column);
 
 // Operations on a folder, run in order of `order` after the folder's own figures.
 void registerFolderOperation(int order, std::function<void(const std::filesystem::path&)> run);

@@ -333,6 +333,7 @@ void run(const std::filesystem::path& path) {
   std::fprintf(stderr, "# %lld records, %zu text bytes per decode, table %zu bytes, peak memory %ld MiB\n",
                static_cast<long long>(table.recordCount()), checksum / 5, table.data().size(), usage.ru_maxrss / 1024);
   runTableOperations(table);
+  runTableFileOperations(path);
 }
 
 const Registration registration([] {

@@ -16,7 +16,6 @@
 #include "VellumrixKit/Query/TableQuery.h"
 
 namespace vx::bench {
-namespace {
 
 std::optional<std::int64_t> columnWithDetail(const RecordTable& table, std::string_view detail) {
   const auto& columns = table.columns();
@@ -25,12 +24,6 @@ std::optional<std::int64_t> columnWithDetail(const RecordTable& table, std::stri
   }
   std::fprintf(stderr, "no %.*s column: skipped\n", static_cast<int>(detail.size()), detail.data());
   return std::nullopt;
-}
-
-RowList allRows(const RecordTable& table) {
-  RowList rows(static_cast<std::size_t>(table.rowCount()));
-  std::iota(rows.begin(), rows.end(), 0);
-  return rows;
 }
 
 // A word of the text column held by about 1% of rows, counted on rows spread over the table.
@@ -51,6 +44,14 @@ std::string wordInOnePercent(const RecordTable& table, std::int64_t column) {
     if (distance < bestDistance) best = word, bestDistance = distance;
   }
   return best;
+}
+
+namespace {
+
+RowList allRows(const RecordTable& table) {
+  RowList rows(static_cast<std::size_t>(table.rowCount()));
+  std::iota(rows.begin(), rows.end(), 0);
+  return rows;
 }
 
 void benchIndex(const RecordTable& table) {

@@ -19,6 +19,7 @@ struct Registry {
   std::vector<std::pair<std::function<bool(const std::filesystem::path&)>,
                         std::function<void(const std::filesystem::path&)>>> runners;
   std::multimap<int, std::function<void(const RecordTable&)>> tableOperations;
+  std::multimap<int, std::function<void(const std::filesystem::path&)>> tableFileOperations;
   std::multimap<int, std::function<void(const std::filesystem::path&)>> folderOperations;
   std::multimap<std::string, std::function<void()>> commands;
 };
@@ -94,6 +95,14 @@ static bool runCommand(const std::string& name) {
 
 void runTableOperations(const RecordTable& table) {
   for (auto& [order, run] : registry().tableOperations) run(table);
+}
+
+void registerTableFileOperation(int order, std::function<void(const std::filesystem::path&)> run) {
+  registry().tableFileOperations.emplace(order, std::move(run));
+}
+
+void runTableFileOperations(const std::filesystem::path& table) {
+  for (auto& [order, run] : registry().tableFileOperations) run(table);
 }
 
 void registerFolderOperation(int order, std::function<void(const std::filesystem::path&)> run) {

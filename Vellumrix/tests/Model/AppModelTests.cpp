@@ -10,7 +10,6 @@
 #include "Vellumrix/Model/AppModel.h"
 #include "Vellumrix/Model/UserTexts.h"
 #include "VellumrixKit/DBF/FileReadError.h"
-#include "VellumrixKit/Plan/ProjectXMLReader.h"
 #include "support/ModelTestSupport.h"
 
 namespace vx {
@@ -19,24 +18,12 @@ namespace {
 namespace fs = std::filesystem;
 using testing::ModelHarness;
 using testing::peopleTable;
+using testing::planXML;
 using testing::Recorder;
 using testing::TableSpec;
 using testing::TempFolder;
 using testing::writeFile;
 using namespace std::chrono_literals;
-
-const std::string projectNamespace(ProjectXMLReader::projectNamespace);
-
-std::string planXML(int tasks, const std::string& name = "") {
-  std::string xml = "<?xml version=\"1.0\"?>\n<Project xmlns=\"" + projectNamespace + "\">";
-  if (!name.empty()) xml += "<Name>" + name + "</Name>";
-  xml += "<Tasks>";
-  for (int i = 1; i <= tasks; ++i) {
-    std::string n = std::to_string(i);
-    xml += "<Task><UID>" + n + "</UID><ID>" + n + "</ID><Name>Task " + n + "</Name></Task>";
-  }
-  return xml + "</Tasks></Project>\n";
-}
 
 std::string compoundFile() {
   std::string bytes(1024, '\0');

@@ -1,6 +1,9 @@
 #include "support/ModelTestSupport.h"
 
+#include <algorithm>
+
 #include "Vellumrix/Model/Localization.h"
+#include "VellumrixKit/Plan/ProjectXMLReader.h"
 
 namespace vx::testing {
 namespace {
@@ -49,6 +52,28 @@ std::string peopleTable(int count, int deletedEvery) {
     records.push_back({name, "CITY" + std::to_string(i % 3)});
   }
   return dbfBytes({{"NAME", 'C', 10}, {"CITY", 'C', 10}}, records);
+}
+
+std::string planXML(int tasks, const std::string& name) {
+  std::string xml = "<?xml version=\"1.0\"?>\n<Project xmlns=\"";
+  xml.append(ProjectXMLReader::projectNamespace).append("\">");
+  if (!name.empty()) xml.append("<Name>").append(name).append("</Name>");
+  xml += "<Tasks>";
+  for (int i = 1; i <= tasks; ++i) {
+    std::string n = std::to_string(i);
+    xml.append("<Task><UID>").append(n).append("</UID><ID>").append(n).append("</ID><Name>Task ").append(n);
+    xml += "</Name></Task>";
+  }
+  return xml + "</Tasks></Project>\n";
+}
+
+std::vector<std::string> namesIn(const std::filesystem::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
 }  // namespace vx::testing

@@ -69,7 +69,10 @@ struct ModelHarness {
 // NAME C 10 and CITY C 10, records NAME0…NAME<n-1>, every `deletedEvery`th deleted (0: none).
 std::string peopleTable(int count, int deletedEvery = 0);
 
-// The rows of a grid as a list.
-inline RowList rowsOf(const GridState& grid) { return grid.rows(); }
+// A Project XML plan of `tasks` tasks named "Task 1", "Task 2"…, with the plan's own name
+// when one is given.
+std::string planXML(int tasks, const std::string& name = "");
+// The names in a folder, hidden ones too, sorted.
+std::vector<std::string> namesIn(const std::filesystem::path& folder);
 
 }  // namespace vx::testing

@@ -4,20 +4,11 @@
 #include <string>
 #include <string_view>
 
+#include "TestSupport/Command.h"
 #include "TestSupport/TempFolder.h"
 #include "VellumrixKit/Table/RecordTable.h"
 
 namespace vx::testing {
-
-struct CommandResult {
-  int status = -1;     // the exit status, or -1 when the command did not end normally
-  std::string output;  // standard output and standard error together
-};
-
-// Runs a shell command and captures what it prints.
-CommandResult runCommand(const std::string& command);
-// A path as one single-quoted shell word.
-std::string shellQuoted(const std::filesystem::path& path);
 
 inline ColumnInfo column(std::string name, ColumnKind kind) { return ColumnInfo{std::move(name), kind, ""}; }
 

@@ -1,12 +1,9 @@
-#include "ExportTestSupport.h"
+#include "TestSupport/Command.h"
 
 #include <sys/wait.h>
 
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
-#include <stdexcept>
 
 namespace vx::testing {
 

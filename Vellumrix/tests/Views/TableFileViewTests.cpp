@@ -332,6 +332,30 @@ TEST_F(TableViewTest, SelectingARowInspectsItAndTheInspectorFollowsTheModelFlag)
   EXPECT_TRUE(view->inspectorColumn()->isInspectorShown());
 }
 
+TEST_F(TableViewTest, EveryKindOfFieldReadsInTheGridAndInFullInTheInspector) {
+  std::vector<std::vector<std::string>> rows;
+  const char* names[] = {"Ada Whitfield", "Bruno Castellanos", "Chiara Benedetti", "Dmitri Volkov", "Elif Sahin"};
+  for (int i = 0; i < 60; ++i) {
+    rows.push_back({(i % 9 == 4 ? "*" : "") + std::string(names[i % 5]), "Town " + std::to_string(i),
+                    std::to_string(19870105 + i * 100), std::to_string(1000 + i * 37) + ".50", i % 3 ? "T" : "F"});
+  }
+  show(dbfBytes({{"NAME", 'C', 28}, {"CITY", 'C', 16}, {"SINCE", 'D', 8}, {"BALANCE", 'N', 10, 2}, {"ACTIVE", 'L', 1}},
+                rows),
+       "KINDS.DBF");
+  QTest::mouseClick(view->showDeletedBox(), Qt::LeftButton, {}, QPoint(6, view->showDeletedBox()->height() / 2));
+  app.settle();
+  QTableView& grid = table();
+  EXPECT_EQ(grid.model()->index(2, 3).data().toString(), "1987-03-05");
+  EXPECT_EQ(grid.model()->index(2, 4).data().toString(), "1074.50");
+  EXPECT_EQ(grid.model()->index(2, 5).data().toString(), "Yes");
+  QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, grid.visualRect(grid.model()->index(4, 1)).center());
+  app.settle();
+  EXPECT_EQ(view->inspector()->title(), "Record 5");
+  EXPECT_TRUE(view->inspector()->showsDeletedChip());
+  EXPECT_EQ(view->inspector()->valueTexts(), (QStringList{"Elif Sahin", "Town 4", "1987-05-05", "1148.50", "Yes"}));
+  saveGrab(*view, "table-record-inspected");
+}
+
 TEST_F(TableViewTest, DataShowsAsPlainText) {
   show(dbfBytes({{"<i>N</i>", 'C', 12}}, {{"<b>bold</b>"}}));
   EXPECT_EQ(table().model()->headerData(1, Qt::Horizontal).toString(), "<i>N</i>");

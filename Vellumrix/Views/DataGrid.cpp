@@ -58,6 +58,38 @@ std::optional<std::int64_t> tableColumn(int logicalColumn) {
   return logicalColumn - 1;
 }
 
+// One row selectable, rows of one fixed height scrolled a row at a time, columns moved and
+// resized freely, lines only between columns, sorting only on the grid's own terms.
+void setUpView(QTableView& view, int rowHeight) {
+  view.setAlternatingRowColors(true);
+  view.setSelectionMode(QAbstractItemView::SingleSelection);
+  view.setSelectionBehavior(QAbstractItemView::SelectRows);
+  view.setEditTriggers(QAbstractItemView::NoEditTriggers);
+  view.setShowGrid(false);
+  view.setWordWrap(false);
+  view.setCornerButtonEnabled(false);
+  view.setSortingEnabled(false);
+  view.setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
+  view.setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+  view.setAccessibleName(QString::fromStdString(localized("Records")));
+  QHeaderView& rows = *view.verticalHeader();
+  rows.hide();
+  rows.setSectionResizeMode(QHeaderView::Fixed);
+  rows.setMinimumSectionSize(1);
+  rows.setDefaultSectionSize(rowHeight);
+}
+
+void setUpHeader(QHeaderView& header) {
+  header.setSectionsMovable(true);
+  header.setSectionsClickable(true);
+  header.setSortIndicatorShown(true);
+  header.setSortIndicator(-1, Qt::AscendingOrder);
+  header.setStretchLastSection(false);
+  header.setSectionResizeMode(QHeaderView::Interactive);
+  header.setMinimumSectionSize(DataGrid::minimumColumnWidth);
+  header.setHighlightSections(false);
+}
+
 }  // namespace
 
 // MARK: Column width rule
@@ -98,34 +130,9 @@ DataGrid::DataGrid(QWidget* parent)
   coordinator_->makeStyles();
   view.setModel(coordinator_);
   view.setItemDelegate(new VerticalLinesDelegate(&view));
-  view.setAlternatingRowColors(true);
-  view.setSelectionMode(QAbstractItemView::SingleSelection);
-  view.setSelectionBehavior(QAbstractItemView::SelectRows);
-  view.setEditTriggers(QAbstractItemView::NoEditTriggers);
-  view.setShowGrid(false);
-  view.setWordWrap(false);
-  view.setCornerButtonEnabled(false);
-  view.setSortingEnabled(false);
-  view.setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
-  view.setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
-  view.setAccessibleName(QString::fromStdString(localized("Records")));
-
-  QHeaderView& rows = *view.verticalHeader();
-  rows.hide();
-  rows.setSectionResizeMode(QHeaderView::Fixed);
-  rows.setMinimumSectionSize(1);
-  rows.setDefaultSectionSize(coordinator_->rowHeight());
-
+  setUpView(view, coordinator_->rowHeight());
   QHeaderView& header = *view.horizontalHeader();
-  header.setSectionsMovable(true);
-  header.setSectionsClickable(true);
-  header.setSortIndicatorShown(true);
-  header.setSortIndicator(-1, Qt::AscendingOrder);
-  header.setStretchLastSection(false);
-  header.setSectionResizeMode(QHeaderView::Interactive);
-  header.setMinimumSectionSize(minimumColumnWidth);
-  header.setHighlightSections(false);
-
+  setUpHeader(header);
   connect(&header, &QHeaderView::sectionClicked, this, [this](int logical) { coordinator_->sortDidChange(logical); });
   connect(view.selectionModel(), &QItemSelectionModel::selectionChanged, this,
           [this] { coordinator_->selectionDidChange(); });
@@ -275,7 +282,6 @@ void DataGrid::Coordinator::makeStyles() {
   const QPalette palette = tableView ? tableView->palette() : QPalette();
   styles_.left = QVariant::fromValue(Qt::Alignment(Qt::AlignLeft | Qt::AlignVCenter));
   styles_.right = QVariant::fromValue(Qt::Alignment(Qt::AlignRight | Qt::AlignVCenter));
-  styles_.headerRight = styles_.right;
   styles_.tertiary = QVariant::fromValue(color(Tint::tertiary, palette));
   styles_.secondary = QVariant::fromValue(color(Tint::secondary, palette));
   styles_.none = QVariant();
@@ -362,9 +368,7 @@ QVariant DataGrid::Coordinator::headerData(int section, Qt::Orientation orientat
       const std::string tip = info.detail.empty() ? info.name : info.name + " (" + info.detail + ")";
       return plainToolTip(QString::fromStdString(tip));
     }
-    case Qt::TextAlignmentRole:
-      return isNumeric(info.kind) ? styles_.headerRight
-                                  : QVariant::fromValue(Qt::Alignment(Qt::AlignLeft | Qt::AlignVCenter));
+    case Qt::TextAlignmentRole: return isNumeric(info.kind) ? styles_.right : styles_.left;
     default: return {};
   }
 }

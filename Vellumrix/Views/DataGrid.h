@@ -117,7 +117,7 @@ class DataGrid::Coordinator final : public QAbstractTableModel {
   };
   // Role values made once per palette and font.
   struct Styles {
-    QVariant left, right, headerRight;
+    QVariant left, right;
     QVariant tertiary, secondary, none;
     QVariant numberFont, numericFont, textFont;
   };

@@ -94,6 +94,24 @@ void setUpHeader(QHeaderView& header) {
 
 // MARK: Column width rule
 
+namespace {
+
+double widthOf(std::size_t characters, ColumnKind kind) {
+  switch (kind) {
+    case ColumnKind::date: characters = std::max<std::size_t>(characters, 10); break;
+    case ColumnKind::dateTime: characters = std::max<std::size_t>(characters, 19); break;
+    case ColumnKind::boolean: characters = std::max<std::size_t>(characters, 4); break;
+    default: break;
+  }
+  return std::clamp(static_cast<double>(characters) * 7.2 + 14, 60.0, 360.0);
+}
+
+}  // namespace
+
+double DataGrid::titleWidth(const ColumnInfo& column) {
+  return widthOf(text::characterCount(column.name) + 2, column.kind);
+}
+
 double DataGrid::columnWidth(const RecordTable& table, std::int64_t column) {
   constexpr std::size_t wideValue = 48;
   const ColumnInfo& info = table.columns().at(static_cast<std::size_t>(column));
@@ -108,19 +126,13 @@ double DataGrid::columnWidth(const RecordTable& table, std::int64_t column) {
     const std::size_t count = head.size() < shown.size() ? wideValue : text::characterCount(head);
     characters = std::max(characters, count);
   }
-  switch (info.kind) {
-    case ColumnKind::date: characters = std::max<std::size_t>(characters, 10); break;
-    case ColumnKind::dateTime: characters = std::max<std::size_t>(characters, 19); break;
-    case ColumnKind::boolean: characters = std::max<std::size_t>(characters, 4); break;
-    default: break;
-  }
-  return std::clamp(static_cast<double>(characters) * 7.2 + 14, 60.0, 360.0);
+  return widthOf(characters, info.kind);
 }
 
 // MARK: DataGrid
 
-DataGrid::DataGrid(QWidget* parent)
-    : QWidget(parent), tableView_(new QTableView(this)), coordinator_(new Coordinator(this)) {
+DataGrid::DataGrid(std::shared_ptr<Executor> executor, QWidget* parent)
+    : QWidget(parent), tableView_(new QTableView(this)), coordinator_(new Coordinator(std::move(executor), this)) {
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(tableView_);
@@ -134,6 +146,7 @@ DataGrid::DataGrid(QWidget* parent)
   QHeaderView& header = *view.horizontalHeader();
   setUpHeader(header);
   connect(&header, &QHeaderView::sectionClicked, this, [this](int logical) { coordinator_->sortDidChange(logical); });
+  connect(&header, &QHeaderView::sectionResized, this, [this](int logical) { coordinator_->columnResized(logical); });
   connect(view.selectionModel(), &QItemSelectionModel::selectionChanged, this,
           [this] { coordinator_->selectionDidChange(); });
 }
@@ -162,6 +175,11 @@ void DataGrid::changeEvent(QEvent* event) {
 
 // MARK: Coordinator
 
+DataGrid::Coordinator::Coordinator(std::shared_ptr<Executor> executor, QObject* parent)
+    : QAbstractTableModel(parent), executor(std::move(executor)), alive_(std::make_shared<Coordinator*>(this)) {}
+
+DataGrid::Coordinator::~Coordinator() { *alive_ = nullptr; }
+
 void DataGrid::Coordinator::update(const std::shared_ptr<GridState>& newGrid, DeletedTest test) {
   isDeleted = std::move(test);
   if (!grid || grid != newGrid) {
@@ -178,18 +196,59 @@ void DataGrid::Coordinator::rebuildColumns() {
   // through no columns at all gives the new grid fresh columns.
   const std::shared_ptr<GridState> shown = std::move(grid);
   reset(SharedRows());
+  longTexts_.clear();
   grid = shown;
   reset(grid ? grid->sharedRows() : SharedRows());
-  QHeaderView& header = *tableView->horizontalHeader();
   sortColumn_ = -1;
   sortOrder_ = Qt::AscendingOrder;
-  header.setSortIndicator(-1, Qt::AscendingOrder);
+  tableView->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
   if (!grid) return;
-  tableView->setColumnWidth(0, numberColumnWidth);
-  const auto columns = static_cast<std::int64_t>(grid->table().columns().size());
-  for (std::int64_t i = 0; i < columns; ++i) {
-    tableView->setColumnWidth(static_cast<int>(i + 1), static_cast<int>(std::lround(columnWidth(grid->table(), i))));
+  const std::vector<ColumnInfo>& columns = grid->table().columns();
+  resizedByUser_.assign(columns.size() + 1, false);
+  setWidth(0, numberColumnWidth);
+  for (std::size_t i = 0; i < columns.size(); ++i) {
+    const bool memo = columns[i].kind == ColumnKind::memo;
+    setWidth(static_cast<int>(i + 1),
+             memo ? titleWidth(columns[i]) : columnWidth(grid->table(), static_cast<std::int64_t>(i)));
   }
+  measureMemoColumns();
+}
+
+void DataGrid::Coordinator::setWidth(int logicalColumn, double width) {
+  settingWidths_ = true;
+  tableView->setColumnWidth(logicalColumn, static_cast<int>(std::lround(width)));
+  settingWidths_ = false;
+}
+
+void DataGrid::Coordinator::columnResized(int logicalColumn) {
+  if (settingWidths_ || logicalColumn < 0 || static_cast<std::size_t>(logicalColumn) >= resizedByUser_.size()) return;
+  resizedByUser_[static_cast<std::size_t>(logicalColumn)] = true;
+}
+
+void DataGrid::Coordinator::measureMemoColumns() {
+  std::vector<std::int64_t> memos;
+  const std::vector<ColumnInfo>& columns = grid->table().columns();
+  for (std::size_t i = 0; i < columns.size(); ++i) {
+    if (columns[i].kind == ColumnKind::memo) memos.push_back(static_cast<std::int64_t>(i));
+  }
+  if (memos.empty() || !executor) return;
+  std::shared_ptr<const RecordTable> table = grid->sharedTable();
+  std::weak_ptr<Coordinator*> alive = alive_;
+  std::weak_ptr<GridState> measured = grid;
+  std::shared_ptr<Executor> runner = executor;
+  executor->runInBackground([runner, alive, measured, table, memos] {
+    std::vector<double> widths;
+    for (std::int64_t column : memos) widths.push_back(columnWidth(*table, column));
+    runner->postToMain([alive, measured, memos, widths] {
+      const auto coordinator = alive.lock();
+      if (!coordinator || !*coordinator || (*coordinator)->grid != measured.lock()) return;
+      Coordinator& c = **coordinator;
+      for (std::size_t i = 0; i < memos.size(); ++i) {
+        const auto logical = static_cast<int>(memos[i] + 1);
+        if (c.tableView && !c.resizedByUser_[static_cast<std::size_t>(logical)]) c.setWidth(logical, widths[i]);
+      }
+    });
+  });
 }
 
 void DataGrid::Coordinator::reset(SharedRows newRows) {
@@ -317,13 +376,29 @@ const DataGrid::Coordinator::Decoded& DataGrid::Coordinator::decode(const QModel
   }
   const auto& columns = grid->table().columns();
   if (static_cast<std::size_t>(*column) >= columns.size()) return last_;
-  grid->table().cellInto(*at, *column, cell_);
-  last_.text = QString::fromStdString(displayText(cell_, true));
+  last_.text = oneLineText(*at, *column);
   const bool numeric = isNumeric(columns[static_cast<std::size_t>(*column)].kind);
   last_.alignment = numeric ? &styles_.right : &styles_.left;
   last_.font = numeric ? &styles_.numericFont : &styles_.textFont;
   last_.foreground = isSecondaryKind(cell_.kind()) ? &styles_.secondary : deleted ? &styles_.tertiary : &styles_.none;
   return last_;
+}
+
+QVariant DataGrid::Coordinator::oneLineText(std::int64_t record, std::int64_t column) const {
+  if (!longTexts_.empty()) {
+    if (const auto kept = longTexts_.find({record, column}); kept != longTexts_.end()) {
+      cell_.assignText(std::string_view());  // a text: the cell's colour stays the row's
+      return kept->second;
+    }
+  }
+  grid->table().cellInto(record, column, cell_);
+  QVariant shown = QString::fromStdString(displayText(cell_, true));
+  if (cell_.kind() == CellValue::Kind::text && cell_.string().size() > longTextBytes) {
+    constexpr std::size_t keptTexts = 256;
+    if (longTexts_.size() >= keptTexts) longTexts_.clear();
+    longTexts_.emplace(CellKey{record, column}, shown);
+  }
+  return shown;
 }
 
 QVariant DataGrid::Coordinator::value(const Decoded& cell, int role) const {

@@ -15,7 +15,9 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <unordered_map>
 
+#include "Vellumrix/Model/Executor.h"
 #include "Vellumrix/Model/GridState.h"
 #include "Vellumrix/Model/Observation.h"
 #include "VellumrixKit/Table/CellValue.h"
@@ -32,7 +34,8 @@ class DataGrid : public QWidget {
   using DeletedTest = std::function<bool(std::int64_t record)>;
   class Coordinator;
 
-  explicit DataGrid(QWidget* parent = nullptr);
+  // Memo columns' widths are measured on `executor`'s workers: a memo may hold megabytes.
+  explicit DataGrid(std::shared_ptr<Executor> executor, QWidget* parent = nullptr);
   ~DataGrid() override;
 
   // Shows `grid`; another grid (by identity) rebuilds the columns, clears the sort shown and
@@ -45,6 +48,8 @@ class DataGrid : public QWidget {
   // The column width rule, in pixels: from the column's title and kind and the one-line texts
   // of the table's first 40 records (whatever rows the grid shows), between 60 and 360.
   static double columnWidth(const RecordTable& table, std::int64_t column);
+  // The rule before any value is read: the title and the kind alone.
+  static double titleWidth(const ColumnInfo& column);
   static constexpr int numberColumnWidth = 52;
   static constexpr int minimumColumnWidth = 36;
   static constexpr std::int64_t widthSampleRecords = 40;
@@ -69,8 +74,10 @@ class DataGrid::Coordinator final : public QAbstractTableModel {
   // last ones, so it shows at most this many (the counts elsewhere stay true).
   static int maximumRows(int rowHeight) { return INT_MAX / std::max(1, rowHeight); }
 
-  explicit Coordinator(QObject* parent = nullptr) : QAbstractTableModel(parent) {}
+  Coordinator(std::shared_ptr<Executor> executor, QObject* parent);
+  ~Coordinator() override;
 
+  std::shared_ptr<Executor> executor;
   QPointer<QTableView> tableView;
   std::shared_ptr<GridState> grid;
   // The grid's rows at the last reload: shared with the grid, never copied.
@@ -89,6 +96,8 @@ class DataGrid::Coordinator final : public QAbstractTableModel {
   void selectionDidChange();
   // A header click; the number column never sorts.
   void sortDidChange(int logicalColumn);
+  // The user resized a column: widths measured later leave it as it is.
+  void columnResized(int logicalColumn);
 
   // The record shown at a view row, if any.
   std::optional<std::int64_t> record(int row) const;
@@ -99,6 +108,10 @@ class DataGrid::Coordinator final : public QAbstractTableModel {
   void multiData(const QModelIndex& index, QModelRoleDataSpan roleDataSpan) const override;
   QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
   Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+  // A text longer than this keeps its one-line form between paints: decoding it again for each
+  // paint would stall the window (a memo may hold megabytes).
+  static constexpr std::size_t longTextBytes = 64 * 1024;
 
   // How many cells were decoded, and how many role values given, since the last reset.
   std::int64_t decodeCount() const { return decodes_; }
@@ -123,6 +136,10 @@ class DataGrid::Coordinator final : public QAbstractTableModel {
   };
 
   void reset(SharedRows newRows);
+  void setWidth(int logicalColumn, double width);
+  // Measures the memo columns in the background and applies their widths when they come.
+  void measureMemoColumns();
+  QVariant oneLineText(std::int64_t record, std::int64_t column) const;
   // Colours and fonts again, after the desktop's palette or font changed.
   void restyle();
   const Decoded& decode(const QModelIndex& index) const;
@@ -130,9 +147,25 @@ class DataGrid::Coordinator final : public QAbstractTableModel {
   void makeStyles();
   int rowHeight() const;
 
+  struct CellKey {
+    std::int64_t record;
+    std::int64_t column;
+    friend bool operator==(const CellKey&, const CellKey&) = default;
+  };
+  struct CellKeyHash {
+    std::size_t operator()(const CellKey& key) const {
+      return std::hash<std::int64_t>()(key.record * 1'000'003 + key.column);
+    }
+  };
+
   Styles styles_;
   mutable Decoded last_;
   mutable CellValue cell_;
+  mutable std::unordered_map<CellKey, QVariant, CellKeyHash> longTexts_;
+  // Held weakly by measurements in flight.
+  std::shared_ptr<Coordinator*> alive_;
+  std::vector<bool> resizedByUser_;
+  bool settingWidths_ = false;
   mutable std::int64_t decodes_ = 0;
   mutable std::int64_t roles_ = 0;
   int sortColumn_ = -1;

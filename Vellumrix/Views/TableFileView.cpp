@@ -169,7 +169,7 @@ QWidget* TableFileView::makeGridArea() {
   auto* area = new QWidget;
   auto* layout = new QGridLayout(area);
   layout->setContentsMargins(0, 0, 0, 0);
-  grid_ = new DataGrid(area);
+  grid_ = new DataGrid(model_.services().executor, area);
   const std::shared_ptr<const DBFTable> table = doc_->sharedTable();
   grid_->setGrid(doc_->grid(), [table](std::int64_t record) { return table->isDeleted(record); });
   empty_ = new ContentUnavailableView("magnifyingglass", QString(), QString(), area);

@@ -154,7 +154,7 @@ class DataGridTest : public ::testing::Test {
   QTableView& view() { return *widget.tableView(); }
 
   Grid fixture;
-  DataGrid widget;
+  DataGrid widget{fixture.executor};
 };
 
 TEST_F(DataGridTest, ShowsNumberColumnThenOneColumnPerField) {
@@ -273,7 +273,7 @@ TEST_F(DataGridTest, AnotherGridRebuildsColumnsAndClearsTheSortShown) {
 TEST(DataGridReading, AsksOnlyForVisibleCellsEachDecodedOnceForAllRoles) {
   auto table = std::make_shared<CountingTable>(1'000'000, 12);
   Grid fixture(table);
-  DataGrid widget;
+  DataGrid widget(fixture.executor);
   widget.setGrid(fixture.state);
   showAt(widget, 1000, 600);
   QTableView& view = *widget.tableView();
@@ -290,6 +290,59 @@ TEST(DataGridReading, AsksOnlyForVisibleCellsEachDecodedOnceForAllRoles) {
       << "one table read per decoded field cell; the number column reads nothing";
   EXPECT_GE(coordinator.roleCount(), 4 * coordinator.decodeCount()) << "each decode serves several roles";
   EXPECT_EQ(shown(view, 500'000, 1), "r500000c0");
+}
+
+TEST(DataGridReading, MeasuresMemoColumnsInTheBackgroundAndKeepsAWidthTheUserSet) {
+  const std::string wide(40, 'm');
+  auto table = std::make_shared<MemoryTable>(
+      std::vector<ColumnInfo>{
+          {"ID", ColumnKind::integer, ""}, {"NOTES", ColumnKind::memo, ""}, {"MORE", ColumnKind::memo, ""}},
+      std::vector<std::vector<CellValue>>{{CellValue::ofInteger(1), text(wide), text(wide)}});
+  Grid fixture(table);
+  DataGrid widget(fixture.executor);
+  widget.setGrid(fixture.state);
+  showAt(widget, 800, 200);
+  QTableView& view = *widget.tableView();
+  EXPECT_EQ(view.columnWidth(2), 64) << "the title's width until the values are read: 7 × 7.2 + 14";
+  view.horizontalHeader()->resizeSection(3, 120);  // the user widens MORE meanwhile
+  fixture.executor->runBackground();
+  fixture.executor->runMain();
+  EXPECT_EQ(view.columnWidth(2), 302) << "40 × 7.2 + 14";
+  EXPECT_EQ(view.columnWidth(3), 120);
+}
+
+// A table of one memo column whose record 1 holds a text of a megabyte.
+class LongMemoTable final : public RecordTable {
+ public:
+  const std::vector<ColumnInfo>& columns() const override { return columns_; }
+  std::int64_t rowCount() const override { return 3; }
+  CellValue cell(std::int64_t row, std::int64_t column) const override {
+    CellValue out;
+    cellInto(row, column, out);
+    return out;
+  }
+  void cellInto(std::int64_t row, std::int64_t, CellValue& out) const override {
+    if (row == 1) ++longReads;
+    out.assignText(row == 1 ? "first line\n" + std::string(1 << 20, 'x') : "short");
+  }
+  mutable int longReads = 0;
+
+ private:
+  std::vector<ColumnInfo> columns_{{"LOG", ColumnKind::memo, ""}};
+};
+
+TEST(DataGridReading, AVeryLongTextIsDecodedOnceNotAtEveryPaint) {
+  auto table = std::make_shared<LongMemoTable>();
+  Grid fixture(table);
+  DataGrid widget(fixture.executor);
+  widget.setGrid(fixture.state);
+  showAt(widget, 600, 200);
+  fixture.settle();
+  for (int paint = 0; paint < 3; ++paint) {
+    widget.tableView()->viewport()->repaint();
+    EXPECT_EQ(shown(*widget.tableView(), 1, 1), "first line …");
+  }
+  EXPECT_EQ(table->longReads, 2) << "once for the width in the background, once for the first paint";
 }
 
 // MARK: Search field

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <charconv>
 #include <chrono>
 #include <cstdio>
@@ -43,7 +44,9 @@ double medianSeconds(const std::function<void()>& fn, int runs) {
 }
 
 void printResult(std::string_view name, double seconds) {
-  std::printf("%.*s %.4f\n", static_cast<int>(name.size()), name.data(), seconds);
+  // Four decimals, or three significant digits for a figure under a millisecond.
+  const int decimals = seconds > 0 && seconds < 0.001 ? 2 - static_cast<int>(std::floor(std::log10(seconds))) : 4;
+  std::printf("%.*s %.*f\n", static_cast<int>(name.size()), name.data(), decimals, seconds);
   std::fflush(stdout);
 }
 

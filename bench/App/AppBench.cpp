@@ -1,8 +1,59 @@
 #include "AppBench.h"
 
 #include <QApplication>
+#include <algorithm>
+#include <chrono>
+#include <string>
 
 namespace vx::bench {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+bool isPaint(QEvent::Type type) {
+  return type == QEvent::Paint || type == QEvent::UpdateRequest || type == QEvent::UpdateLater;
+}
+
+// Times each event the window thread handles at the top level, less the paints inside it.
+class TimingApplication final : public QApplication {
+ public:
+  using QApplication::QApplication;
+
+  bool notify(QObject* receiver, QEvent* event) override {
+    const QEvent::Type type = event->type();
+    const bool paint = isPaint(type);
+    // Read now: a deferred delete ends its receiver.
+    const char* receiverClass = receiver->metaObject()->className();
+    const auto start = Clock::now();
+    const Clock::duration paintedBefore = painted_;
+    ++depth_;
+    const bool handled = QApplication::notify(receiver, event);
+    --depth_;
+    const Clock::duration spent = Clock::now() - start;
+    // A paint counts whole as painting, with whatever ran inside it.
+    if (paint) painted_ = paintedBefore + spent;
+    if (depth_ == 0) {
+      const Clock::duration own = spent - (painted_ - paintedBefore);
+      if (!paint && own > longest) {
+        longest = own;
+        what = QStringLiteral("event %1 to a %2").arg(type).arg(QLatin1String(receiverClass));
+      }
+      painted_ = Clock::duration::zero();
+    }
+    return handled;
+  }
+
+  Clock::duration longest{};
+  QString what;
+
+ private:
+  int depth_ = 0;
+  Clock::duration painted_{};
+};
+
+TimingApplication* timing = nullptr;
+
+}  // namespace
 
 void benchApplication() {
   static int argc = 1;
@@ -11,7 +62,15 @@ void benchApplication() {
   if (QApplication::instance()) return;
   // Figures are taken without a display.
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  new QApplication(argc, argv);
+  timing = new TimingApplication(argc, argv);
 }
+
+double longestEventSeconds() { return timing ? std::chrono::duration<double>(timing->longest).count() : 0; }
+
+void resetLongestEvent() {
+  if (timing) timing->longest = Clock::duration::zero();
+}
+
+std::string longestEventWhat() { return timing ? timing->what.toStdString() : std::string(); }
 
 }  // namespace vx::bench

@@ -1,9 +1,19 @@
 #pragma once
 // What the figures of the application's windows share.
 
+#include <string>
+
 namespace vx::bench {
 
-// The one offscreen application object, made on first use.
+// The one offscreen application object, made on first use. It times the events the window
+// thread handles.
 void benchApplication();
+
+// The longest event the window thread handled since the last reset, paints excepted (also a
+// paint inside another event): what the user feels as a frozen window.
+double longestEventSeconds();
+void resetLongestEvent();
+// Its type and receiver, for the reader of a figure.
+std::string longestEventWhat();
 
 }  // namespace vx::bench

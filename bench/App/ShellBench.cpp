@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdio>
 
+#include "AppBench.h"
 #include "Bench.h"
 #include "Vellumrix/Platform/QtExecutor.h"
 #include "Vellumrix/Views/FileList.h"
@@ -16,34 +17,6 @@
 
 namespace vx::bench {
 namespace {
-
-// Times every event the window thread handles, outside paints; nested events count in theirs.
-class TimingApplication final : public QApplication {
- public:
-  using QApplication::QApplication;
-
-  bool notify(QObject* receiver, QEvent* event) override {
-    if (depth_ > 0 || isPaint(event->type())) {
-      ++depth_;
-      const bool result = QApplication::notify(receiver, event);
-      --depth_;
-      return result;
-    }
-    QElapsedTimer timer;
-    timer.start();
-    ++depth_;
-    const bool result = QApplication::notify(receiver, event);
-    --depth_;
-    longest = std::max(longest, timer.nsecsElapsed());
-    return result;
-  }
-
-  qint64 longest = 0;
-
- private:
-  static bool isPaint(QEvent::Type type) { return type == QEvent::Paint || type == QEvent::UpdateRequest; }
-  int depth_ = 0;
-};
 
 bool listIsSettled(const AppModel& model, const views::FileList& list) {
   if (model.scanning() || model.files().empty()) return false;
@@ -60,16 +33,7 @@ bool listIsSettled(const AppModel& model, const views::FileList& list) {
 }
 
 void runMainWindow(const std::filesystem::path& folder) {
-  // The stall is measured in the application's notify: this run makes the application itself.
-  if (QApplication::instance()) {
-    std::fprintf(stderr, "folder-open: an application already runs, the window's figures are skipped\n");
-    return;
-  }
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  static int argc = 1;
-  static char name[] = "vellumrix-bench";
-  static char* argv[] = {name, nullptr};
-  TimingApplication app(argc, argv);
+  benchApplication();
   auto executor = std::make_shared<platform::QtExecutor>();
   AppModel model({executor, std::make_shared<MemorySettingsStore>(), std::make_shared<FakeFilePanels>(),
                   std::make_shared<MemoryPasteboard>(), std::make_shared<FakeAIProvider>(),
@@ -79,7 +43,7 @@ void runMainWindow(const std::filesystem::path& folder) {
     window.resize(1000, 660);
     window.show();
     QApplication::processEvents();
-    app.longest = 0;
+    resetLongestEvent();
 
     const auto start = std::chrono::steady_clock::now();
     model.open({folder});
@@ -95,7 +59,7 @@ void runMainWindow(const std::filesystem::path& folder) {
     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     printResult("folder-open", seconds);
-    printResult("folder-stall", static_cast<double>(app.longest) / 1e9);
+    printResult("folder-stall", longestEventSeconds());
     std::fprintf(stderr, "folder-open: %zu files in the list\n", model.files().size());
   }
   executor->stop();

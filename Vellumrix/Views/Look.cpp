@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QBoxLayout>
 #include <QEvent>
+#include <QFrame>
 #include <QLabel>
 #include <QWidget>
 #include <algorithm>
@@ -117,6 +118,14 @@ void setTextStyle(QWidget* widget, TextStyle style, bool bold) { widget->setFont
 void setForeground(QWidget* widget, Tint tint, qreal opacity) {
   delete widget->findChild<ForegroundKeeper*>(QString(), Qt::FindDirectChildrenOnly);
   new ForegroundKeeper(widget, tint, opacity);
+}
+
+QFrame* divider(QWidget* parent) {
+  auto* line = new QFrame(parent);
+  line->setFrameShape(QFrame::HLine);
+  line->setFrameShadow(QFrame::Plain);
+  setForeground(line, Tint::tertiary);
+  return line;
 }
 
 QLabel* plainLabel(const QString& text, TextStyle style, QWidget* parent) {

@@ -7,6 +7,7 @@
 #include <QPalette>
 #include <QString>
 
+class QFrame;
 class QLabel;
 class QLayout;
 class QWidget;
@@ -44,6 +45,18 @@ QLabel* applicationIconLabel(int side, QWidget* parent = nullptr);
 // Lays `column` out in the middle of `widget`, at most `maximumWidth` wide: wrapped labels in it
 // get the height their lines need.
 void centreColumn(QWidget* widget, QLayout* column, int maximumWidth);
+
+// A row or column of a view's layout with no margins of its own.
+template <typename Layout>
+Layout* stack(QWidget* host, int spacing) {
+  auto* layout = new Layout(host);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(spacing);
+  return layout;
+}
+
+// The thin line between a view's header and its content.
+QFrame* divider(QWidget* parent);
 
 // Tooltips are rich text whenever Qt thinks they look like markup: escape what comes from outside.
 QString plainToolTip(const QString& text);

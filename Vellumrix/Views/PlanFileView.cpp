@@ -1,20 +1,185 @@
 #include "Vellumrix/Views/PlanFileView.h"
 
+#include <QButtonGroup>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QStackedWidget>
+#include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
-#include "Vellumrix/Views/ContentUnavailableView.h"
-#include "Vellumrix/Views/FileList.h"
-#include "Vellumrix/Views/Texts.h"
+#include "Vellumrix/Model/AppModel.h"
+#include "Vellumrix/Model/Localization.h"
+#include "Vellumrix/Model/UserTexts.h"
+#include "Vellumrix/Views/DataGrid.h"
+#include "Vellumrix/Views/GanttView.h"
+#include "Vellumrix/Views/Look.h"
+#include "Vellumrix/Views/Parts.h"
+#include "Vellumrix/Views/RecordInspector.h"
+#include "Vellumrix/Views/SearchField.h"
 
 namespace vx::views {
+namespace {
 
-PlanFileView::PlanFileView(std::shared_ptr<OpenedFile> file, std::shared_ptr<PlanDocument> doc, AppModel&,
+QString text(std::string_view englishTemplate) { return QString::fromStdString(localized(englishTemplate)); }
+
+QString grouped(std::int64_t number) { return QString::fromStdString(groupedInteger(number)); }
+
+QString dayText(const std::optional<PlanTime>& time) {
+  return time ? QString::fromStdString(time->day.isoText()) : QStringLiteral("—");
+}
+
+constexpr PlanDocument::Tab tabs[] = {PlanDocument::Tab::gantt, PlanDocument::Tab::tasks};
+
+}  // namespace
+
+PlanFileView::PlanFileView(std::shared_ptr<OpenedFile> file, std::shared_ptr<PlanDocument> doc, AppModel& model,
                            QWidget* parent)
-    : QWidget(parent), doc_(std::move(doc)) {
+    : QWidget(parent), file_(std::move(file)), doc_(std::move(doc)), model_(model) {
+  auto* main = new QWidget;
+  auto* column = stack<QVBoxLayout>(main, 0);
+  column->addWidget(makeHeader());
+  column->addWidget(divider(main));
+  column->addWidget(makeContent(), 1);
+
+  inspector_ = new RecordInspector(model_.services().executor);
+  inspector_->setGrid(doc_->grid());
+  column_ = new InspectorColumn(main, inspector_, inspectorShown(model_), this);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
-  layout->addWidget(new ContentUnavailableView("chart.bar.doc.horizontal", qtext(fileNameText(file->url())),
-                                               qtext(statusLine(*file)), this));
+  layout->addWidget(column_);
+
+  observe();
+  showTab();
+  showSelection();
 }
+
+PlanFileView::~PlanFileView() = default;
+
+PlanFileView::Statistics PlanFileView::statistics(const ProjectPlan& plan) {
+  const auto& tasks = plan.tasks();
+  auto milestones = std::count_if(tasks.begin(), tasks.end(), [](const PlanTask& t) { return t.isMilestone; });
+  std::int64_t percent = plan.overallPercentComplete();
+  return {grouped(plan.rowCount()), dayText(plan.start),
+          dayText(plan.finish),     QString::number(percent) + QLatin1Char('%'),
+          percent == 100,           grouped(static_cast<std::int64_t>(milestones))};
+}
+
+QAbstractButton* PlanFileView::tabButton(PlanDocument::Tab tab) const {
+  return tabButtons_.at(tab == PlanDocument::Tab::gantt ? 0 : 1);
+}
+
+// MARK: Header
+
+QWidget* PlanFileView::makeHeader() {
+  auto* header = new QWidget;
+  auto* layout = new QVBoxLayout(header);
+  layout->setContentsMargins(14, 14, 14, 14);
+  layout->setSpacing(10);
+  layout->addWidget(makeTitleRow());
+  layout->addWidget(makeStatistics());
+  addBanners(*layout);
+  header->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+  return header;
+}
+
+QWidget* PlanFileView::makeTitleRow() {
+  auto* row = new QWidget;
+  auto* layout = stack<QHBoxLayout>(row, 8);
+  layout->addWidget(new Chip(text("Project XML"), Tint::teal, "chart.bar.doc.horizontal", row));
+  layout->addWidget(new Chip(text("Read-only"), Tint::secondary, "lock", row));
+  const std::string& name = doc_->plan().name;
+  if (!name.empty()) {
+    name_ = new ShrinkingLabel(QString::fromStdString(name), 1.0, row);
+    name_->setFont(views::font(TextStyle::headline));
+    layout->addWidget(name_, 1);
+  }
+  layout->addStretch(name.empty() ? 1 : 0);
+  layout->addWidget(makePicker(row));
+  search_ = new SearchField(gridSearch(doc_->grid()), text("Search tasks"), row);
+  search_->setFixedWidth(200);
+  layout->addWidget(search_);
+  return row;
+}
+
+// Two exclusive buttons side by side, as one control named "View".
+QFrame* PlanFileView::makePicker(QWidget* parent) {
+  picker_ = new QFrame(parent);
+  picker_->setFixedWidth(220);
+  picker_->setAccessibleName(text("View"));
+  auto* layout = stack<QHBoxLayout>(picker_, 0);
+  auto* group = new QButtonGroup(picker_);
+  for (PlanDocument::Tab tab : tabs) {
+    auto* button = new QToolButton(picker_);
+    button->setText(tab == PlanDocument::Tab::gantt ? text("Gantt Chart") : text("Task Table"));
+    button->setCheckable(true);
+    button->setAutoRaise(false);
+    button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    group->addButton(button);
+    layout->addWidget(button);
+    tabButtons_.push_back(button);
+    connect(button, &QToolButton::clicked, this, [this, tab] { doc_->setTab(tab); });
+  }
+  return picker_;
+}
+
+QWidget* PlanFileView::makeStatistics() {
+  auto* row = new QWidget;
+  auto* layout = stack<QHBoxLayout>(row, 10);
+  const Statistics s = statistics(doc_->plan());
+  cards_ = {
+      new StatCard(text("Tasks"), s.tasks, "checklist", Tint::accent, nullptr, row),
+      new StatCard(text("Start"), s.start, "calendar", Tint::accent, nullptr, row),
+      new StatCard(text("Finish"), s.finish, "flag.checkered", Tint::accent, nullptr, row),
+      new StatCard(text("Complete"), s.complete, "chart.pie", s.completeIsWhole ? Tint::green : Tint::accent, nullptr,
+                   row),
+      new StatCard(text("Milestones"), s.milestones, "diamond", Tint::accent, nullptr, row),
+  };
+  for (StatCard* card : cards_) layout->addWidget(card, 1);
+  return row;
+}
+
+void PlanFileView::addBanners(QLayout& layout) {
+  const ProjectPlan& plan = doc_->plan();
+  std::vector<std::string> messages;
+  if (plan.cutShortAtLine) messages.push_back(cutShortMessage(*plan.cutShortAtLine));
+  if (plan.unreadableTasks > 0) messages.push_back(unreadableTasksMessage(plan.unreadableTasks));
+  for (const std::string& message : messages) {
+    auto* banner = new Banner(QString::fromStdString(message), "exclamationmark.triangle.fill", Tint::orange);
+    banners_.push_back(banner);
+    layout.addWidget(banner);
+  }
+}
+
+// MARK: Content
+
+// Both kept alive, so the grid keeps its columns and the chart its scroll.
+QStackedWidget* PlanFileView::makeContent() {
+  content_ = new QStackedWidget;
+  chart_ = new GanttView(content_);
+  chart_->setPlan(doc_->sharedPlan());
+  connect(chart_, &GanttView::taskSelected, this, [this](qint64 task) { doc_->grid()->setSelection(task); });
+  grid_ = new DataGrid(content_);
+  grid_->setGrid(doc_->grid());
+  content_->addWidget(chart_);
+  content_->addWidget(grid_);
+  return content_;
+}
+
+// MARK: Updates
+
+void PlanFileView::observe() {
+  subscriptions_.push_back(doc_->observe(PlanDocument::Property::tab, [this] { showTab(); }));
+  subscriptions_.push_back(doc_->grid()->observe(GridState::Property::selection, [this] { showSelection(); }));
+}
+
+void PlanFileView::showTab() {
+  const bool chart = doc_->tab() == PlanDocument::Tab::gantt;
+  tabButton(doc_->tab())->setChecked(true);
+  search_->setVisible(!chart);
+  content_->setCurrentWidget(chart ? static_cast<QWidget*>(chart_) : grid_);
+}
+
+void PlanFileView::showSelection() { chart_->setSelection(doc_->grid()->selection()); }
 
 }  // namespace vx::views

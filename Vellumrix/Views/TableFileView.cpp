@@ -32,23 +32,6 @@ QString codePageCardText(std::int64_t page) {
   return QString::fromStdString(name.substr(0, name.find(" (")));
 }
 
-// A row or column of the header with no margins of its own.
-template <typename Layout>
-Layout* stack(QWidget* host, int spacing) {
-  auto* layout = new Layout(host);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->setSpacing(spacing);
-  return layout;
-}
-
-QFrame* divider(QWidget* parent) {
-  auto* line = new QFrame(parent);
-  line->setFrameShape(QFrame::HLine);
-  line->setFrameShadow(QFrame::Plain);
-  setForeground(line, Tint::tertiary);
-  return line;
-}
-
 }  // namespace
 
 TableFileView::TableFileView(std::shared_ptr<OpenedFile> file, std::shared_ptr<TableDocument> doc, AppModel& model,

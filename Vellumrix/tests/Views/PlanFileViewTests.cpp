@@ -1,0 +1,239 @@
+// The plan view used as a user would, offscreen in en_US: header, cards, banners, the picker,
+// and one selection shared by the chart, the task table and the inspector.
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QItemSelectionModel>
+#include <QStackedWidget>
+#include <QTableView>
+#include <QTest>
+
+#include "Vellumrix/Model/UserTexts.h"
+#include "Vellumrix/Views/DataGrid.h"
+#include "Vellumrix/Views/GanttView.h"
+#include "Vellumrix/Views/Parts.h"
+#include "Vellumrix/Views/PlanFileView.h"
+#include "Vellumrix/Views/RecordInspector.h"
+#include "Vellumrix/Views/SearchField.h"
+#include "support/GanttFixtures.h"
+#include "support/ViewTesting.h"
+
+namespace vx::views {
+namespace {
+
+using Tab = PlanDocument::Tab;
+using testing::planOf;
+using testing::planTask;
+using testing::planTime;
+
+class PlanFileViewTest : public ::testing::Test {
+ protected:
+  // The view of a plan document of its own, shown at the main window's detail size.
+  PlanFileView& show(const ProjectPlan& plan) {
+    doc = std::make_shared<PlanDocument>(harness.executor, plan);
+    view = std::make_unique<PlanFileView>(nullptr, doc, *harness.model);
+    testing::showAt(*view, 1000, 640);
+    return *view;
+  }
+
+  void click(QWidget* widget, QPoint at) { QTest::mouseClick(widget, Qt::LeftButton, {}, at); }
+  void click(QAbstractButton* button) { QTest::mouseClick(button, Qt::LeftButton); }
+  void clickChartRow(std::int64_t task) {
+    GanttView& chart = *view->chart();
+    click(chart.viewport(), {400, int(chart.rowRect(task).center().y())});
+  }
+
+  testing::AppHarness harness;
+  std::shared_ptr<PlanDocument> doc;
+  std::unique_ptr<PlanFileView> view;
+};
+
+QStringList chipTexts(PlanFileView& view) {
+  QStringList texts;
+  for (Chip* chip : view.picker()->parentWidget()->findChildren<Chip*>(Qt::FindDirectChildrenOnly)) {
+    texts << chip->text();
+  }
+  return texts;
+}
+
+// The picker is the last item of the header row.
+bool pickerAtTheEnd(PlanFileView& view) {
+  return view.picker()->geometry().right() == view.picker()->parentWidget()->width() - 1;
+}
+
+TEST_F(PlanFileViewTest, HeaderShowsChipsNameAndPickerAndSearchesOnTheTaskTableOnly) {
+  PlanFileView& v = show(*testing::officeMovePlan());
+  EXPECT_EQ(chipTexts(v), (QStringList{"Project XML", "Read-only"}));
+  ASSERT_NE(v.nameLabel(), nullptr);
+  EXPECT_EQ(v.nameLabel()->text(), "Office move");
+  EXPECT_EQ(v.picker()->accessibleName(), "View");
+  EXPECT_EQ(v.picker()->width(), 220);
+  EXPECT_EQ(v.tabButton(Tab::gantt)->text(), "Gantt Chart");
+  EXPECT_EQ(v.tabButton(Tab::tasks)->text(), "Task Table");
+  EXPECT_TRUE(v.tabButton(Tab::gantt)->isChecked());
+  EXPECT_FALSE(v.searchField()->isVisible());
+  EXPECT_EQ(v.content()->currentWidget(), v.chart());
+  EXPECT_TRUE(pickerAtTheEnd(v));
+
+  click(v.tabButton(Tab::tasks));
+  EXPECT_EQ(doc->tab(), Tab::tasks);
+  EXPECT_EQ(v.content()->currentWidget(), v.grid());
+  ASSERT_TRUE(v.searchField()->isVisible());
+  EXPECT_EQ(v.searchField()->placeholderText(), "Search tasks");
+  EXPECT_GT(v.searchField()->geometry().left(), v.picker()->geometry().right());
+  EXPECT_FALSE(pickerAtTheEnd(v));
+  EXPECT_EQ(v.searchField()->width(), 200);
+  QTest::keyClicks(v.searchField(), "Pack");
+  EXPECT_EQ(doc->grid()->search(), "Pack");
+
+  click(v.tabButton(Tab::gantt));
+  EXPECT_EQ(doc->tab(), Tab::gantt);
+  EXPECT_FALSE(v.searchField()->isVisible());
+  EXPECT_EQ(doc->grid()->search(), "Pack");
+  EXPECT_EQ(v.chart()->taskCount(), 14) << "the chart shows every task, whatever the search";
+  click(v.tabButton(Tab::tasks));
+  EXPECT_EQ(v.searchField()->text(), "Pack");
+  harness.settle();
+  EXPECT_EQ(v.grid()->tableView()->model()->rowCount(), 2);  // "Pack the archive" and "Unpack"
+  testing::saveGrab(v, "plan-view-tasks");
+}
+
+TEST_F(PlanFileViewTest, APlanWithoutANameShowsNoNameLabel) {
+  auto plan = testing::officeMovePlan();
+  plan->name.clear();
+  PlanFileView& v = show(*plan);
+  EXPECT_EQ(v.nameLabel(), nullptr);
+  EXPECT_TRUE(pickerAtTheEnd(v));
+}
+
+TEST(PlanStatistics, CardsOfTheWholePlan) {
+  auto done = [](std::int64_t percent, bool milestone = false) {
+    return planTask("t", planTime(2024, 3, 4, 480), planTime(2024, 3, 8, 1020), [=](PlanTask& t) {
+      t.percentComplete = percent;
+      t.durationMinutes = 2400;
+      t.isMilestone = milestone;
+    });
+  };
+  std::vector<PlanTask> many(1234, planTask("t", std::nullopt, std::nullopt));
+  many[7].isMilestone = many[9].isMilestone = true;
+  struct Case {
+    const char* what;
+    std::shared_ptr<ProjectPlan> plan;
+    PlanFileView::Statistics cards;
+  };
+  const Case cases[] = {
+      {"empty", planOf({}), {"0", "—", "—", "0%", false, "0"}},
+      {"no dates", planOf({planTask("t", std::nullopt, std::nullopt)}), {"1", "—", "—", "0%", false, "0"}},
+      {"done", planOf({done(100), done(100, true)}), {"2", "2024-03-04", "2024-03-08", "100%", true, "1"}},
+      {"nearly", planOf({done(99)}), {"1", "2024-03-04", "2024-03-08", "99%", false, "0"}},
+      {"grouped", planOf(many), {"1,234", "—", "—", "0%", false, "2"}},
+  };
+  for (const Case& c : cases) {
+    PlanFileView::Statistics s = PlanFileView::statistics(*c.plan);
+    EXPECT_EQ(s.tasks, c.cards.tasks) << c.what;
+    EXPECT_EQ(s.start, c.cards.start) << c.what;
+    EXPECT_EQ(s.finish, c.cards.finish) << c.what;
+    EXPECT_EQ(s.complete, c.cards.complete) << c.what;
+    EXPECT_EQ(s.completeIsWhole, c.cards.completeIsWhole) << c.what;
+    EXPECT_EQ(s.milestones, c.cards.milestones) << c.what;
+  }
+}
+
+TEST_F(PlanFileViewTest, CardsInOrderWithTheCompleteCardGreenAtOneHundred) {
+  auto task = [](std::int64_t percent) {
+    return planTask("t", planTime(2024, 3, 4), planTime(2024, 3, 5), [=](PlanTask& t) {
+      t.percentComplete = percent;
+      t.durationMinutes = 480;
+    });
+  };
+  PlanFileView& whole = show(*planOf({task(100)}));
+  QStringList titles;
+  for (int i = 0; i < 5; ++i) titles << whole.card(i)->title();
+  EXPECT_EQ(titles, (QStringList{"Tasks", "Start", "Finish", "Complete", "Milestones"}));
+  EXPECT_EQ(whole.card(3)->value(), "100%");
+  EXPECT_EQ(whole.card(3)->tint(), Tint::green);
+  PlanFileView& nearly = show(*planOf({task(99)}));
+  EXPECT_EQ(nearly.card(3)->value(), "99%");
+  EXPECT_EQ(nearly.card(3)->tint(), Tint::accent);
+}
+
+TEST_F(PlanFileViewTest, BannersForACutShortFileAndUnreadableTasksInThatOrder) {
+  auto plan = testing::officeMovePlan();  // cut short at line 412
+  plan->unreadableTasks = 3;
+  PlanFileView& both = show(*plan);
+  ASSERT_EQ(both.banners().size(), 2u);
+  EXPECT_EQ(both.banners()[0]->text().toStdString(), cutShortMessage(412));
+  EXPECT_EQ(both.banners()[1]->text().toStdString(), unreadableTasksMessage(3));
+  EXPECT_EQ(both.banners()[0]->tint(), Tint::orange);
+  testing::saveGrab(both, "plan-view-chart");
+
+  plan->cutShortAtLine.reset();
+  plan->unreadableTasks = 0;
+  EXPECT_TRUE(show(*plan).banners().empty());
+}
+
+std::optional<int> selectedViewRow(QTableView& table) {
+  const QModelIndexList rows = table.selectionModel()->selectedRows();
+  if (rows.isEmpty()) return std::nullopt;
+  return rows.first().row();
+}
+
+TEST_F(PlanFileViewTest, OneSelectionForTheChartTheTaskTableAndTheInspector) {
+  PlanFileView& v = show(*testing::officeMovePlan());
+  clickChartRow(6);  // "Pack the archive"
+  EXPECT_EQ(doc->grid()->selection(), 6);
+  click(v.chart()->viewport(), {100, int(v.chart()->rowRect(7).center().y())});  // a name
+  EXPECT_EQ(doc->grid()->selection(), 7);
+  harness.settle();
+  EXPECT_EQ(v.inspector()->title(), "Record 8");
+
+  // Sorted by name, descending: the same task stays selected in the table.
+  click(v.tabButton(Tab::tasks));
+  doc->grid()->setSort(GridSort{2, false});
+  harness.settle();
+  QTableView& table = *v.grid()->tableView();
+  std::optional<int> row = selectedViewRow(table);
+  ASSERT_TRUE(row.has_value());
+  EXPECT_EQ(table.model()->index(*row, 3).data().toString(), "Label every box");
+
+  // A click in the table highlights the task in the chart.
+  int other = *row == 0 ? 1 : 0;
+  click(table.viewport(), table.visualRect(table.model()->index(other, 1)).center());
+  ASSERT_TRUE(doc->grid()->selection().has_value());
+  EXPECT_NE(doc->grid()->selection(), 7);
+  EXPECT_EQ(v.chart()->selection(), doc->grid()->selection());
+
+  // A search that hides the task: the table shows no row selected, chart and inspector keep it.
+  std::int64_t selected = *doc->grid()->selection();
+  QTest::keyClicks(v.searchField(), "zzz");
+  harness.settle();
+  EXPECT_EQ(table.model()->rowCount(), 0);
+  EXPECT_EQ(doc->grid()->selection(), selected);
+  EXPECT_EQ(v.chart()->selection(), selected);
+  EXPECT_EQ(v.inspector()->title(), QString("Record %1").arg(selected + 1));
+}
+
+TEST_F(PlanFileViewTest, TabSearchAndSelectionOutliveTheView) {
+  show(*testing::officeMovePlan());
+  click(view->tabButton(Tab::tasks));
+  QTest::keyClicks(view->searchField(), "Move");
+  clickChartRow(2);  // the chart stays alive behind the table
+  EXPECT_EQ(doc->grid()->selection(), 2);
+
+  view = std::make_unique<PlanFileView>(nullptr, doc, *harness.model);
+  testing::showAt(*view, 1000, 640);
+  EXPECT_EQ(view->content()->currentWidget(), view->grid());
+  EXPECT_EQ(view->searchField()->text(), "Move");
+  EXPECT_EQ(view->chart()->selection(), 2);
+}
+
+TEST_F(PlanFileViewTest, TheInspectorColumnFollowsTheModel) {
+  PlanFileView& v = show(*testing::officeMovePlan());
+  EXPECT_TRUE(v.inspectorColumn()->isInspectorShown());
+  harness.model->setShowInspector(false);
+  EXPECT_FALSE(v.inspectorColumn()->isInspectorShown());
+}
+
+}  // namespace
+}  // namespace vx::views

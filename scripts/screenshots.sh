@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The real program under Xvfb (1280 × 800, private XDG folders), driven by launches and xdotool,
 # grabbed by vellumrix-grab: empty.png, welcome.png, files.png (a table, an .mpp plan and a
-# broken table), failed.png, file-menu-en.png, file-menu-es.png, about-en.png and about-es.png in
-# OUT (default: screenshots/). Every run ends the program with
+# broken table), failed.png, card-*.png (information cards), plan-chart.png and plan-tasks.png (a
+# Project XML plan cut short, a task selected), file-menu-en.png, file-menu-es.png, about-en.png
+# and about-es.png in OUT (default: screenshots/). Every run ends the program with
 # SIGTERM and expects exit status 0.
 # Usage: bash scripts/screenshots.sh [OUT] | --smoke   (--smoke: one launch, a hand-over and
 # the clean exit, into a scratch folder; scripts/test.sh runs it)
@@ -97,6 +98,26 @@ extended = asf_object("d2d0a440-e307-11d2-97f0-00a0c95ea850", struct.pack("<H", 
 objects = properties + description + extended
 header = guid("75b22630-668e-11cf-a6d9-00aa0062ce6c") + struct.pack("<QIBB", 30 + len(objects), 3, 1, 2)
 open(os.path.join(folder, "Evening News.dvr-ms"), "wb").write(header + objects + bytes(8192))
+# A plan of an office move over five weeks (summaries, milestones, weekends), whose copy broke
+# off in the middle of its last task.
+tasks = [
+    ("Preparation", 1, "03-04T08", "03-15T17", 45, "S"), ("Survey the new floor", 2, "03-04T08", "03-06T17", 100, ""),
+    ("Order archive shelves and cabling", 2, "03-06T08", "03-12T17", 60, ""),
+    ("Lease signed", 2, "03-08T17", "03-08T17", 100, "M"), ("Plan the seating", 2, "03-11T08", "03-15T17", 0, ""),
+    ("Move", 1, "03-18T08", "04-05T17", 20, "S"), ("Pack the archive", 2, "03-18T08", "03-22T17", 30, ""),
+    ("Label every box", 3, "03-19T08", "03-21T17", 80, ""), ("Removal day", 2, "03-25T08", "03-25T08", 0, "M"),
+    ("Unpack", 2, "03-26T08", "04-05T17", 5, ""), ("Wire the server room", 3, "03-27T08", "03-29T17", 0, ""),
+    ("Open for business", 1, "04-08T08", "04-08T08", 0, "M"), ("Review the move", 1, "04-09T08", "04-11T17", 0, ""),
+]
+xml = '<?xml version="1.0" encoding="UTF-8"?>\n<Project xmlns="http://schemas.microsoft.com/project">\n'
+xml += "<Name>Office move</Name>\n<Tasks>\n"
+for uid, (name, level, start, finish, done, kind) in enumerate(tasks, 1):
+    xml += (f"<Task><UID>{uid}</UID><ID>{uid}</ID><Name>{name}</Name><OutlineLevel>{level}</OutlineLevel>"
+            f"<Start>2024-{start}:00:00</Start><Finish>2024-{finish}:00:00</Finish>"
+            f"<PercentComplete>{done}</PercentComplete><Summary>{int(kind == 'S')}</Summary>"
+            f"<Milestone>{int(kind == 'M')}</Milestone></Task>\n")
+xml += "<Task><UID>99</UID><ID>99</ID><Name>Hand back the old keys</Na"
+open(os.path.join(folder, "Office move.xml"), "w").write(xml)
 PY
 
 # Xvfb picks a free display and writes its number to fd 3.
@@ -118,6 +139,10 @@ window() {
     { echo "screenshots: no window titled “$1”" >&2; cat "$work/program.log" >&2; exit 1; }
   sleep 0.7
   echo "$id"
+}
+click() {  # WINDOW-ID X Y: a click at a point of the window
+  xdotool mousemove --window "$1" "$2" "$3" click 1
+  sleep 0.5
 }
 shot() {  # NAME WINDOW-ID: the window's area, with the sheets and alerts over it
   local X Y WIDTH HEIGHT SCREEN WINDOW
@@ -163,6 +188,15 @@ for card in "Northwind.mdb:card-access" "Budget plan.mpp:card-mpp" "Evening News
   "$program" "$files/${card%%:*}"
   shot "${card##*:}" "$(window "${card%%:*}")"
 done
+# The plan: a task picked on the chart (its name column starts right of the 250-wide file list),
+# then the task table; the picker's second half ends where the inspector column begins.
+"$program" "$files/Office move.xml"
+plan=$(window "Office move.xml")
+eval "$(xdotool getwindowgeometry --shell "$plan")"
+click "$plan" 330 $((HEIGHT - 190))
+shot plan-chart "$plan"
+click "$plan" $((WIDTH - 280 - 14 - 55)) 70
+shot plan-tasks "$plan"
 stop
 
 # The open File menu and the About panel, for an English and a Spanish user: the program's own

@@ -160,6 +160,10 @@ void DataGrid::setGrid(std::shared_ptr<GridState> grid, DeletedTest isDeleted) {
     versionSubscription_ = coordinator_->grid
                                ? coordinator_->grid->observe(GridState::Property::version, [this] { gridChanged(); })
                                : Subscription();
+    selectionSubscription_ =
+        coordinator_->grid
+            ? coordinator_->grid->observe(GridState::Property::selection, [this] { coordinator_->showGridSelection(); })
+            : Subscription();
   }
 }
 
@@ -294,6 +298,13 @@ void DataGrid::Coordinator::applySelection() {
     selection.clearSelection();
   }
   settingSelection = false;
+}
+
+void DataGrid::Coordinator::showGridSelection() {
+  if (settingSelection || !tableView || !grid) return;
+  const QModelIndexList selected = tableView->selectionModel()->selectedRows();
+  const std::optional<std::int64_t> shown = selected.isEmpty() ? std::nullopt : record(selected.first().row());
+  if (shown != grid->selection()) applySelection();
 }
 
 void DataGrid::Coordinator::selectionDidChange() {

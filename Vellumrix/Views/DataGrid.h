@@ -63,6 +63,7 @@ class DataGrid : public QWidget {
   QTableView* tableView_;
   Coordinator* coordinator_;
   Subscription versionSubscription_;
+  Subscription selectionSubscription_;
 };
 
 // The table view's model and the bridge to the grid: the Part's coordinator. Column 0 is "#",
@@ -93,6 +94,8 @@ class DataGrid::Coordinator final : public QAbstractTableModel {
   void rebuildColumns();
   void reloadIfNeeded();
   void applySelection();
+  // The grid's selection, when it moved elsewhere (another view selected a record).
+  void showGridSelection();
   void selectionDidChange();
   // A header click; the number column never sorts.
   void sortDidChange(int logicalColumn);

@@ -1,6 +1,5 @@
 #include "Vellumrix/Views/GanttPainter.h"
 
-#include <QCoreApplication>
 #include <QFontMetricsF>
 #include <QPaintEngine>
 #include <QPainter>
@@ -10,6 +9,7 @@
 #include <cmath>
 
 #include "Vellumrix/Views/Look.h"
+#include "Vellumrix/Views/Texts.h"
 
 namespace vx::views {
 namespace {
@@ -78,13 +78,11 @@ QColor ganttDividerColor(const GanttColors& colors) {
                           mix(top.blueF(), below.blueF()));
 }
 
-QString ganttTaskHeaderText() { return QCoreApplication::translate("GanttView", "Task"); }
-QString ganttNoNameText() { return QCoreApplication::translate("GanttView", "(no name)"); }
-QString ganttChartText() { return QCoreApplication::translate("GanttView", "Gantt chart"); }
+QString ganttTaskHeaderText() { return uiText("Task"); }
+QString ganttNoNameText() { return uiText("(no name)"); }
+QString ganttChartText() { return uiText("Gantt chart"); }
 
-QString ganttTaskName(const PlanTask& task) {
-  return task.name.empty() ? ganttNoNameText() : QString::fromStdString(task.name);
-}
+QString ganttTaskName(const PlanTask& task) { return task.name.empty() ? ganttNoNameText() : qtext(task.name); }
 
 GanttPainter::GanttPainter(std::span<const PlanTask> tasks, const vx::GanttView::ChartGeometry& geometry,
                            GanttColors colors, double rowHeight, double header, GanttFonts fonts)

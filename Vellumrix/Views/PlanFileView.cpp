@@ -9,7 +9,6 @@
 #include <algorithm>
 
 #include "Vellumrix/Model/AppModel.h"
-#include "Vellumrix/Model/Localization.h"
 #include "Vellumrix/Model/UserTexts.h"
 #include "Vellumrix/Views/DataGrid.h"
 #include "Vellumrix/Views/GanttView.h"
@@ -17,17 +16,22 @@
 #include "Vellumrix/Views/Parts.h"
 #include "Vellumrix/Views/RecordInspector.h"
 #include "Vellumrix/Views/SearchField.h"
+#include "Vellumrix/Views/Texts.h"
 
 namespace vx::views {
 namespace {
 
-QString text(std::string_view englishTemplate) { return QString::fromStdString(localized(englishTemplate)); }
+QString grouped(std::int64_t number) { return qtext(groupedInteger(number)); }
 
-QString grouped(std::int64_t number) { return QString::fromStdString(groupedInteger(number)); }
+QString dayText(const std::optional<PlanTime>& time) { return time ? qtext(time->day.isoText()) : QStringLiteral("—"); }
 
-QString dayText(const std::optional<PlanTime>& time) {
-  return time ? QString::fromStdString(time->day.isoText()) : QStringLiteral("—");
-}
+// 200 wide where the row has room; in a narrow window it gives way down to 120 rather than
+// cover the picker.
+class TaskSearchField final : public SearchField {
+ public:
+  using SearchField::SearchField;
+  QSize sizeHint() const override { return {200, SearchField::sizeHint().height()}; }
+};
 
 constexpr PlanDocument::Tab tabs[] = {PlanDocument::Tab::gantt, PlanDocument::Tab::tasks};
 
@@ -79,25 +83,28 @@ QWidget* PlanFileView::makeHeader() {
   layout->addWidget(makeTitleRow());
   layout->addWidget(makeStatistics());
   addBanners(*layout);
-  header->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+  // Not Maximum: that caps the header at the height of its widest layout, and a banner that
+  // wraps onto another line in a narrow window would be cut.
+  header->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
   return header;
 }
 
 QWidget* PlanFileView::makeTitleRow() {
   auto* row = new QWidget;
   auto* layout = stack<QHBoxLayout>(row, 8);
-  layout->addWidget(new Chip(text("Project XML"), Tint::teal, "chart.bar.doc.horizontal", row));
-  layout->addWidget(new Chip(text("Read-only"), Tint::secondary, "lock", row));
+  layout->addWidget(new Chip(uiText("Project XML"), Tint::teal, "chart.bar.doc.horizontal", row));
+  layout->addWidget(new Chip(uiText("Read-only"), Tint::secondary, "lock", row));
   const std::string& name = doc_->plan().name;
   if (!name.empty()) {
-    name_ = new ShrinkingLabel(QString::fromStdString(name), 1.0, row);
+    name_ = new ShrinkingLabel(qtext(name), 1.0, row);
     name_->setFont(views::font(TextStyle::headline));
     layout->addWidget(name_, 1);
   }
   layout->addStretch(name.empty() ? 1 : 0);
   layout->addWidget(makePicker(row));
-  search_ = new SearchField(gridSearch(doc_->grid()), text("Search tasks"), row);
-  search_->setFixedWidth(200);
+  search_ = new TaskSearchField(gridSearch(doc_->grid()), uiText("Search tasks"), row);
+  search_->setMinimumWidth(120);
+  search_->setMaximumWidth(200);
   layout->addWidget(search_);
   return row;
 }
@@ -106,12 +113,12 @@ QWidget* PlanFileView::makeTitleRow() {
 QFrame* PlanFileView::makePicker(QWidget* parent) {
   picker_ = new QFrame(parent);
   picker_->setFixedWidth(220);
-  picker_->setAccessibleName(text("View"));
+  picker_->setAccessibleName(uiText("View"));
   auto* layout = stack<QHBoxLayout>(picker_, 0);
   auto* group = new QButtonGroup(picker_);
   for (PlanDocument::Tab tab : tabs) {
     auto* button = new QToolButton(picker_);
-    button->setText(tab == PlanDocument::Tab::gantt ? text("Gantt Chart") : text("Task Table"));
+    button->setText(tab == PlanDocument::Tab::gantt ? uiText("Gantt Chart") : uiText("Task Table"));
     button->setCheckable(true);
     button->setAutoRaise(false);
     button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -128,12 +135,12 @@ QWidget* PlanFileView::makeStatistics() {
   auto* layout = stack<QHBoxLayout>(row, 10);
   const Statistics s = statistics(doc_->plan());
   cards_ = {
-      new StatCard(text("Tasks"), s.tasks, "checklist", Tint::accent, nullptr, row),
-      new StatCard(text("Start"), s.start, "calendar", Tint::accent, nullptr, row),
-      new StatCard(text("Finish"), s.finish, "flag.checkered", Tint::accent, nullptr, row),
-      new StatCard(text("Complete"), s.complete, "chart.pie", s.completeIsWhole ? Tint::green : Tint::accent, nullptr,
+      new StatCard(uiText("Tasks"), s.tasks, "checklist", Tint::accent, nullptr, row),
+      new StatCard(uiText("Start"), s.start, "calendar", Tint::accent, nullptr, row),
+      new StatCard(uiText("Finish"), s.finish, "flag.checkered", Tint::accent, nullptr, row),
+      new StatCard(uiText("Complete"), s.complete, "chart.pie", s.completeIsWhole ? Tint::green : Tint::accent, nullptr,
                    row),
-      new StatCard(text("Milestones"), s.milestones, "diamond", Tint::accent, nullptr, row),
+      new StatCard(uiText("Milestones"), s.milestones, "diamond", Tint::accent, nullptr, row),
   };
   for (StatCard* card : cards_) layout->addWidget(card, 1);
   return row;
@@ -145,7 +152,7 @@ void PlanFileView::addBanners(QLayout& layout) {
   if (plan.cutShortAtLine) messages.push_back(cutShortMessage(*plan.cutShortAtLine));
   if (plan.unreadableTasks > 0) messages.push_back(unreadableTasksMessage(plan.unreadableTasks));
   for (const std::string& message : messages) {
-    auto* banner = new Banner(QString::fromStdString(message), "exclamationmark.triangle.fill", Tint::orange);
+    auto* banner = new Banner(qtext(message), "exclamationmark.triangle.fill", Tint::orange);
     banners_.push_back(banner);
     layout.addWidget(banner);
   }

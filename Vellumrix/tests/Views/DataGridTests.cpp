@@ -234,6 +234,15 @@ TEST_F(DataGridTest, SelectedRecordFollowsSortsAndSurvivesASearchThatHidesIt) {
   EXPECT_EQ(selectedViewRow(view()), 0);
 }
 
+TEST_F(DataGridTest, ASelectionMadeElsewhereShowsInTheSortedTable) {
+  clickHeader(view(), 2);  // AGE ascending: Abbot, Mills, Carver, Zeller
+  fixture.settle();
+  fixture.state->setSelection(3);  // Carver, chosen in another view
+  EXPECT_EQ(selectedViewRow(view()), 2);
+  fixture.state->setSelection(std::nullopt);
+  EXPECT_EQ(selectedViewRow(view()), std::nullopt);
+}
+
 TEST_F(DataGridTest, SelectionAloneReloadsNothingAndClearingItSetsNone) {
   QSignalSpy resets(view().model(), &QAbstractItemModel::modelReset);
   clickRow(view(), 2);

@@ -97,6 +97,11 @@ TEST_F(PlanFileViewTest, HeaderShowsChipsNameAndPickerAndSearchesOnTheTaskTableO
   harness.settle();
   EXPECT_EQ(v.grid()->tableView()->model()->rowCount(), 2);  // "Pack the archive" and "Unpack"
   testing::saveGrab(v, "plan-view-tasks");
+
+  // In a narrow window the search field gives way rather than cover the picker.
+  testing::showAt(v, 800, 640);
+  EXPECT_GT(v.searchField()->geometry().left(), v.picker()->geometry().right());
+  EXPECT_EQ(v.picker()->width(), 220);
 }
 
 TEST_F(PlanFileViewTest, APlanWithoutANameShowsNoNameLabel) {
@@ -168,6 +173,10 @@ TEST_F(PlanFileViewTest, BannersForACutShortFileAndUnreadableTasksInThatOrder) {
   EXPECT_EQ(both.banners()[0]->tint(), Tint::orange);
   testing::saveGrab(both, "plan-view-chart");
 
+  // Narrow, the banners wrap onto more lines and the header grows to show them whole.
+  testing::showAt(both, 750, 640);
+  for (Banner* banner : both.banners()) EXPECT_GE(banner->height(), banner->heightForWidth(banner->width()));
+
   plan->cutShortAtLine.reset();
   plan->unreadableTasks = 0;
   EXPECT_TRUE(show(*plan).banners().empty());
@@ -181,6 +190,8 @@ std::optional<int> selectedViewRow(QTableView& table) {
 
 TEST_F(PlanFileViewTest, OneSelectionForTheChartTheTaskTableAndTheInspector) {
   PlanFileView& v = show(*testing::officeMovePlan());
+  doc->grid()->setSort(GridSort{2, false});  // the task table sorted by name, descending
+  harness.settle();
   clickChartRow(6);  // "Pack the archive"
   EXPECT_EQ(doc->grid()->selection(), 6);
   click(v.chart()->viewport(), {100, int(v.chart()->rowRect(7).center().y())});  // a name
@@ -188,10 +199,8 @@ TEST_F(PlanFileViewTest, OneSelectionForTheChartTheTaskTableAndTheInspector) {
   harness.settle();
   EXPECT_EQ(v.inspector()->title(), "Record 8");
 
-  // Sorted by name, descending: the same task stays selected in the table.
+  // The same task is selected in the sorted table.
   click(v.tabButton(Tab::tasks));
-  doc->grid()->setSort(GridSort{2, false});
-  harness.settle();
   QTableView& table = *v.grid()->tableView();
   std::optional<int> row = selectedViewRow(table);
   ASSERT_TRUE(row.has_value());

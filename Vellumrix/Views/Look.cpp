@@ -128,6 +128,16 @@ QFrame* divider(QWidget* parent) {
   return line;
 }
 
+QVBoxLayout* detailHeaderLayout(QWidget* header) {
+  auto* layout = new QVBoxLayout(header);
+  layout->setContentsMargins(14, 14, 14, 14);
+  layout->setSpacing(10);
+  // Not Maximum: that caps the header at its height for its widest layout, and a banner that
+  // wraps onto another line in a narrow window would be cut.
+  header->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+  return layout;
+}
+
 QLabel* plainLabel(const QString& text, TextStyle style, QWidget* parent) {
   auto* label = new QLabel(parent);
   label->setTextFormat(Qt::PlainText);

@@ -10,6 +10,7 @@
 class QFrame;
 class QLabel;
 class QLayout;
+class QVBoxLayout;
 class QWidget;
 
 namespace vx::views {
@@ -57,6 +58,10 @@ Layout* stack(QWidget* host, int spacing) {
 
 // The thin line between a view's header and its content.
 QFrame* divider(QWidget* parent);
+
+// The layout of the header atop a file's detail: rows 10 apart, 14 from every edge. The header
+// is as tall as its rows need at its width, wrapped banners included.
+QVBoxLayout* detailHeaderLayout(QWidget* header);
 
 // Tooltips are rich text whenever Qt thinks they look like markup: escape what comes from outside.
 QString plainToolTip(const QString& text);

@@ -40,18 +40,9 @@ constexpr PlanDocument::Tab tabs[] = {PlanDocument::Tab::gantt, PlanDocument::Ta
 PlanFileView::PlanFileView(std::shared_ptr<OpenedFile> file, std::shared_ptr<PlanDocument> doc, AppModel& model,
                            QWidget* parent)
     : QWidget(parent), file_(std::move(file)), doc_(std::move(doc)), model_(model) {
-  auto* main = new QWidget;
-  auto* column = stack<QVBoxLayout>(main, 0);
-  column->addWidget(makeHeader());
-  column->addWidget(divider(main));
-  column->addWidget(makeContent(), 1);
-
   inspector_ = new RecordInspector(model_.services().executor);
   inspector_->setGrid(doc_->grid());
-  column_ = new InspectorColumn(main, inspector_, inspectorShown(model_), this);
-  auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->addWidget(column_);
+  column_ = layOutFileDetail(*this, makeHeader(), makeContent(), inspector_, model_);
 
   observe();
   showTab();
@@ -77,15 +68,10 @@ QAbstractButton* PlanFileView::tabButton(PlanDocument::Tab tab) const {
 
 QWidget* PlanFileView::makeHeader() {
   auto* header = new QWidget;
-  auto* layout = new QVBoxLayout(header);
-  layout->setContentsMargins(14, 14, 14, 14);
-  layout->setSpacing(10);
+  QVBoxLayout* layout = detailHeaderLayout(header);
   layout->addWidget(makeTitleRow());
   layout->addWidget(makeStatistics());
   addBanners(*layout);
-  // Not Maximum: that caps the header at the height of its widest layout, and a banner that
-  // wraps onto another line in a narrow window would be cut.
-  header->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
   return header;
 }
 

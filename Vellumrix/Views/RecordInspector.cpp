@@ -306,3 +306,20 @@ void InspectorColumn::showEvent(QShowEvent* event) {
 }
 
 }  // namespace vx::views
+
+namespace vx::views {
+
+InspectorColumn* layOutFileDetail(QWidget& view, QWidget* header, QWidget* content, RecordInspector* inspector,
+                                  AppModel& model) {
+  auto* main = new QWidget;
+  auto* column = stack<QVBoxLayout>(main, 0);
+  column->addWidget(header);
+  column->addWidget(divider(main));
+  column->addWidget(content, 1);
+  auto* inspectorColumn = new InspectorColumn(main, inspector, inspectorShown(model), &view);
+  auto* layout = stack<QVBoxLayout>(&view, 0);
+  layout->addWidget(inspectorColumn);
+  return inspectorColumn;
+}
+
+}  // namespace vx::views

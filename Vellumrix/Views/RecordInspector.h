@@ -141,4 +141,9 @@ class InspectorColumn : public QSplitter {
   int lastWidth_ = idealWidth;
 };
 
+// A file's detail laid out in `view`: its header, a divider and its content (which takes the
+// height left), beside the inspector column over the record inspector. Returns the column.
+InspectorColumn* layOutFileDetail(QWidget& view, QWidget* header, QWidget* content, RecordInspector* inspector,
+                                  AppModel& model);
+
 }  // namespace vx::views

@@ -37,19 +37,10 @@ QString codePageCardText(std::int64_t page) {
 TableFileView::TableFileView(std::shared_ptr<OpenedFile> file, std::shared_ptr<TableDocument> doc, AppModel& model,
                              QWidget* parent)
     : QWidget(parent), file_(std::move(file)), doc_(std::move(doc)), model_(model) {
-  auto* main = new QWidget;
-  auto* column = stack<QVBoxLayout>(main, 0);
-  column->addWidget(makeHeader());
-  column->addWidget(divider(main));
-  column->addWidget(makeGridArea(), 1);
-
   inspector_ = new RecordInspector(model_.services().executor);
   const std::shared_ptr<const DBFTable> table = doc_->sharedTable();
   inspector_->setGrid(doc_->grid(), [table](std::int64_t record) { return table->isDeleted(record); });
-  column_ = new InspectorColumn(main, inspector_, inspectorShown(model_), this);
-  auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->addWidget(column_);
+  column_ = layOutFileDetail(*this, makeHeader(), makeGridArea(), inspector_, model_);
 
   observe();
   updateRecords();
@@ -64,9 +55,7 @@ TableFileView::~TableFileView() = default;
 
 QWidget* TableFileView::makeHeader() {
   auto* header = new QWidget;
-  auto* layout = new QVBoxLayout(header);
-  layout->setContentsMargins(14, 14, 14, 14);
-  layout->setSpacing(10);
+  QVBoxLayout* layout = detailHeaderLayout(header);
   layout->addWidget(makeTitleRow());
   layout->addWidget(makeStatistics());
 
@@ -74,7 +63,6 @@ QWidget* TableFileView::makeHeader() {
   slotLayout_ = stack<QVBoxLayout>(slot, 6);
   layout->addWidget(slot);
   addBanners(*layout);
-  header->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
   return header;
 }
 

@@ -69,5 +69,13 @@ function(vx_qt_component target)
   get_target_property(type ${target} TYPE)
   if(NOT type STREQUAL "INTERFACE_LIBRARY")
     set_target_properties(${target} PROPERTIES AUTOMOC ON AUTORCC ON)
+    # moc's dependency file names only the headers it saw last time, so a header added to an
+    # existing build folder would get no moc run: a changed header list forces one.
+    file(GLOB headers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+    string(SHA1 listed "${headers}")
+    if(NOT listed STREQUAL "${VX_MOC_HEADERS_${target}}")
+      file(REMOVE ${CMAKE_CURRENT_BINARY_DIR}/${target}_autogen/timestamp)
+      set(VX_MOC_HEADERS_${target} "${listed}" CACHE INTERNAL "")
+    endif()
   endif()
 endfunction()

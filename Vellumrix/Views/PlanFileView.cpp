@@ -152,7 +152,7 @@ QStackedWidget* PlanFileView::makeContent() {
   chart_ = new GanttView(content_);
   chart_->setPlan(doc_->sharedPlan());
   connect(chart_, &GanttView::taskSelected, this, [this](qint64 task) { doc_->grid()->setSelection(task); });
-  grid_ = new DataGrid(content_);
+  grid_ = new DataGrid(model_.services().executor, content_);
   grid_->setGrid(doc_->grid());
   content_->addWidget(chart_);
   content_->addWidget(grid_);

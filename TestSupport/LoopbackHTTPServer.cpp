@@ -59,8 +59,11 @@ void trickle(QTcpSocket* socket, QByteArray body, std::chrono::milliseconds tick
 
 void answer(QTcpSocket* socket, const HTTPRequest& request, const HTTPResponse& response) {
   if (response.silent) return;
+  const bool bodyless = request.method == "HEAD";
+  // A HEAD answer has no body: its head trickles instead.
+  if (bodyless && response.trickle.count() > 0) return trickle(socket, head(response), response.trickle);
   socket->write(head(response));
-  if (request.method == "HEAD") return socket->disconnectFromHost();
+  if (bodyless) return socket->disconnectFromHost();
   if (response.trickle.count() > 0) return trickle(socket, response.body, response.trickle);
   socket->write(response.body);
   socket->disconnectFromHost();

@@ -28,7 +28,7 @@ struct HTTPResponse {
   QList<QPair<QByteArray, QByteArray>> headers;
   QByteArray body;
   bool contentLength = true;  // false: no length, the body ends when the connection closes
-  // Sends one byte of the body at each tick (zero: everything at once).
+  // Sends one byte of the body at each tick (zero: everything at once); a HEAD answer's head.
   std::chrono::milliseconds trickle{0};
   bool silent = false;  // reads the request and never answers
 };

@@ -19,6 +19,7 @@
 #include "Vellumrix/Shell/Scenes.h"
 #include "Vellumrix/Shell/SingleInstance.h"
 #include "Vellumrix/Shell/Termination.h"
+#include "Vellumrix/Shell/Updater.h"
 #include "Vellumrix/Views/GanttPDF.h"
 #include "Vellumrix/Views/WindowOpening.h"
 
@@ -106,7 +107,7 @@ int VellumrixApp::run(int argc, char** argv) {
   commands = std::make_unique<AppCommands>(
       model, AppCommands::Hooks{.openWindow = [&scenes](std::string_view id) { scenes.open(id); },
                                 .activate = [&scenes] { scenes.activate(); },
-                                .checkForUpdates = [] {},
+                                .checkForUpdates = [] { Updater::shared().checkForUpdates(); },
                                 .openSettings = [&scenes] { scenes.open("settings"); },
                                 .quit = [] { QCoreApplication::quit(); }});
   views::environmentOpenWindow() = [&scenes](std::string_view id) { scenes.open(id); };

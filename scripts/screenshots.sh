@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The real program under Xvfb (1280 × 800, private XDG folders), driven by launches and xdotool,
 # grabbed by vellumrix-grab: empty.png, welcome.png, files.png (a table, an .mpp plan and a
-# broken table), failed.png, card-*.png (information cards), plan-chart.png and plan-tasks.png (a
-# Project XML plan cut short, a task selected), file-menu-en.png, file-menu-es.png, about-en.png
+# broken table), failed.png, card-*.png (information cards), plan-chart.png, plan-tasks.png and
+# plan-pdf.png (a Project XML plan cut short, a task selected, page 1 of its PDF), file-menu-en.png, file-menu-es.png, about-en.png
 # and about-es.png in OUT (default: screenshots/). Every run ends the program with
 # SIGTERM and expects exit status 0.
 # Usage: bash scripts/screenshots.sh [OUT] | --smoke   (--smoke: one launch, a hand-over and
@@ -197,6 +197,16 @@ click "$plan" 330 $((HEIGHT - 190))
 shot plan-chart "$plan"
 click "$plan" $((WIDTH - 280 - 14 - 55)) 70
 shot plan-tasks "$plan"
+# Its Gantt PDF through the toolbar's Export menu (its last item) and the save panel; page 1 as
+# plan-pdf.png, drawn by poppler at one pixel a point.
+click "$plan" $((WIDTH - 187)) 35
+xdotool key Up Return
+sleep 1
+xdotool key ctrl+a
+xdotool type --delay 5 "$work/plan.pdf"
+xdotool key Return
+for _ in $(seq 50); do [ -s "$work/plan.pdf" ] && break; sleep 0.2; done
+pdftoppm -r 72 -png -singlefile -f 1 -l 1 "$work/plan.pdf" "$out/plan-pdf" && echo "  plan-pdf.png"
 stop
 
 # The open File menu and the About panel, for an English and a Spanish user: the program's own

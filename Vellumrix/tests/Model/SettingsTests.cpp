@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <gtest/gtest.h>
 
+#include "TestSupport/ScopedEnv.h"
 #include "Vellumrix/Model/AtomicSave.h"
 #include "Vellumrix/Model/FilePanels.h"
 #include "support/ModelTestSupport.h"
@@ -34,18 +35,7 @@ class ScopedUmask {
   mode_t previous_;
 };
 
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const char* value) : name_(name) {
-    if (const char* old = std::getenv(name)) previous_ = old;
-    value ? ::setenv(name, value, 1) : ::unsetenv(name);
-  }
-  ~ScopedEnv() { previous_ ? ::setenv(name_, previous_->c_str(), 1) : ::unsetenv(name_); }
-
- private:
-  const char* name_;
-  std::optional<std::string> previous_;
-};
+using vx::testing::ScopedEnv;
 
 TEST(SettingsTests, StoredBytesLoadByTheRules) {
   struct Case {

@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "TestSupport/LoopbackHTTPServer.h"
+#include "TestSupport/ScopedEnv.h"
 #include "TestSupport/TempFolder.h"
 #include "UpdateBanner/Engine/FeedEngine.h"
 #include "Vellumrix/Platform/FileUpdateStore.h"
@@ -19,22 +20,11 @@ using Clock = std::chrono::system_clock;
 // The user's configuration folder is a temporary one for the length of a test.
 class ConfigFolder {
  public:
-  ConfigFolder() {
-    if (const char* old = std::getenv("XDG_CONFIG_HOME")) old_ = old;
-    setenv("XDG_CONFIG_HOME", folder_.path().c_str(), 1);
-  }
-  ~ConfigFolder() {
-    if (old_) {
-      setenv("XDG_CONFIG_HOME", old_->c_str(), 1);
-    } else {
-      unsetenv("XDG_CONFIG_HOME");
-    }
-  }
   std::filesystem::path operator/(std::string_view name) const { return folder_ / name; }
 
  private:
   vx::testing::TempFolder folder_;
-  std::optional<std::string> old_;
+  vx::testing::ScopedEnv env_{"XDG_CONFIG_HOME", folder_.path().c_str()};
 };
 
 // What the engine tells the driver, reduced to the steps and the last reply action.

@@ -17,11 +17,14 @@
 #include <QTimer>
 
 #include "TestSupport/LoopbackHTTPServer.h"
+#include "TestSupport/ScopedEnv.h"
+#include "TestSupport/TempFolder.h"
 #include "UpdateBanner/Engine/FeedEngine.h"
 #include "UpdateBanner/Engine/ScriptedEngine.h"
 #include "UpdateBanner/Engine/StandardDriver.h"
 #include "UpdateBanner/UpdateBannerHost.h"
 #include "UpdateBanner/UpdateBannerView.h"
+#include "Vellumrix/BuildSettings.h"
 #include "Vellumrix/Shell/AppCommands.h"
 #include "Vellumrix/Shell/ProgramBundle.h"
 #include "Vellumrix/Shell/Scenes.h"
@@ -220,6 +223,34 @@ TEST_F(UpdaterTest, WithoutAnAddressTheEngineChecksAtOnceAndNothingTouchesTheNet
   EXPECT_EQ(networksMade, 0);
   EXPECT_EQ(&updater->controller().updater(), engine);
   EXPECT_EQ(engine->starts(), 1);
+}
+
+TEST_F(UpdaterTest, TheProgramsEngineWithoutABuiltInAddressMakesNoTrafficAndSaysWhy) {
+  if (!std::string_view(vx::build::updateFeedURL).empty()) GTEST_SKIP() << "this build checks a feed";
+  // The update state would be read from the user's folder: a private one stands in.
+  testing::TempFolder config;
+  const testing::ScopedEnv configHome("XDG_CONFIG_HOME", config.path().c_str());
+  Updater::Services services;
+  services.makeNetwork = [this] {
+    ++networksMade;
+    return std::make_unique<QNetworkAccessManager>();
+  };
+  updater = std::make_unique<Updater>(std::move(services), banner);
+  EXPECT_EQ(updater->controller().updater().feedAddress(), std::nullopt);
+  updater->checkForUpdates();
+  EXPECT_FALSE(updater->checking());
+  auto& standard = dynamic_cast<updateengine::StandardDriver&>(updater->controller().userDriver().standard());
+  ASSERT_NE(standard.window(), nullptr);
+  QStringList texts;
+  for (auto* label : standard.window()->findChildren<QLabel*>()) texts << label->text();
+  EXPECT_TRUE(
+      texts.contains("This copy of Vellumrix doesn’t check for updates itself. New versions come from "
+                     "wherever you installed it."))
+      << texts.join(" | ").toStdString();
+  standard.dismissInstallation();
+  updater.reset();
+  EXPECT_EQ(networksMade, 0);
+  EXPECT_TRUE(std::filesystem::is_empty(config.path()));
 }
 
 TEST_F(UpdaterTest, AlertTextsNameTheProgramFromItsBundle) {

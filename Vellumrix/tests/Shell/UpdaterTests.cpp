@@ -317,18 +317,16 @@ TEST_F(UpdaterTest, TheAlertIsAModalBoxOfPlainTextWithOneOK) {
     const auto buttons = box->buttons();
     ASSERT_EQ(buttons.size(), 1);
     EXPECT_EQ(buttons.front()->text(), "OK");
-    // A picture for people to look at.
-    const QString folder = QDir::current().filePath(QStringLiteral("screenshots"));
-    EXPECT_TRUE(QDir().mkpath(folder) && box->grab().save(QDir(folder).filePath("update-check-alert.png")));
     QTest::mouseClick(buttons.front(), Qt::LeftButton);
   });
   Updater::presentModalAlert("<b>Title</b>", "A <i>message</i>.");
   EXPECT_TRUE(seen);
-  // The real one, as it reads.
+  // A picture for people to look at, of the real one as it reads.
   QTimer::singleShot(0, [] {
     auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
     ASSERT_NE(box, nullptr);
-    box->grab().save(QDir::current().filePath("screenshots/update-check-up-to-date.png"));
+    const QDir folder(QDir::current().filePath("screenshots"));
+    EXPECT_TRUE(folder.mkpath(".") && box->grab().save(folder.filePath("update-check-up-to-date.png")));
     box->accept();
   });
   Updater::presentModalAlert(upToDateTitle,

@@ -90,14 +90,14 @@ void AppModel::exportRows(ExportFormat format) {
                 *destination,
                 static_cast<std::int64_t>(grid->rows().size())};
   setExporting(true);
-  std::shared_ptr<Executor> executor = services_.executor;
+  std::weak_ptr<Executor> executor = services_.executor;
   auto result = std::make_shared<ExportResult>();
   Executor::Job finish = onMain([job, result](AppModel& model) {
     model.finishExport(job.format, job.rowsShown, *result);
   });
-  executor->runInBackground([executor, job, result, finish] {
+  services_.executor->runInBackground([executor, job, result, finish] {
     *result = writeExport(job);
-    executor->postToMain(finish);
+    postToMain(executor, finish);
   });
 }
 

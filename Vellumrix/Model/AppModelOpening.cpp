@@ -99,15 +99,15 @@ void AppModel::continueOpening(const std::shared_ptr<OpenRun>& run) {
       continue;
     }
     setScanning(true);
-    std::shared_ptr<Executor> executor = services_.executor;
+    std::weak_ptr<Executor> executor = services_.executor;
     auto listed = std::make_shared<std::vector<std::filesystem::path>>();
     Executor::Job whenListed = onMain([run, listed, url](AppModel& model) {
       model.setScanning(false);
       model.openListed(run, listed, 0, url);
     });
-    executor->runInBackground([executor, url, listed, reader = services_.fileReader, whenListed] {
+    services_.executor->runInBackground([executor, url, listed, reader = services_.fileReader, whenListed] {
       *listed = listRecognisedFiles(url, reader);
-      executor->postToMain(whenListed);
+      postToMain(executor, whenListed);
     });
     return;
   }

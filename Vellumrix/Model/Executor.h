@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 
 namespace vx {
 
@@ -26,9 +27,16 @@ class Executor {
   // they captured and hand results back with postToMain.
   virtual void runInBackground(Job job) = 0;
 
-  // From now on every post is dropped; waits for the running background jobs to end. The shell
-  // calls it at quit, once no export is running, from the main thread.
+  // From now on every post is dropped, and so are the jobs still waiting (and the model
+  // objects they hold); waits for the running background jobs to end. The shell calls it at
+  // quit, once no export is running, from the main thread.
   virtual void stop() = 0;
 };
+
+// For background jobs, which hold their executor weakly since it holds them: posts `job` to
+// the main thread unless the executor is gone.
+inline void postToMain(const std::weak_ptr<Executor>& executor, Executor::Job job) {
+  if (auto alive = executor.lock()) alive->postToMain(std::move(job));
+}
 
 }  // namespace vx

@@ -113,10 +113,10 @@ void GridState::afterPause(const std::shared_ptr<RefreshTask>& task, Query query
 
 void GridState::compute(const std::shared_ptr<RefreshTask>& task, Query query, SearchIndexTask::Index index) {
   std::weak_ptr<GridState> weak = weak_from_this();
-  std::shared_ptr<Executor> executor = executor_;
+  std::weak_ptr<Executor> executor = executor_;
   executor_->runInBackground([weak, task, executor, query = std::move(query), index = std::move(index)] {
     SharedRows rows = makeSharedRows(computeRows(query, index.get(), task->token()));
-    executor->postToMain([weak, task, rows = std::move(rows)] {
+    postToMain(executor, [weak, task, rows = std::move(rows)] {
       if (task->isCancelled()) return;
       auto grid = weak.lock();
       if (!grid || grid->task_ != task) return;
@@ -152,11 +152,11 @@ std::shared_ptr<SearchIndexTask> GridState::searchIndex() {
   if (indexTask_) return indexTask_;
   auto task = std::make_shared<SearchIndexTask>();
   indexTask_ = task;
-  std::shared_ptr<Executor> executor = executor_;
+  std::weak_ptr<Executor> executor = executor_;
   executor_->runInBackground([task, executor, table = table_] {
     std::optional<SearchIndex> built = SearchIndex::make(*table, task->token());
     SearchIndexTask::Index index = built ? std::make_shared<const SearchIndex>(std::move(*built)) : nullptr;
-    executor->postToMain([task, index = std::move(index)] { task->complete(index); });
+    postToMain(executor, [task, index = std::move(index)] { task->complete(index); });
   });
   return task;
 }

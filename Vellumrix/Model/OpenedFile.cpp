@@ -118,10 +118,10 @@ std::shared_ptr<GridState> OpenedFile::grid() const {
 void OpenedFile::load(std::optional<std::int64_t> codePage, bool showDeleted, std::function<void()> done) {
   std::uint64_t generation = ++loadsStarted_;
   std::weak_ptr<OpenedFile> weak = weak_from_this();
-  std::shared_ptr<Executor> executor = executor_;
+  std::weak_ptr<Executor> executor = executor_;
   executor_->runInBackground([=, url = url_, folder = folder_, reader = reader_] {
     auto loaded = std::make_shared<Loaded>(read(url, folder, codePage, reader));
-    executor->postToMain([weak, generation, loaded, showDeleted, done] {
+    postToMain(executor, [weak, generation, loaded, showDeleted, done] {
       if (auto file = weak.lock()) file->finishLoad(generation, std::move(*loaded), showDeleted);
       if (done) done();
     });

@@ -20,6 +20,7 @@ struct Grid {
   std::shared_ptr<GridState> grid;
   explicit Grid(std::int64_t rows = 100)
       : grid(std::make_shared<GridState>(executor, std::make_shared<GeneratedTable>(rows), allRowsOf(rows))) {}
+  ~Grid() { executor->stop(); }
 };
 
 RecordFilter nameContains(std::string value) {

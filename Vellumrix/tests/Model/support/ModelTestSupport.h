@@ -59,6 +59,8 @@ struct ModelHarness {
   std::unique_ptr<AppModel> model;
 
   explicit ModelHarness(FileReader reader = FileReader::system());
+  // Drops the jobs still waiting: they hold model objects, which hold the executor.
+  ~ModelHarness() { executor->stop(); }
   AppModel::Services services(FileReader reader) const;
 
   // Opens the paths and runs every job (the clock moved as needed) until nothing is left.

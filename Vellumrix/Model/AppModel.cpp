@@ -42,36 +42,36 @@ Executor::Job AppModel::onMain(std::function<void(AppModel&)> job) {
 }
 
 void AppModel::setSelectionID(std::optional<UUID> id) {
-  if (storeChanged(selectionID_, id)) observers_.notify(Property::selectionID);
+  if (storeChanged(selectionID_, id)) notify(Property::selectionID);
 }
 
 void AppModel::setSheet(std::optional<Sheet> sheet) {
-  if (storeChanged(sheet_, sheet)) observers_.notify(Property::sheet);
+  if (storeChanged(sheet_, sheet)) notify(Property::sheet);
 }
 
 void AppModel::setShowInspector(bool show) {
-  if (storeChanged(showInspector_, show)) observers_.notify(Property::showInspector);
+  if (storeChanged(showInspector_, show)) notify(Property::showInspector);
 }
 
 void AppModel::setProblem(std::optional<std::string> problem) {
-  if (storeChanged(problem_, std::move(problem))) observers_.notify(Property::problem);
+  if (storeChanged(problem_, std::move(problem))) notify(Property::problem);
 }
 
 void AppModel::setExportNote(std::optional<std::string> note) {
-  if (storeChanged(exportNote_, std::move(note))) observers_.notify(Property::exportNote);
+  if (storeChanged(exportNote_, std::move(note))) notify(Property::exportNote);
 }
 
 void AppModel::setExporting(bool exporting) {
-  if (storeChanged(exporting_, exporting)) observers_.notify(Property::exporting);
+  if (storeChanged(exporting_, exporting)) notify(Property::exporting);
 }
 
 void AppModel::setScanning(bool scanning) {
-  if (storeChanged(scanning_, scanning)) observers_.notify(Property::scanning);
+  if (storeChanged(scanning_, scanning)) notify(Property::scanning);
 }
 
 void AppModel::setSettings(AppSettings settings) {
   AppSettings previous = settings_;
-  if (storeChanged(settings_, settings)) observers_.notify(Property::settings);
+  if (storeChanged(settings_, settings)) notify(Property::settings);
   if (!(previous == settings)) settings.save(*services_.settingsStore);
   if (previous.askAI != settings.askAI) clearAskedFilters();
 }
@@ -79,7 +79,7 @@ void AppModel::setSettings(AppSettings settings) {
 void AppModel::setAIStatus(ai::AIAvailability status) {
   if (aiStatus_ == status) return;
   aiStatus_ = status;
-  observers_.notify(Property::aiStatus);
+  notify(Property::aiStatus);
   clearAskedFilters();
 }
 

@@ -36,7 +36,21 @@
 
 namespace vx {
 
-class AppModel {
+// The observable properties of the AppModel.
+enum class AppModelProperty {
+  files,
+  selectionID,
+  sheet,
+  showInspector,
+  problem,
+  exportNote,
+  exporting,
+  scanning,
+  settings,
+  aiStatus
+};
+
+class AppModel : public Observable<AppModelProperty> {
  public:
   struct Services {
     std::shared_ptr<Executor> executor;
@@ -49,18 +63,7 @@ class AppModel {
     FileReader fileReader = FileReader::system();
   };
 
-  enum class Property {
-    files,
-    selectionID,
-    sheet,
-    showInspector,
-    problem,
-    exportNote,
-    exporting,
-    scanning,
-    settings,
-    aiStatus
-  };
+  using Property = AppModelProperty;
 
   // No files, nothing selected, no sheet, the inspector shown, no problem or note, settings
   // loaded from the store, the availability read once. Nothing is saved.
@@ -100,12 +103,6 @@ class AppModel {
   const ai::AIAvailability& aiStatus() const { return aiStatus_; }
   void setAIStatus(ai::AIAvailability status);
 
-  Subscription observe(Property property, std::function<void()> callback) const {
-    return observers_.observe(property, std::move(callback));
-  }
-  Subscription observeChanges(std::function<void(Property)> callback) const {
-    return observers_.observeChanges(std::move(callback));
-  }
 
   // The open file whose id is selectionID, or none.
   std::shared_ptr<OpenedFile> selectedFile() const;
@@ -181,7 +178,6 @@ class AppModel {
   bool scanning_ = false;
   AppSettings settings_;
   ai::AIAvailability aiStatus_;
-  ObserverRegistry<Property> observers_;
   std::shared_ptr<AppModel*> lifetime_;
 };
 

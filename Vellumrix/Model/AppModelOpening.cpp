@@ -141,7 +141,7 @@ std::shared_ptr<OpenedFile> AppModel::open(const std::filesystem::path& url,
   file->setFolder(folder);
   filesByURL_.emplace(std::move(key), file);
   files_.push_back(file);
-  observers_.notify(Property::files);
+  notify(Property::files);
   refreshAIStatus();
   bool showDeleted = settings_.showDeleted;
   services_.executor->postToMain([weak = std::weak_ptr<OpenedFile>(file), showDeleted] {
@@ -159,7 +159,7 @@ void AppModel::close(const std::shared_ptr<OpenedFile>& file) {
       it != filesByURL_.end() && it->second->id() == closing->id()) {
     filesByURL_.erase(it);
   }
-  observers_.notify(Property::files);
+  notify(Property::files);
   if (selectionID_ == closing->id()) {
     setSelectionID(files_.empty() ? std::nullopt : std::optional<UUID>(files_.back()->id()));
   }

@@ -46,36 +46,36 @@ void GridState::setBaseRows(SharedRows rows) {
   if (!rows) rows = makeSharedRows({});
   bool changed = !sameRows(baseRows_, rows);
   baseRows_ = std::move(rows);
-  if (changed) observers_.notify(Property::baseRows);
+  if (changed) notify(Property::baseRows);
 }
 
 void GridState::setSearch(std::string search) {
   if (!storeChanged(search_, std::move(search))) return;
   auto keep = weak_from_this().lock();
-  observers_.notify(Property::search);
+  notify(Property::search);
   refresh();
 }
 
 void GridState::setSort(std::optional<GridSort> sort) {
   if (!storeChanged(sort_, std::move(sort))) return;
   auto keep = weak_from_this().lock();
-  observers_.notify(Property::sort);
+  notify(Property::sort);
   refresh();
 }
 
 void GridState::setFilter(std::optional<RecordFilter> filter) {
   if (!storeChanged(filter_, std::move(filter))) return;
   auto keep = weak_from_this().lock();
-  observers_.notify(Property::filter);
+  notify(Property::filter);
   refresh();
 }
 
 void GridState::setSelection(std::optional<std::int64_t> selection) {
-  if (storeChanged(selection_, selection)) observers_.notify(Property::selection);
+  if (storeChanged(selection_, selection)) notify(Property::selection);
 }
 
 void GridState::setWorking(bool working) {
-  if (storeChanged(working_, working)) observers_.notify(Property::working);
+  if (storeChanged(working_, working)) notify(Property::working);
 }
 
 void GridState::refresh() {
@@ -142,9 +142,9 @@ void GridState::complete(SharedRows rows) {
   auto keep = weak_from_this().lock();
   bool changed = !sameRows(rows_, rows);
   rows_ = std::move(rows);
-  if (changed) observers_.notify(Property::rows);
+  if (changed) notify(Property::rows);
   ++version_;
-  observers_.notify(Property::version);
+  notify(Property::version);
   setWorking(false);
 }
 

@@ -71,9 +71,12 @@ class SearchIndexTask {
   std::vector<std::function<void(const Index&)>> waiting_;
 };
 
-class GridState : public std::enable_shared_from_this<GridState> {
+// The observable properties of a GridState.
+enum class GridStateProperty { baseRows, rows, search, sort, filter, selection, working, version };
+
+class GridState : public std::enable_shared_from_this<GridState>, public Observable<GridStateProperty> {
  public:
-  enum class Property { baseRows, rows, search, sort, filter, selection, working, version };
+  using Property = GridStateProperty;
 
   // Tables of more rows than this pause 250 ms before computing, others 60 ms.
   static constexpr std::int64_t shortPauseRowLimit = 20'000;
@@ -125,12 +128,6 @@ class GridState : public std::enable_shared_from_this<GridState> {
   const std::shared_ptr<SearchIndexTask>& indexTask() const { return indexTask_; }
   void cancelTasks();
 
-  Subscription observe(Property property, std::function<void()> callback) const {
-    return observers_.observe(property, std::move(callback));
-  }
-  Subscription observeChanges(std::function<void(Property)> callback) const {
-    return observers_.observeChanges(std::move(callback));
-  }
 
  private:
   struct Query {
@@ -160,7 +157,6 @@ class GridState : public std::enable_shared_from_this<GridState> {
   std::int64_t version_ = 0;
   std::shared_ptr<RefreshTask> task_;
   std::shared_ptr<SearchIndexTask> indexTask_;
-  ObserverRegistry<Property> observers_;
 };
 
 }  // namespace vx

@@ -62,14 +62,11 @@ class ObserverCore : public std::enable_shared_from_this<ObserverCore> {
 
 }  // namespace detail
 
-// The observers of one object, by the object's Property enumeration.
+// What makes a model object observable: its observers, by the object's Property enumeration.
+// The object derives from it and calls notify() after each notifying write.
 template <typename Property>
-class ObserverRegistry {
+class Observable {
  public:
-  ObserverRegistry() : core_(std::make_shared<detail::ObserverCore>()) {}
-  ObserverRegistry(const ObserverRegistry&) = delete;
-  ObserverRegistry& operator=(const ObserverRegistry&) = delete;
-
   // Runs `callback` after every notifying write of `property`.
   Subscription observe(Property property, std::function<void()> callback) const {
     return core_->add(static_cast<int>(property), [callback = std::move(callback)](int) { callback(); });
@@ -78,6 +75,12 @@ class ObserverRegistry {
   Subscription observeChanges(std::function<void(Property)> callback) const {
     return core_->add(-1, [callback = std::move(callback)](int key) { callback(static_cast<Property>(key)); });
   }
+
+ protected:
+  Observable() : core_(std::make_shared<detail::ObserverCore>()) {}
+  Observable(const Observable&) = delete;
+  Observable& operator=(const Observable&) = delete;
+  ~Observable() = default;
 
   void notify(Property property) const { core_->notify(static_cast<int>(property)); }
 

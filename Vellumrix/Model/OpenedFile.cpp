@@ -96,7 +96,7 @@ std::string OpenedFile::baseName(const std::filesystem::path& url) {
 }
 
 void OpenedFile::setFolder(std::optional<std::filesystem::path> folder) {
-  if (storeChanged(folder_, std::move(folder))) observers_.notify(Property::folder);
+  if (storeChanged(folder_, std::move(folder))) notify(Property::folder);
 }
 
 std::shared_ptr<TableDocument> OpenedFile::tableDocument() const {
@@ -133,7 +133,7 @@ void OpenedFile::finishLoad(std::uint64_t generation, Loaded loaded, bool showDe
   if (generation < loadShown_) return;
   loadShown_ = generation;
   auto keep = weak_from_this().lock();
-  if (storeChanged(kind_, loaded.kind)) observers_.notify(Property::kind);
+  if (storeChanged(kind_, loaded.kind)) notify(Property::kind);
   struct Make {
     OpenedFile& file;
     bool showDeleted;
@@ -147,7 +147,7 @@ void OpenedFile::finishLoad(std::uint64_t generation, Loaded loaded, bool showDe
     State operator()(Failed& failed) { return std::move(failed); }
   };
   state_ = std::visit(Make{*this, showDeleted}, loaded.content);
-  observers_.notify(Property::state);
+  notify(Property::state);
 }
 
 OpenedFile::Loaded OpenedFile::read(const std::filesystem::path& url, const std::optional<std::filesystem::path>& folder,

@@ -25,7 +25,10 @@ namespace vx {
 
 using UUID = ai::UUID;
 
-class OpenedFile : public std::enable_shared_from_this<OpenedFile> {
+// The observable properties of a OpenedFile.
+enum class OpenedFileProperty { folder, kind, state };
+
+class OpenedFile : public std::enable_shared_from_this<OpenedFile>, public Observable<OpenedFileProperty> {
  public:
   // The message shown in place of a file that could not be read.
   struct Failed {
@@ -45,7 +48,7 @@ class OpenedFile : public std::enable_shared_from_this<OpenedFile> {
     Content content;
   };
 
-  enum class Property { folder, kind, state };
+  using Property = OpenedFileProperty;
 
   // A fresh id, no folder, the kind unknown, loading. Reads go through `reader`.
   OpenedFile(std::shared_ptr<Executor> executor, std::filesystem::path url, FileReader reader = FileReader::system());
@@ -89,12 +92,6 @@ class OpenedFile : public std::enable_shared_from_this<OpenedFile> {
   // bytes: "Budget.2019.xml" gives "Budget.2019".
   static std::string baseName(const std::filesystem::path& url);
 
-  Subscription observe(Property property, std::function<void()> callback) const {
-    return observers_.observe(property, std::move(callback));
-  }
-  Subscription observeChanges(std::function<void(Property)> callback) const {
-    return observers_.observeChanges(std::move(callback));
-  }
 
  private:
   void finishLoad(std::uint64_t generation, Loaded loaded, bool showDeleted);
@@ -109,7 +106,6 @@ class OpenedFile : public std::enable_shared_from_this<OpenedFile> {
   State state_;
   std::uint64_t loadsStarted_ = 0;
   std::uint64_t loadShown_ = 0;  // the newest load whose result is in `state`
-  ObserverRegistry<Property> observers_;
 };
 
 }  // namespace vx

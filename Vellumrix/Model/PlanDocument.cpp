@@ -19,7 +19,7 @@ PlanDocument::PlanDocument(std::shared_ptr<Executor> executor, ProjectPlan plan)
 }
 
 void PlanDocument::setTab(Tab tab) {
-  if (storeChanged(tab_, tab)) observers_.notify(Property::tab);
+  if (storeChanged(tab_, tab)) notify(Property::tab);
 }
 
 }  // namespace vx

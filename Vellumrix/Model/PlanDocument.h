@@ -12,7 +12,10 @@
 
 namespace vx {
 
-class PlanDocument : public std::enable_shared_from_this<PlanDocument> {
+// The observable properties of a PlanDocument.
+enum class PlanDocumentProperty { tab };
+
+class PlanDocument : public std::enable_shared_from_this<PlanDocument>, public Observable<PlanDocumentProperty> {
  public:
   enum class Tab { gantt, tasks };
   static constexpr std::array<Tab, 2> allTabs = {Tab::gantt, Tab::tasks};
@@ -20,7 +23,7 @@ class PlanDocument : public std::enable_shared_from_this<PlanDocument> {
   static std::string_view rawValue(Tab tab);
   static std::optional<Tab> tabFromRawValue(std::string_view raw);
 
-  enum class Property { tab };
+  using Property = PlanDocumentProperty;
 
   // Titles the plan's columns with planColumnTitles(); the grid shows every task in plan order.
   PlanDocument(std::shared_ptr<Executor> executor, ProjectPlan plan);
@@ -34,18 +37,11 @@ class PlanDocument : public std::enable_shared_from_this<PlanDocument> {
   Tab tab() const { return tab_; }
   void setTab(Tab tab);
 
-  Subscription observe(Property property, std::function<void()> callback) const {
-    return observers_.observe(property, std::move(callback));
-  }
-  Subscription observeChanges(std::function<void(Property)> callback) const {
-    return observers_.observeChanges(std::move(callback));
-  }
 
  private:
   std::shared_ptr<const ProjectPlan> plan_;
   std::shared_ptr<GridState> grid_;
   Tab tab_ = Tab::gantt;
-  ObserverRegistry<Property> observers_;
 };
 
 }  // namespace vx

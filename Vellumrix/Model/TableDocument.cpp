@@ -65,14 +65,14 @@ TableDocument::TableDocument(std::shared_ptr<Executor> executor, LoadedTable loa
 }
 
 void TableDocument::setQuestion(std::string question) {
-  if (storeChanged(question_, std::move(question))) observers_.notify(Property::question);
+  if (storeChanged(question_, std::move(question))) notify(Property::question);
 }
 
 void TableDocument::setShowDeleted(bool showDeleted) {
   if (!storeChanged(showDeleted_, showDeleted)) return;
   auto keep = weak_from_this().lock();
   std::shared_ptr<GridState> grid = grid_;
-  observers_.notify(Property::showDeleted);
+  notify(Property::showDeleted);
   grid->setBaseRows(loaded_.records(showDeleted));
   grid->refresh();
 }

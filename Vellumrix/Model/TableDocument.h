@@ -25,9 +25,12 @@ struct LoadedTable {
   const SharedRows& records(bool includeDeleted) const { return includeDeleted ? allRecords : liveRecords; }
 };
 
-class TableDocument : public std::enable_shared_from_this<TableDocument> {
+// The observable properties of a TableDocument.
+enum class TableDocumentProperty { question, showDeleted };
+
+class TableDocument : public std::enable_shared_from_this<TableDocument>, public Observable<TableDocumentProperty> {
  public:
-  enum class Property { question, showDeleted };
+  using Property = TableDocumentProperty;
 
   TableDocument(std::shared_ptr<Executor> executor, LoadedTable loaded, bool showDeleted);
   TableDocument(const TableDocument&) = delete;
@@ -46,19 +49,12 @@ class TableDocument : public std::enable_shared_from_this<TableDocument> {
   bool showDeleted() const { return showDeleted_; }
   void setShowDeleted(bool showDeleted);
 
-  Subscription observe(Property property, std::function<void()> callback) const {
-    return observers_.observe(property, std::move(callback));
-  }
-  Subscription observeChanges(std::function<void(Property)> callback) const {
-    return observers_.observeChanges(std::move(callback));
-  }
 
  private:
   LoadedTable loaded_;
   std::shared_ptr<GridState> grid_;
   std::string question_;
   bool showDeleted_;
-  ObserverRegistry<Property> observers_;
 };
 
 }  // namespace vx

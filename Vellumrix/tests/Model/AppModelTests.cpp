@@ -241,9 +241,12 @@ TEST(AppModelTests, RefusedReadsComeThroughTheFileReader) {
   writeFile(folder / "refused.dbf", spec.bytes());
 
   FileReader reader = FileReader::system();
+  writeFile(folder / "huge.dbf", spec.bytes());
+  writeFile(folder / "huge.xml", planXML(1));
   auto refuse = [](const fs::path& p) {
     auto name = p.filename().string();
     if (name == "people.dbt" || name == "refused.dbf") throw FileReadError(EACCES, p);
+    if (name == "huge.dbf" || name == "huge.xml") throw std::bad_alloc();
   };
   reader.read = [refuse, read = reader.read](const fs::path& p) {
     refuse(p);
@@ -263,6 +266,13 @@ TEST(AppModelTests, RefusedReadsComeThroughTheFileReader) {
   ASSERT_NE(refused->failure(), nullptr);
   EXPECT_EQ(refused->failure()->message,
             "Vellumrix couldn’t read this file: The file “refused.dbf” couldn’t be read: Permission denied.");
+
+  // Running out of memory is a failed read too, never an escape from the reading thread.
+  for (const char* name : {"huge.dbf", "huge.xml"}) {
+    auto huge = h.openOne(folder / name);
+    ASSERT_NE(huge->failure(), nullptr) << name;
+    EXPECT_EQ(huge->failure()->message, "Vellumrix couldn’t read this file: There isn’t enough memory.");
+  }
 }
 
 TEST(AppModelTests, AReloadKeepsTheOldDocumentUntilTheNewOneAndKeepsAChosenCodePage) {

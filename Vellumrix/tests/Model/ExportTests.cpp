@@ -117,6 +117,20 @@ TEST(ExportTests, EachFormatHoldsTheShownRowsInTheirOrder) {
   EXPECT_EQ(e.h.model->exportNote(), std::nullopt) << "nothing was cut";
 }
 
+TEST(ExportTests, TheProposedNameKeepsThePathsBytesAndTheSheetNameIsDecoded) {
+  Exporting e;
+  fs::path latin1 = e.folder / "caf\xE9.dbf";
+  writeFile(latin1, peopleTable(2));
+  e.h.model->setSelectionID(e.h.openOne(latin1)->id());
+  e.exportTo(ExportFormat::xlsx, e.folder / "out.xlsx");
+  EXPECT_EQ(e.h.panels->requests.back().path, fs::path("caf\xE9.xlsx"));
+  auto book = runCommand("/usr/bin/python3 -c " +
+                         shellQuoted("import sys, openpyxl\nprint(openpyxl.load_workbook(sys.argv[1]).active.title)") +
+                         " " + shellQuoted(e.folder / "out.xlsx"));
+  EXPECT_EQ(book.status, 0) << book.output;
+  EXPECT_EQ(book.output, "caf\uFFFD\n");
+}
+
 TEST(ExportTests, ExportingHoldsFromThePanelsAnswerUntilTheFinish) {
   Exporting e;
   e.h.panels->saveAnswer = e.folder / "a.csv";

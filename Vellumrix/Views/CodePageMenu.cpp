@@ -1,6 +1,7 @@
 #include "Vellumrix/Views/CodePageMenu.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QMenu>
 #include <QStyleOptionToolButton>
 #include <QStylePainter>
@@ -25,11 +26,15 @@ CodePageMenu::CodePageMenu(std::shared_ptr<OpenedFile> file, std::int64_t curren
   setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
 
   auto* menu = new QMenu(this);
+  // One page of many: the current one marked, as a choice among the others.
+  auto* pages = new QActionGroup(menu);
+  pages->setExclusionPolicy(QActionGroup::ExclusionPolicy::Exclusive);
   for (const CodePage& page : CodePage::all()) {
     QAction* item = menu->addAction(QString::fromStdString(displayName(page)));
     item->setData(QVariant::fromValue(static_cast<qlonglong>(page.number)));
     item->setCheckable(true);
     item->setChecked(page.number == current);
+    pages->addAction(item);
     // Choosing the page the table is read in reads it again too.
     connect(item, &QAction::triggered, this, [&model, file, number = page.number] { model.reload(file, number); });
   }

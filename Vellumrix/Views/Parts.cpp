@@ -57,10 +57,10 @@ QSize Chip::sizeHint() const {
 }
 
 QSize Chip::minimumSizeHint() const {
+  // Short labels ("dBase III", "Read-only") stay whole; a long one is cut past this.
+  constexpr int wholeUpTo = 120;
   const QSize full = sizeHint();
-  const int symbolWidth = symbol_.empty() ? 0 : chipSymbolSide() + chipSpacing;
-  const int ellipsis = QFontMetrics(font()).horizontalAdvance(QStringLiteral("…"));
-  return {std::min(full.width(), 2 * chipPaddingX + symbolWidth + ellipsis * 3), full.height()};
+  return {std::min(full.width(), wholeUpTo), full.height()};
 }
 
 void Chip::changeEvent(QEvent* event) {
@@ -153,6 +153,7 @@ StatCard::StatCard(const QString& title, const QString& value, std::string_view 
   layout->setSpacing(4);
 
   auto* label = new QWidget(this);
+  label_ = label;
   auto* labelRow = new QHBoxLayout(label);
   labelRow->setContentsMargins(0, 0, 0, 0);
   labelRow->setSpacing(4);
@@ -189,6 +190,12 @@ void StatCard::setTint(Tint tint) {
   update();
 }
 
+int StatCard::comfortableWidth() const {
+  const QMargins margins = layout()->contentsMargins();
+  const int value = static_cast<int>(std::ceil(value_->sizeHint().width() * valueScale));
+  return margins.left() + margins.right() + std::max(label_->sizeHint().width(), value);
+}
+
 void StatCard::updateAccessibleName() { setAccessibleName(title_ + QStringLiteral(", ") + value_->text()); }
 
 void StatCard::paintEvent(QPaintEvent*) {
@@ -199,6 +206,78 @@ void StatCard::paintEvent(QPaintEvent*) {
   painter.setPen(QPen(views::color(tint_, palette(), 0.18), 1));
   painter.setBrush(Qt::NoBrush);
   painter.drawRoundedRect(card, 10, 10);
+}
+
+// MARK: StatRow
+
+StatRow::StatRow(int spacing, QWidget* parent) : QWidget(parent), spacing_(spacing) {
+  QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+  policy.setHeightForWidth(true);
+  setSizePolicy(policy);
+}
+
+void StatRow::addCard(StatCard* card) {
+  card->setParent(this);
+  cards_.push_back(card);
+  card->show();
+  updateGeometry();
+}
+
+int StatRow::columnsAt(int width) const {
+  int comfortable = 0;
+  for (const StatCard* card : cards_) comfortable = std::max(comfortable, card->comfortableWidth());
+  int columns = std::max<int>(1, static_cast<int>(cards_.size()));
+  while (columns > 1 && columns * comfortable + (columns - 1) * spacing_ > width) --columns;
+  return columns;
+}
+
+int StatRow::cardHeight() const {
+  int height = 0;
+  for (const StatCard* card : cards_) height = std::max(height, card->sizeHint().height());
+  return height;
+}
+
+int StatRow::heightForWidth(int width) const {
+  if (cards_.empty()) return 0;
+  const int columns = columnsAt(width);
+  const int rows = (static_cast<int>(cards_.size()) + columns - 1) / columns;
+  return rows * cardHeight() + (rows - 1) * spacing_;
+}
+
+QSize StatRow::sizeHint() const {
+  int width = 0;
+  for (const StatCard* card : cards_) width += card->sizeHint().width();
+  width += std::max<int>(0, static_cast<int>(cards_.size()) - 1) * spacing_;
+  return {width, cardHeight()};
+}
+
+QSize StatRow::minimumSizeHint() const {
+  int width = 0;
+  for (const StatCard* card : cards_) width = std::max(width, card->minimumSizeHint().width());
+  return {width, cardHeight()};
+}
+
+void StatRow::resizeEvent(QResizeEvent*) { arrange(); }
+
+bool StatRow::event(QEvent* event) {
+  // A card's value or font changed: its comfortable width may have too.
+  if (event->type() == QEvent::LayoutRequest) {
+    updateGeometry();
+    arrange();
+  }
+  return QWidget::event(event);
+}
+
+void StatRow::arrange() {
+  if (cards_.empty()) return;
+  const int columns = columnsAt(width());
+  const int cardWidth = (width() - (columns - 1) * spacing_) / columns;
+  const int height = cardHeight();
+  for (std::size_t i = 0; i < cards_.size(); ++i) {
+    const int row = static_cast<int>(i) / columns;
+    const int column = static_cast<int>(i) % columns;
+    cards_[i]->setGeometry(column * (cardWidth + spacing_), row * (height + spacing_), cardWidth, height);
+  }
 }
 
 // MARK: Banner

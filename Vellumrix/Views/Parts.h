@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "Vellumrix/Views/Look.h"
 
@@ -96,6 +97,10 @@ class StatCard : public QWidget {
   // A long value shrinks to this share of its size before it is cut.
   static constexpr qreal valueScale = 0.7;
 
+  // The narrowest width that shows the title whole and the value at its smallest size uncut
+  // (an accessory may be cut).
+  int comfortableWidth() const;
+
  protected:
   void paintEvent(QPaintEvent* event) override;
 
@@ -104,8 +109,40 @@ class StatCard : public QWidget {
 
   QString title_;
   Tint tint_;
+  QWidget* label_;
   ShrinkingLabel* value_;
   QWidget* accessory_;
+};
+
+// Statistic cards side by side, all of one width; in a window too narrow to show each card's
+// title whole they wrap onto more rows instead of cutting every title.
+class StatRow : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit StatRow(int spacing, QWidget* parent = nullptr);
+
+  // The row takes ownership of the card.
+  void addCard(StatCard* card);
+  const std::vector<StatCard*>& cards() const { return cards_; }
+  // How many cards stand side by side at a width.
+  int columnsAt(int width) const;
+
+  bool hasHeightForWidth() const override { return true; }
+  int heightForWidth(int width) const override;
+  QSize sizeHint() const override;
+  QSize minimumSizeHint() const override;
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+  bool event(QEvent* event) override;
+
+ private:
+  int cardHeight() const;
+  void arrange();
+
+  int spacing_;
+  std::vector<StatCard*> cards_;
 };
 
 // A notice: a tinted symbol, a text that wraps onto as many lines as it needs and, with an

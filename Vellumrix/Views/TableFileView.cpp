@@ -75,14 +75,16 @@ QWidget* TableFileView::makeTitleRow() {
   layout->addWidget(new Chip(text("Read-only"), Tint::secondary, "lock", row));
   layout->addStretch(1);
   search_ = new SearchField(gridSearch(doc_->grid()), text("Search records"), row);
-  search_->setFixedWidth(240);
+  // 240 wide; in a narrow window it gives way before the chips are cut.
+  search_->setMaximumWidth(240);
+  search_->setMinimumWidth(140);
+  search_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
   layout->addWidget(search_);
   return row;
 }
 
 QWidget* TableFileView::makeStatistics() {
-  auto* row = new QWidget;
-  auto* layout = stack<QHBoxLayout>(row, 10);
+  auto* row = new StatRow(10);
   const DBFTable& table = doc_->table();
 
   cards_.push_back(new StatCard(text("Records"), QString(), "list.number", Tint::accent, nullptr, row));
@@ -103,7 +105,7 @@ QWidget* TableFileView::makeStatistics() {
   auto* menu = new CodePageMenu(file_, table.codePage(), table.codePageSource(), model_);
   cards_.push_back(new StatCard(text("Code page"), codePageCardText(table.codePage()), "character.book.closed",
                                 Tint::accent, menu, row));
-  for (StatCard* card : cards_) layout->addWidget(card, 1);
+  for (StatCard* card : cards_) row->addCard(card);
   return row;
 }
 

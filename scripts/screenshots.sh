@@ -3,7 +3,8 @@
 # grabbed by vellumrix-grab: empty.png, welcome.png, files.png (a table, an .mpp plan and a
 # broken table), failed.png, card-*.png (information cards), plan-chart.png, plan-tasks.png and
 # plan-pdf.png (a Project XML plan cut short, a task selected, page 1 of its PDF), file-menu-en.png, file-menu-es.png, about-en.png
-# and about-es.png in OUT (default: screenshots/). Every run ends the program with
+# and about-es.png, table-w1.png, table-code-page-menu.png, table-no-matches.png and
+# table-damaged.png in OUT (default: screenshots/). Every run ends the program with
 # SIGTERM and expects exit status 0.
 # Usage: bash scripts/screenshots.sh [OUT] | --smoke   (--smoke: one launch, a hand-over and
 # the clean exit, into a scratch folder; scripts/test.sh runs it)
@@ -224,3 +225,38 @@ for language in en es; do
   stop
 done
 export LANG=en_US.UTF-8 LANGUAGE=en_US
+
+# The table view: w1 (a million records, made by vellumrix-bench) scrolled to its middle with a
+# record inspected, the code page menu open (the whole screen: the menu reaches below the
+# window), a search that matches nothing, and a table whose memo file is missing and whose
+# header promises more records than it holds. Points are those of the 1000 × 660 window beside
+# the 250-wide file list, with the inspector at its 280 at the right.
+cmake --build "$build" -j "${JOBS:-3}" --target vellumrix-bench >/dev/null
+"$build/bench/vellumrix-bench" generate w1 "$files/w1.dbf"
+python3 - "$files" <<'PY'
+import os, struct, sys
+fields = [("NAME", "C", 20), ("NOTES", "M", 10)]
+header = struct.pack("<BBBBIHH20x", 0x83, 99, 3, 2, 5, 32 + 32 * len(fields) + 1, 31)
+descriptors = b"".join(n.encode().ljust(11, b"\0") + k.encode() + bytes(4) + bytes([l, 0]) + bytes(14) for n, k, l in fields)
+records = b"".join(b" " + n.ljust(20) + str(b).rjust(10).encode() for n, b in [(b"Harbour works", 1), (b"Mill lease", 2)])
+open(os.path.join(sys.argv[1], "ledger.dbf"), "wb").write(header + descriptors + b"\r" + records + b"\x1a")
+PY
+start "$files/w1.dbf"
+table=$(window w1.dbf)
+sleep 2  # the million records are read
+eval "$(xdotool getwindowgeometry --shell "$table")"
+xdotool mousemove --window "$table" $((WIDTH - 292)) $((HEIGHT - 190)) click 2  # the grid's scroll bar
+sleep 0.5
+click "$table" 380 $((HEIGHT - 260))
+shot table-w1 "$table"
+click "$table" 480 241  # the Code page card's menu
+"$grab" "$out/table-code-page-menu.png" 0 0 1280 800 && echo "  table-code-page-menu.png"
+xdotool key Escape
+click "$table" $((WIDTH - 280 - 14 - 75)) 76  # the search field
+xdotool type --delay 30 "zzqqxx"
+sleep 1.5
+shot table-no-matches "$table"
+"$program" "$files/ledger.dbf"
+shot table-damaged "$(window ledger.dbf)"
+stop
+

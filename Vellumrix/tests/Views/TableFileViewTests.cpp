@@ -404,5 +404,19 @@ TEST(SharedViews, ChipCardAndBannerShowTheirTextsAsGiven) {
   saveGrab(banner, "banner-wrapping");
 }
 
+TEST(SharedViews, StatisticsWrapOntoMoreRowsRatherThanCutTheirTitles) {
+  StatRow row(10);
+  for (const char* title : {"Records", "Fields", "Deleted", "Last updated", "Code page"}) {
+    row.addCard(new StatCard(QString::fromUtf8(title), QStringLiteral("1,000"), "calendar", Tint::accent));
+  }
+  EXPECT_EQ(row.columnsAt(2000), 5);
+  EXPECT_EQ(row.heightForWidth(2000), row.sizeHint().height());
+  const int narrow = 400;
+  EXPECT_LT(row.columnsAt(narrow), 5);
+  EXPECT_GT(row.heightForWidth(narrow), row.heightForWidth(2000));
+  showAt(row, narrow, row.heightForWidth(narrow));
+  for (const StatCard* card : row.cards()) EXPECT_GE(card->width(), card->comfortableWidth());
+}
+
 }  // namespace
 }  // namespace vx::views

@@ -156,6 +156,15 @@ TEST_F(TableViewTest, HeaderFactsShowInTheCardsAndChips) {
   }
 }
 
+TEST_F(TableViewTest, TheMemoChipFollowsTheHeaderNotTheFilesBesideTheTable) {
+  writeFile(app.folder / "PLAIN.DBT", std::string(512, '\0'));
+  writeFile(app.folder / "PLAIN.DBF", dbfBytes({{"NAME", 'C', 10}}, {{"Ann"}}));
+  file = app.model->open(app.folder / "PLAIN.DBF", app.folder.path());
+  app.settle();
+  rebuild();
+  for (Chip* chip : view->findChildren<Chip*>()) EXPECT_NE(chip->text(), "Memo fields");
+}
+
 TEST_F(TableViewTest, UTF8CodePageShowsItsWholeName) {
   writeFile(app.folder / "CPG.cpg", "UTF-8");
   writeFile(app.folder / "CPG.DBF", dbfBytes({{"NAME", 'C', 10}}, {{"Zoë"}}));
@@ -325,6 +334,13 @@ TEST_F(TableViewTest, SelectingARowInspectsItAndTheInspectorFollowsTheModelFlag)
   app.settle();
   EXPECT_EQ(view->inspector()->title(), "Record 5");
   EXPECT_EQ(view->inspector()->valueTexts(), (QStringList{"name4", "Town4"}));
+
+  // A search that hides the record leaves no row selected, and the record in the inspector.
+  QTest::keyClicks(view->searchField(), "name2");
+  app.settle();
+  EXPECT_TRUE(grid.selectionModel()->selectedRows().isEmpty());
+  EXPECT_EQ(doc->grid()->selection(), 4);
+  EXPECT_EQ(view->inspector()->title(), "Record 5");
 
   app.model->setShowInspector(false);
   EXPECT_FALSE(view->inspectorColumn()->isInspectorShown());

@@ -13,7 +13,7 @@ namespace {
 
 // Opening a listed folder appends its files in slices, so the main thread is never held for
 // long even by a folder of ten thousand files.
-constexpr std::size_t filesPerMainJob = 128;
+constexpr std::size_t filesPerMainJob = 16;
 
 constexpr std::array<std::string_view, 13> companionExtensions = {
     "dbt", "fpt", "smt", "cdx", "mdx", "ndx", "ntx", "idx", "cpg", "ldb", "laccdb", "bak", "tbk"};

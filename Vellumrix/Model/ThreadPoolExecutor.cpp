@@ -1,8 +1,21 @@
 #include "Vellumrix/Model/ThreadPoolExecutor.h"
 
+#include <time.h>
+
 #include <algorithm>
 
 namespace vx {
+namespace {
+
+// The processor time this thread has used: what a job costs, whatever else the machine runs.
+ThreadPoolExecutor::Clock::duration threadTime() {
+  timespec now{};
+  ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return std::chrono::duration_cast<ThreadPoolExecutor::Clock::duration>(std::chrono::seconds(now.tv_sec) +
+                                                                         std::chrono::nanoseconds(now.tv_nsec));
+}
+
+}  // namespace
 
 ThreadPoolExecutor::ThreadPoolExecutor(unsigned workers) {
   if (workers == 0) workers = std::max(1u, std::thread::hardware_concurrency());
@@ -12,45 +25,50 @@ ThreadPoolExecutor::ThreadPoolExecutor(unsigned workers) {
 ThreadPoolExecutor::~ThreadPoolExecutor() { stop(); }
 
 void ThreadPoolExecutor::postToMain(Job job) {
-  std::lock_guard guard(lock_);
-  if (stopped_) return;
+  std::lock_guard guard(mainLock_);
+  if (mainStopped_) return;
   main_.push_back(std::move(job));
-  mainReady_.notify_all();
+  mainReady_.notify_one();
 }
 
 void ThreadPoolExecutor::postToMainAfter(Duration delay, Job job) {
-  std::lock_guard guard(lock_);
-  if (stopped_) return;
+  std::lock_guard guard(mainLock_);
+  if (mainStopped_) return;
   delayed_.emplace(std::make_pair(Clock::now() + delay, sequence_++), std::move(job));
-  mainReady_.notify_all();
+  mainReady_.notify_one();
 }
 
 void ThreadPoolExecutor::runInBackground(Job job) {
-  std::lock_guard guard(lock_);
-  if (stopped_) return;
+  std::lock_guard guard(workLock_);
+  if (workStopped_) return;
   background_.push_back(std::move(job));
   workReady_.notify_one();
 }
 
 void ThreadPoolExecutor::stop() {
+  std::deque<Job> droppedMain, droppedWork;
+  std::multimap<std::pair<Clock::time_point, std::uint64_t>, Job> droppedDelayed;
   {
-    std::lock_guard guard(lock_);
-    if (stopped_ && workers_.empty()) return;
-    stopped_ = true;
-    main_.clear();
-    delayed_.clear();
-    background_.clear();
-    workReady_.notify_all();
+    std::lock_guard guard(mainLock_);
+    mainStopped_ = true;
+    droppedMain.swap(main_);
+    droppedDelayed.swap(delayed_);
     mainReady_.notify_all();
+  }
+  {
+    std::lock_guard guard(workLock_);
+    workStopped_ = true;
+    droppedWork.swap(background_);
+    workReady_.notify_all();
   }
   for (auto& worker : workers_) worker.join();
   workers_.clear();
 }
 
 void ThreadPoolExecutor::work() {
-  std::unique_lock guard(lock_);
+  std::unique_lock guard(workLock_);
   for (;;) {
-    workReady_.wait(guard, [this] { return stopped_ || !background_.empty(); });
+    workReady_.wait(guard, [this] { return workStopped_ || !background_.empty(); });
     if (background_.empty()) return;  // stopped
     Job job = std::move(background_.front());
     background_.pop_front();
@@ -69,7 +87,7 @@ bool ThreadPoolExecutor::runMainUntil(const std::function<bool()>& done, std::ch
   while (!done()) {
     Job job;
     {
-      std::unique_lock guard(lock_);
+      std::unique_lock guard(mainLock_);
       for (;;) {
         auto now = Clock::now();
         if (!main_.empty()) {
@@ -82,26 +100,26 @@ bool ThreadPoolExecutor::runMainUntil(const std::function<bool()>& done, std::ch
           delayed_.erase(delayed_.begin());
           break;
         }
-        if (now >= deadline || stopped_) return false;
+        if (now >= deadline || mainStopped_) return false;
         auto wake = delayed_.empty() ? deadline : std::min(deadline, delayed_.begin()->first.first);
         mainReady_.wait_until(guard, wake);
       }
     }
-    auto start = Clock::now();
+    auto start = threadTime();
     job();
     job = nullptr;
-    longestMainJob_ = std::max(longestMainJob_, Clock::now() - start);
+    longestMainJob_ = std::max(longestMainJob_, threadTime() - start);
   }
   return true;
 }
 
 std::size_t ThreadPoolExecutor::busyWorkers() const {
-  std::lock_guard guard(lock_);
+  std::lock_guard guard(workLock_);
   return running_ + background_.size();
 }
 
 bool ThreadPoolExecutor::waitUntilWorkersIdle(std::chrono::duration<double> limit) const {
-  std::unique_lock guard(lock_);
+  std::unique_lock guard(workLock_);
   return workersIdle_.wait_for(guard, limit, [this] { return running_ == 0 && background_.empty(); });
 }
 

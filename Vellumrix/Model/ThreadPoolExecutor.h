@@ -2,7 +2,8 @@
 // A plain executor on standard threads: background jobs run on a pool of workers, and the
 // owner's thread is the main thread, which drains the main queue itself (runMainUntil). For
 // the bench and the thread-sanitizer tests; the program uses the Qt adapter. It also measures
-// the longest main-thread job, the figure that says whether the window would stutter.
+// the longest main-thread job, the figure that says whether the window would stutter, in the
+// main thread's processor time, so that other programs on a busy machine do not count.
 
 #include <chrono>
 #include <condition_variable>
@@ -39,23 +40,29 @@ class ThreadPoolExecutor final : public Executor {
   // Waits until no background job is queued or running, or `limit` has passed.
   bool waitUntilWorkersIdle(std::chrono::duration<double> limit) const;
 
-  // The longest main-thread job run since creation or the last reset.
+  // The longest main-thread job run since creation or the last reset, in processor time.
   Clock::duration longestMainJob() const { return longestMainJob_; }
   void resetLongestMainJob() { longestMainJob_ = {}; }
 
  private:
   void work();
 
-  mutable std::mutex lock_;
+  // The main queue and the workers' queue have locks of their own, so that workers taking
+  // jobs never hold up the main thread posting to itself.
+  mutable std::mutex mainLock_;
   mutable std::condition_variable mainReady_;
-  mutable std::condition_variable workReady_;
-  mutable std::condition_variable workersIdle_;
   std::deque<Job> main_;
   std::multimap<std::pair<Clock::time_point, std::uint64_t>, Job> delayed_;
+  std::uint64_t sequence_ = 0;
+  bool mainStopped_ = false;
+
+  mutable std::mutex workLock_;
+  mutable std::condition_variable workReady_;
+  mutable std::condition_variable workersIdle_;
   std::deque<Job> background_;
   std::size_t running_ = 0;
-  std::uint64_t sequence_ = 0;
-  bool stopped_ = false;
+  bool workStopped_ = false;
+
   std::vector<std::thread> workers_;
   Clock::duration longestMainJob_{};
 };

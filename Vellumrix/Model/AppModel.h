@@ -16,6 +16,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -102,7 +103,12 @@ class AppModel : public Observable<AppModelProperty> {
   // asked filters of open tables.
   const ai::AIAvailability& aiStatus() const { return aiStatus_; }
   void setAIStatus(ai::AIAvailability status);
+  // Reads the availability again and stores it when it changed.
+  void refreshAIStatus();
 
+  // Requested at quit: a question in flight ends at once instead of at its time limit.
+  std::stop_token questionStop() const { return questionStop_.get_token(); }
+  void stopQuestions() { questionStop_.request_stop(); }
 
   // The open file whose id is selectionID, or none.
   std::shared_ptr<OpenedFile> selectedFile() const;
@@ -162,7 +168,6 @@ class AppModel : public Observable<AppModelProperty> {
   void clearAskedFilters();
   void setExporting(bool exporting);
   void setScanning(bool scanning);
-  void refreshAIStatus();
   // A main-thread job that runs only while this model exists.
   Executor::Job onMain(std::function<void(AppModel&)> job);
 
@@ -178,6 +183,7 @@ class AppModel : public Observable<AppModelProperty> {
   bool scanning_ = false;
   AppSettings settings_;
   ai::AIAvailability aiStatus_;
+  std::stop_source questionStop_;
   std::shared_ptr<AppModel*> lifetime_;
 };
 

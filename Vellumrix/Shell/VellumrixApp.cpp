@@ -70,6 +70,8 @@ std::vector<std::filesystem::path> argumentPaths(int argc, const char* const* ar
 }
 
 void finishRunning(AppModel& model, Executor& executor) {
+  // A question would hold the executor's stop for up to its time limit.
+  model.stopQuestions();
   while (model.exporting()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
   executor.stop();
 }

@@ -29,8 +29,8 @@ std::vector<std::filesystem::path> argumentPaths(int argc, const char* const* ar
 // What a later launch asked for: its files opened, or a reopen.
 void handleMessage(const InstanceMessage& message, AppDelegate& delegate, Scenes& scenes);
 
-// After the event loop: it keeps running until no export is under way, then the executor stops
-// (later posts dropped, background work joined).
+// After the event loop: questions in flight are stopped, the loop keeps running until no export
+// is under way, then the executor stops (later posts dropped, background work joined).
 void finishRunning(AppModel& model, Executor& executor);
 
 }  // namespace vx::shell

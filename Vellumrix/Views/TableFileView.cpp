@@ -9,9 +9,11 @@
 #include "Vellumrix/Model/AppModel.h"
 #include "Vellumrix/Model/Localization.h"
 #include "Vellumrix/Model/UserTexts.h"
+#include "Vellumrix/Views/AskBar.h"
 #include "Vellumrix/Views/CodePageMenu.h"
 #include "Vellumrix/Views/ContentUnavailableView.h"
 #include "Vellumrix/Views/DataGrid.h"
+#include "Vellumrix/Views/FilterLine.h"
 #include "Vellumrix/Views/Look.h"
 #include "Vellumrix/Views/Parts.h"
 #include "Vellumrix/Views/RecordInspector.h"
@@ -208,33 +210,27 @@ void TableFileView::updateAskSlot() {
   // the filter itself.
   const bool filterMoved = slot == AskSlot::filterLine && grid.filter() != slotFilter_;
   if (slot == slot_ && !filterMoved) return;
-  delete slotWidget_;
-  slotWidget_ = nullptr;
+  // Gone later in this turn: this runs inside model writes that the old widget's own buttons
+  // and actions make.
+  if (slotWidget_ != nullptr) {
+    slotLayout_->removeWidget(slotWidget_);
+    slotWidget_->hide();
+    slotWidget_->deleteLater();
+    slotWidget_ = nullptr;
+  }
   slot_ = slot;
   slotFilter_ = slot == AskSlot::filterLine ? grid.filter() : std::nullopt;
   QWidget* holder = slotLayout_->parentWidget();
   if (slot == AskSlot::askBar) {
-    slotWidget_ = makeAskBar(doc_, model_, holder);
+    slotWidget_ = new AskBar(doc_, model_, holder);
   } else if (slot == AskSlot::filterLine) {
-    slotWidget_ = makeFilterLine(*grid.filter(), doc_->table().columns(), doc_->grid(), holder);
+    slotWidget_ = new FilterLine(*grid.filter(), doc_->table().columns(), doc_->grid(), holder);
   }
-  if (slotWidget_) slotLayout_->addWidget(slotWidget_);
-  holder->setVisible(slotWidget_ && !slotWidget_->isHidden());
-}
-
-QWidget* TableFileView::makeAskBar(const std::shared_ptr<TableDocument>&, AppModel&, QWidget* parent) {
-  auto* standIn = new QWidget(parent);
-  standIn->setObjectName(QStringLiteral("AskBar"));
-  standIn->hide();
-  return standIn;
-}
-
-QWidget* TableFileView::makeFilterLine(const RecordFilter&, const std::vector<ColumnInfo>&,
-                                       const std::shared_ptr<GridState>&, QWidget* parent) {
-  auto* standIn = new QWidget(parent);
-  standIn->setObjectName(QStringLiteral("FilterLine"));
-  standIn->hide();
-  return standIn;
+  if (slotWidget_) {
+    slotLayout_->addWidget(slotWidget_);
+    slotWidget_->show();
+  }
+  holder->setVisible(slotWidget_ != nullptr);
 }
 
 }  // namespace vx::views

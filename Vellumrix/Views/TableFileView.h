@@ -79,11 +79,6 @@ class TableFileView : public QWidget {
   void updateAskSlot();
   void updateShowDeleted();
 
-  // The ask bar and the filter line come from their own view files; these hold their place.
-  static QWidget* makeAskBar(const std::shared_ptr<TableDocument>& doc, AppModel& model, QWidget* parent);
-  static QWidget* makeFilterLine(const RecordFilter& filter, const std::vector<ColumnInfo>& columns,
-                                 const std::shared_ptr<GridState>& grid, QWidget* parent);
-
   std::shared_ptr<OpenedFile> file_;
   std::shared_ptr<TableDocument> doc_;
   AppModel& model_;

@@ -140,7 +140,7 @@ TEST_F(Application, EachSceneHasOneWindowAndTheMainWindowGoesWhenClosed) {
   EXPECT_FALSE(scenes.hasVisibleWindow());
 }
 
-TEST_F(Application, QuittingWaitsForTheExportThenStopsTheExecutor) {
+TEST_F(Application, QuittingStopsQuestionsWaitsForTheExportThenStopsTheExecutor) {
   harness.open({table("a.dbf", 5)});
   harness.panels->saveAnswer = folder / "a.csv";
   harness.model->exportRows(ExportFormat::csv);
@@ -151,6 +151,7 @@ TEST_F(Application, QuittingWaitsForTheExportThenStopsTheExecutor) {
   EXPECT_FALSE(harness.model->exporting());
   EXPECT_TRUE(harness.executor->isStopped());
   EXPECT_TRUE(fs::exists(folder / "a.csv"));
+  EXPECT_TRUE(harness.model->questionStop().stop_requested()) << "a question does not hold the quit";
 }
 
 TEST(Arguments, AreAbsolutePathsKeptAsBytes) {

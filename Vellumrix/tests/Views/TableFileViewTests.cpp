@@ -14,9 +14,11 @@
 #include <QTimer>
 
 #include "Vellumrix/Model/UserTexts.h"
+#include "Vellumrix/Views/AskBar.h"
 #include "Vellumrix/Views/CodePageMenu.h"
 #include "Vellumrix/Views/ContentUnavailableView.h"
 #include "Vellumrix/Views/DataGrid.h"
+#include "Vellumrix/Views/FilterLine.h"
 #include "Vellumrix/Views/Parts.h"
 #include "Vellumrix/Views/RecordInspector.h"
 #include "Vellumrix/Views/SearchField.h"
@@ -293,11 +295,11 @@ TEST_F(TableViewTest, TheSlotFollowsTheSettingsTheModelAndTheFilter) {
   EXPECT_EQ(view->currentAskSlot(), TableFileView::AskSlot::none) << "the model is unavailable here";
   doc->grid()->setFilter(RecordFilter{{{0, RecordFilter::Op::contains, "name1", std::nullopt}}, true});
   EXPECT_EQ(view->currentAskSlot(), TableFileView::AskSlot::filterLine);
-  EXPECT_EQ(view->askSlotWidget()->objectName(), "FilterLine");
+  EXPECT_NE(qobject_cast<FilterLine*>(view->askSlotWidget()), nullptr);
   app.ai->current = ai::AIAvailability::available();
   app.model->setAIStatus(ai::AIAvailability::available());
   EXPECT_EQ(view->currentAskSlot(), TableFileView::AskSlot::askBar);
-  EXPECT_EQ(view->askSlotWidget()->objectName(), "AskBar");
+  EXPECT_NE(qobject_cast<AskBar*>(view->askSlotWidget()), nullptr);
   AppSettings off = app.model->settings();
   off.askAI = false;
   app.model->setSettings(off);

@@ -15,7 +15,10 @@ function(vx_component target)
 endfunction()
 
 # Every *Tests.cpp in a folder becomes its own test program linked to LIBS, so a
-# component's tests build without the rest of the tree.
+# component's tests build without the rest of the tree. The folder's support/*.cpp are compiled
+# once, into objects its programs share (vx_test_support_target names them for other folders):
+# an object library, not a static one, so a support file that only registers something at start
+# is still linked in.
 function(vx_test_folder folder)
   cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
   if(NOT VELLUMRIX_TESTS)
@@ -24,18 +27,49 @@ function(vx_test_folder folder)
   vx_test_pch()
   file(GLOB tests CONFIGURE_DEPENDS ${folder}/*Tests.cpp)
   file(GLOB support CONFIGURE_DEPENDS ${folder}/support/*.cpp)
+  file(GLOB support_headers CONFIGURE_DEPENDS ${folder}/support/*.h)
+  set(libs ${ARG_LIBS} vx_test_support GTest::gtest GTest::gmock GTest::gtest_main)
+  if(support)
+    vx_test_support_target(${folder} support_target)
+    add_library(${support_target} OBJECT ${support} ${support_headers})
+    target_include_directories(${support_target} PUBLIC ${PROJECT_SOURCE_DIR} ${folder})
+    target_link_libraries(${support_target} PUBLIC ${libs})
+    vx_test_build_settings(${support_target} ${support} ${support_headers})
+    set(libs ${support_target})
+  endif()
   foreach(test ${tests})
     get_filename_component(name ${test} NAME_WE)
-    add_executable(${name} ${test} ${support})
+    add_executable(${name} ${test})
     target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR} ${folder})
-    target_link_libraries(${name} PRIVATE ${ARG_LIBS} vx_test_support GTest::gtest GTest::gmock GTest::gtest_main)
-    vx_test_definitions(${name})
-    # Qt's targets add -fPIC; a header precompiled with other code-model flags would be refused.
-    target_compile_options(${name} PRIVATE -fPIC)
-    target_precompile_headers(${name} REUSE_FROM vx_test_pch)
+    target_link_libraries(${name} PRIVATE ${libs})
+    vx_test_build_settings(${name} ${test})
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
       PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
   endforeach()
+endfunction()
+
+# The library that holds a test folder's support/*.cpp.
+function(vx_test_support_target folder out)
+  file(RELATIVE_PATH relative ${PROJECT_SOURCE_DIR} ${folder})
+  string(MAKE_C_IDENTIFIER "${relative}" id)
+  set(${out} vx_support_${id} PARENT_SCOPE)
+endfunction()
+
+# What every test object shares: the definitions, the precompiled GoogleTest header, and moc
+# only where a source declares a QObject (a moc step per program costs more than its compile).
+function(vx_test_build_settings target)
+  vx_test_definitions(${target})
+  # Qt's targets add -fPIC; a header precompiled with other code-model flags would be refused.
+  target_compile_options(${target} PRIVATE -fPIC)
+  target_precompile_headers(${target} REUSE_FROM vx_test_pch)
+  set(moc OFF)
+  foreach(source ${ARGN})
+    file(STRINGS ${source} qobject REGEX "Q_OBJECT|Q_GADGET|#include \".*\\.moc\"")
+    if(qobject)
+      set(moc ON)
+    endif()
+  endforeach()
+  set_target_properties(${target} PROPERTIES AUTOMOC ${moc})
 endfunction()
 
 function(vx_test_definitions target)

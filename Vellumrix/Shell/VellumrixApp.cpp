@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <clocale>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "Sillwork/MainBundle.h"
@@ -48,13 +49,24 @@ int handOverToRunningInstance(const InstanceAddress& address, const std::vector<
 
 }  // namespace
 
+// The locale the environment asks numbers in, by the C library's order of precedence.
+std::string requestedNumericLocale() {
+  for (const char* variable : {"LC_ALL", "LC_NUMERIC", "LANG"}) {
+    const char* value = std::getenv(variable);
+    if (value != nullptr && *value != '\0') return value;
+  }
+  return "C";
+}
+
 void useUserLocales() {
   const char* chosen = std::setlocale(LC_ALL, "");
   if (chosen == nullptr) std::setlocale(LC_ALL, "C");
-  // Numbers are what ICU formats for the user: grouping follows the numeric locale.
+  // Numbers are what ICU formats for the user: grouping follows the numeric locale. ICU carries
+  // its own locale data, so a locale the C library lacks still groups as the user asked.
   const char* numeric = std::setlocale(LC_NUMERIC, nullptr);
+  const std::string name = chosen != nullptr && numeric != nullptr ? numeric : requestedNumericLocale();
   UErrorCode status = U_ZERO_ERROR;
-  uloc_setDefault(icuLocaleName(numeric ? numeric : "C").c_str(), &status);
+  uloc_setDefault(icuLocaleName(name).c_str(), &status);
 }
 
 std::vector<std::filesystem::path> argumentPaths(int argc, const char* const* argv) {

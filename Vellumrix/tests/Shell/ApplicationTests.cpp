@@ -2,12 +2,16 @@
 // what a later launch's message does, the quit that waits for an export, and the Qt services.
 #include <gtest/gtest.h>
 
+#include <unicode/locid.h>
+
 #include <QMainWindow>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 #include <atomic>
+#include <clocale>
 #include <csignal>
+#include <cstdlib>
 #include <thread>
 
 #include "Vellumrix/Model/Localization.h"
@@ -160,6 +164,19 @@ TEST(Arguments, AreAbsolutePathsKeptAsBytes) {
   ASSERT_EQ(paths.size(), 2u);
   EXPECT_EQ(paths[0], fs::current_path() / "rel/\xE9.dbf");
   EXPECT_EQ(paths[1], fs::path("/abs/x.xml"));
+}
+
+TEST(UserLocales, NumbersFollowTheAskedLocaleEvenWhereTheCLibraryLacksIt) {
+  // Indian grouping, from a locale no setup here generates: only ICU's own data can give it.
+  const std::string saved = icu::Locale::getDefault().getName();
+  unsetenv("LC_ALL");
+  unsetenv("LC_NUMERIC");
+  setenv("LANG", "en_IN.UTF-8", 1);
+  useUserLocales();
+  EXPECT_STREQ(icu::Locale::getDefault().getName(), "en_IN");
+  UErrorCode status = U_ZERO_ERROR;
+  icu::Locale::setDefault(icu::Locale(saved.c_str()), status);
+  std::setlocale(LC_ALL, "C");
 }
 
 TEST(TerminationSignals, TurnSigtermIntoAnEvent) {

@@ -1,27 +1,15 @@
-// Every test program of the engine runs inside a QApplication, with no proxy between it and the
-// loopback server.
-#include <gtest/gtest.h>
-
-#include <QApplication>
 #include <QNetworkProxy>
+
+#include "TestSupport/QtTestApplication.h"
 
 namespace {
 
-class QtEnvironment : public ::testing::Environment {
- public:
-  void SetUp() override {
-    static int argc = 1;
-    static char name[] = "UpdateEngineTests";
-    static char* argv[] = {name, nullptr};
-    app_ = new QApplication(argc, argv);
-    QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy);
-  }
-  void TearDown() override { delete app_; }
-
- private:
-  QApplication* app_ = nullptr;
+// Nothing stands between the engine and the loopback server.
+class EngineTestApplication : public vx::testing::QtTestApplication {
+ protected:
+  void afterApplication() override { QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy); }
 };
 
-const auto* const environment = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
+[[maybe_unused]] const auto* const environment = ::testing::AddGlobalTestEnvironment(new EngineTestApplication);
 
 }  // namespace

@@ -190,13 +190,14 @@ for card in "Northwind.mdb:card-access" "Budget plan.mpp:card-mpp" "Evening News
   shot "${card##*:}" "$(window "${card%%:*}")"
 done
 # The plan: a task picked on the chart (its name column starts right of the 250-wide file list),
-# then the task table; the picker's second half ends where the inspector column begins.
+# then the task table; the picker's second half ends where the inspector column begins, on a line
+# of its own below the chips at this width.
 "$program" "$files/Office move.xml"
 plan=$(window "Office move.xml")
 eval "$(xdotool getwindowgeometry --shell "$plan")"
 click "$plan" 330 $((HEIGHT - 190))
 shot plan-chart "$plan"
-click "$plan" $((WIDTH - 280 - 14 - 55)) 70
+click "$plan" $((WIDTH - 280 - 14 - 55)) 103
 shot plan-tasks "$plan"
 # Its Gantt PDF through the toolbar's Export menu (its last item) and the save panel; page 1 as
 # plan-pdf.png, drawn by poppler at one pixel a point.

@@ -280,6 +280,74 @@ void StatRow::arrange() {
   }
 }
 
+// MARK: Split row
+
+SplitRow::SplitRow(QWidget* leading, QWidget* trailing, int spacing, QWidget* parent)
+    : QWidget(parent), leading_(leading), trailing_(trailing), spacing_(spacing) {
+  leading_->setParent(this);
+  trailing_->setParent(this);
+  QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+  policy.setHeightForWidth(true);
+  setSizePolicy(policy);
+}
+
+// A long name need not keep the trailing part off the line: past its first 160 pixels it elides.
+int SplitRow::leadingWidthWanted() const {
+  return std::min(leading_->sizeHint().width(), leading_->minimumSizeHint().width() + 160);
+}
+
+// The trailing part as wide as its widest: a search field of at most 200 pixels gets all 200.
+int SplitRow::trailingWidthWanted() const {
+  const int hint = trailing_->sizeHint().width();
+  if (trailing_->layout() == nullptr) return hint;
+  const int widest = trailing_->layout()->maximumSize().width();
+  return widest >= QWIDGETSIZE_MAX / 2 ? hint : std::max(hint, widest);
+}
+
+bool SplitRow::fitsOnOneLineAt(int width) const {
+  return leadingWidthWanted() + spacing_ + trailingWidthWanted() <= width;
+}
+
+int SplitRow::heightForWidth(int width) const {
+  const int leading = leading_->sizeHint().height();
+  const int trailing = trailing_->sizeHint().height();
+  return fitsOnOneLineAt(width) ? std::max(leading, trailing) : leading + spacing_ + trailing;
+}
+
+QSize SplitRow::sizeHint() const {
+  return {leading_->sizeHint().width() + spacing_ + trailingWidthWanted(),
+          std::max(leading_->sizeHint().height(), trailing_->sizeHint().height())};
+}
+
+QSize SplitRow::minimumSizeHint() const {
+  return {std::max(leading_->minimumSizeHint().width(), trailing_->minimumSizeHint().width()),
+          std::max(leading_->minimumSizeHint().height(), trailing_->minimumSizeHint().height())};
+}
+
+void SplitRow::resizeEvent(QResizeEvent*) { arrange(); }
+
+bool SplitRow::event(QEvent* event) {
+  if (event->type() == QEvent::LayoutRequest) {
+    updateGeometry();
+    arrange();
+  }
+  return QWidget::event(event);
+}
+
+void SplitRow::arrange() {
+  const int w = width();
+  const QSize trailing(std::min(w, trailingWidthWanted()), trailing_->sizeHint().height());
+  const int leadingHeight = leading_->sizeHint().height();
+  if (fitsOnOneLineAt(w)) {
+    const int line = std::max(leadingHeight, trailing.height());
+    leading_->setGeometry(0, (line - leadingHeight) / 2, w - spacing_ - trailing.width(), leadingHeight);
+    trailing_->setGeometry(w - trailing.width(), (line - trailing.height()) / 2, trailing.width(), trailing.height());
+  } else {
+    leading_->setGeometry(0, 0, w, leadingHeight);
+    trailing_->setGeometry(w - trailing.width(), leadingHeight + spacing_, trailing.width(), trailing.height());
+  }
+}
+
 // MARK: Banner
 
 Banner::Banner(const QString& text, std::string_view symbol, Tint tint, std::optional<Action> action, QWidget* parent)

@@ -145,6 +145,36 @@ class StatRow : public QWidget {
   std::vector<StatCard*> cards_;
 };
 
+// A leading part and a trailing part on one line; in a window too narrow for both, the trailing
+// part moves onto a second line at the right rather than push itself out of sight.
+class SplitRow : public QWidget {
+  Q_OBJECT
+
+ public:
+  SplitRow(QWidget* leading, QWidget* trailing, int spacing, QWidget* parent = nullptr);
+
+  // Whether both parts stand on one line at a width.
+  bool fitsOnOneLineAt(int width) const;
+
+  bool hasHeightForWidth() const override { return true; }
+  int heightForWidth(int width) const override;
+  QSize sizeHint() const override;
+  QSize minimumSizeHint() const override;
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+  bool event(QEvent* event) override;
+
+ private:
+  int leadingWidthWanted() const;
+  int trailingWidthWanted() const;
+  void arrange();
+
+  QWidget* leading_;
+  QWidget* trailing_;
+  int spacing_;
+};
+
 // A notice: a tinted symbol, a text that wraps onto as many lines as it needs and, with an
 // action, a small button on the text's first line. Pressing the button runs the action at once.
 class Banner : public QWidget {

@@ -76,23 +76,26 @@ QWidget* PlanFileView::makeHeader() {
 }
 
 QWidget* PlanFileView::makeTitleRow() {
-  auto* row = new QWidget;
-  auto* layout = stack<QHBoxLayout>(row, 8);
-  layout->addWidget(new Chip(uiText("Project XML"), Tint::teal, "chart.bar.doc.horizontal", row));
-  layout->addWidget(new Chip(uiText("Read-only"), Tint::secondary, "lock", row));
+  auto* leading = new QWidget;
+  auto* layout = stack<QHBoxLayout>(leading, 8);
+  layout->addWidget(new Chip(uiText("Project XML"), Tint::teal, "chart.bar.doc.horizontal", leading));
+  layout->addWidget(new Chip(uiText("Read-only"), Tint::secondary, "lock", leading));
   const std::string& name = doc_->plan().name;
   if (!name.empty()) {
-    name_ = new ShrinkingLabel(qtext(name), 1.0, row);
+    name_ = new ShrinkingLabel(qtext(name), 1.0, leading);
     name_->setFont(views::font(TextStyle::headline));
     layout->addWidget(name_, 1);
+  } else {
+    layout->addStretch(1);
   }
-  layout->addStretch(name.empty() ? 1 : 0);
-  layout->addWidget(makePicker(row));
-  search_ = new TaskSearchField(gridSearch(doc_->grid()), uiText("Search tasks"), row);
+  auto* trailing = new QWidget;
+  auto* controls = stack<QHBoxLayout>(trailing, 8);
+  controls->addWidget(makePicker(trailing));
+  search_ = new TaskSearchField(gridSearch(doc_->grid()), uiText("Search tasks"), trailing);
   search_->setMinimumWidth(120);
   search_->setMaximumWidth(200);
-  layout->addWidget(search_);
-  return row;
+  controls->addWidget(search_);
+  return new SplitRow(leading, trailing, 8);
 }
 
 // Two exclusive buttons side by side, as one control named "View".
@@ -117,8 +120,7 @@ QFrame* PlanFileView::makePicker(QWidget* parent) {
 }
 
 QWidget* PlanFileView::makeStatistics() {
-  auto* row = new QWidget;
-  auto* layout = stack<QHBoxLayout>(row, 10);
+  auto* row = new StatRow(10);
   const Statistics s = statistics(doc_->plan());
   cards_ = {
       new StatCard(uiText("Tasks"), s.tasks, "checklist", Tint::accent, nullptr, row),
@@ -128,7 +130,7 @@ QWidget* PlanFileView::makeStatistics() {
                    row),
       new StatCard(uiText("Milestones"), s.milestones, "diamond", Tint::accent, nullptr, row),
   };
-  for (StatCard* card : cards_) layout->addWidget(card, 1);
+  for (StatCard* card : cards_) row->addCard(card);
   return row;
 }
 

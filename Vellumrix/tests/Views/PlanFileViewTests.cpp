@@ -38,7 +38,11 @@ class PlanFileViewTest : public ::testing::Test {
   }
 
   void click(QWidget* widget, QPoint at) { QTest::mouseClick(widget, Qt::LeftButton, {}, at); }
-  void click(QAbstractButton* button) { QTest::mouseClick(button, Qt::LeftButton); }
+  // The header's rows answer a field shown or hidden on the turns after the click.
+  void click(QAbstractButton* button) {
+    QTest::mouseClick(button, Qt::LeftButton);
+    for (int turn = 0; turn < 3; ++turn) QApplication::processEvents();
+  }
   void clickChartRow(std::int64_t task) {
     GanttView& chart = *view->chart();
     click(chart.viewport(), {400, int(chart.rowRect(task).center().y())});
@@ -51,7 +55,8 @@ class PlanFileViewTest : public ::testing::Test {
 
 QStringList chipTexts(PlanFileView& view) {
   QStringList texts;
-  for (Chip* chip : view.picker()->parentWidget()->findChildren<Chip*>(Qt::FindDirectChildrenOnly)) {
+  // The title row holds the chips and the name before the picker and the search field.
+  for (Chip* chip : view.picker()->parentWidget()->parentWidget()->findChildren<Chip*>()) {
     texts << chip->text();
   }
   return texts;
@@ -110,6 +115,29 @@ TEST_F(PlanFileViewTest, APlanWithoutANameShowsNoNameLabel) {
   PlanFileView& v = show(*plan);
   EXPECT_EQ(v.nameLabel(), nullptr);
   EXPECT_TRUE(pickerAtTheEnd(v));
+}
+
+TEST_F(PlanFileViewTest, InANarrowWindowThePickerAndSearchMoveBelowAndTheCardsWrap) {
+  PlanFileView& v = show(*testing::officeMovePlan());
+  click(v.tabButton(Tab::tasks));
+  const auto insideView = [&](QWidget* w) {
+    const QRect area(w->mapTo(&v, QPoint(0, 0)), w->size());
+    return v.rect().contains(area);
+  };
+  v.resize(430, 640);
+  for (int turn = 0; turn < 4; ++turn) QApplication::processEvents();
+  EXPECT_TRUE(insideView(v.picker()));
+  EXPECT_TRUE(insideView(v.searchField()));
+  EXPECT_GT(v.picker()->mapTo(&v, QPoint(0, 0)).y(), v.nameLabel()->mapTo(&v, QPoint(0, 0)).y())
+      << "the controls take a line of their own";
+  EXPECT_FALSE(v.nameLabel()->isElided());
+  for (int i = 0; i < 5; ++i) EXPECT_TRUE(insideView(v.card(i))) << v.card(i)->title().toStdString();
+
+  v.resize(1000, 640);
+  for (int turn = 0; turn < 4; ++turn) QApplication::processEvents();
+  EXPECT_EQ(v.picker()->mapTo(&v, QPoint(0, 0)).y(), v.searchField()->mapTo(&v, QPoint(0, 0)).y());
+  EXPECT_LT(v.picker()->mapTo(&v, QPoint(0, 0)).y(), v.card(0)->mapTo(&v, QPoint(0, 0)).y())
+      << "wide again, one line";
 }
 
 TEST(PlanStatistics, CardsOfTheWholePlan) {

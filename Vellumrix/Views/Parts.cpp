@@ -208,13 +208,28 @@ void StatCard::paintEvent(QPaintEvent*) {
   painter.drawRoundedRect(card, 10, 10);
 }
 
-// MARK: StatRow
+// MARK: Arranging widget
 
-StatRow::StatRow(int spacing, QWidget* parent) : QWidget(parent), spacing_(spacing) {
+ArrangingWidget::ArrangingWidget(QWidget* parent) : QWidget(parent) {
   QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
   policy.setHeightForWidth(true);
   setSizePolicy(policy);
 }
+
+void ArrangingWidget::resizeEvent(QResizeEvent*) { arrange(); }
+
+bool ArrangingWidget::event(QEvent* event) {
+  // A child's text or font changed: the size it asks for may have too.
+  if (event->type() == QEvent::LayoutRequest) {
+    updateGeometry();
+    arrange();
+  }
+  return QWidget::event(event);
+}
+
+// MARK: StatRow
+
+StatRow::StatRow(int spacing, QWidget* parent) : ArrangingWidget(parent), spacing_(spacing) {}
 
 void StatRow::addCard(StatCard* card) {
   card->setParent(this);
@@ -257,17 +272,6 @@ QSize StatRow::minimumSizeHint() const {
   return {width, cardHeight()};
 }
 
-void StatRow::resizeEvent(QResizeEvent*) { arrange(); }
-
-bool StatRow::event(QEvent* event) {
-  // A card's value or font changed: its comfortable width may have too.
-  if (event->type() == QEvent::LayoutRequest) {
-    updateGeometry();
-    arrange();
-  }
-  return QWidget::event(event);
-}
-
 void StatRow::arrange() {
   if (cards_.empty()) return;
   const int columns = columnsAt(width());
@@ -283,12 +287,9 @@ void StatRow::arrange() {
 // MARK: Split row
 
 SplitRow::SplitRow(QWidget* leading, QWidget* trailing, int spacing, QWidget* parent)
-    : QWidget(parent), leading_(leading), trailing_(trailing), spacing_(spacing) {
+    : ArrangingWidget(parent), leading_(leading), trailing_(trailing), spacing_(spacing) {
   leading_->setParent(this);
   trailing_->setParent(this);
-  QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-  policy.setHeightForWidth(true);
-  setSizePolicy(policy);
 }
 
 // A long name need not keep the trailing part off the line: past its first 160 pixels it elides.
@@ -322,16 +323,6 @@ QSize SplitRow::sizeHint() const {
 QSize SplitRow::minimumSizeHint() const {
   return {std::max(leading_->minimumSizeHint().width(), trailing_->minimumSizeHint().width()),
           std::max(leading_->minimumSizeHint().height(), trailing_->minimumSizeHint().height())};
-}
-
-void SplitRow::resizeEvent(QResizeEvent*) { arrange(); }
-
-bool SplitRow::event(QEvent* event) {
-  if (event->type() == QEvent::LayoutRequest) {
-    updateGeometry();
-    arrange();
-  }
-  return QWidget::event(event);
 }
 
 void SplitRow::arrange() {

@@ -114,9 +114,23 @@ class StatCard : public QWidget {
   QWidget* accessory_;
 };
 
+// A widget that places its children itself, again whenever it is resized or a child's size
+// hint changes, and whose height follows its width.
+class ArrangingWidget : public QWidget {
+ public:
+  explicit ArrangingWidget(QWidget* parent = nullptr);
+
+  bool hasHeightForWidth() const override { return true; }
+
+ protected:
+  virtual void arrange() = 0;
+  void resizeEvent(QResizeEvent* event) override;
+  bool event(QEvent* event) override;
+};
+
 // Statistic cards side by side, all of one width; in a window too narrow to show each card's
 // title whole they wrap onto more rows instead of cutting every title.
-class StatRow : public QWidget {
+class StatRow : public ArrangingWidget {
   Q_OBJECT
 
  public:
@@ -128,18 +142,13 @@ class StatRow : public QWidget {
   // How many cards stand side by side at a width.
   int columnsAt(int width) const;
 
-  bool hasHeightForWidth() const override { return true; }
   int heightForWidth(int width) const override;
   QSize sizeHint() const override;
   QSize minimumSizeHint() const override;
 
- protected:
-  void resizeEvent(QResizeEvent* event) override;
-  bool event(QEvent* event) override;
-
  private:
   int cardHeight() const;
-  void arrange();
+  void arrange() override;
 
   int spacing_;
   std::vector<StatCard*> cards_;
@@ -147,7 +156,7 @@ class StatRow : public QWidget {
 
 // A leading part and a trailing part on one line; in a window too narrow for both, the trailing
 // part moves onto a second line at the right rather than push itself out of sight.
-class SplitRow : public QWidget {
+class SplitRow : public ArrangingWidget {
   Q_OBJECT
 
  public:
@@ -156,19 +165,14 @@ class SplitRow : public QWidget {
   // Whether both parts stand on one line at a width.
   bool fitsOnOneLineAt(int width) const;
 
-  bool hasHeightForWidth() const override { return true; }
   int heightForWidth(int width) const override;
   QSize sizeHint() const override;
   QSize minimumSizeHint() const override;
 
- protected:
-  void resizeEvent(QResizeEvent* event) override;
-  bool event(QEvent* event) override;
-
  private:
   int leadingWidthWanted() const;
   int trailingWidthWanted() const;
-  void arrange();
+  void arrange() override;
 
   QWidget* leading_;
   QWidget* trailing_;

@@ -18,6 +18,7 @@
 namespace vx::views {
 namespace {
 
+using testing::near;
 using testing::planOf;
 using testing::planTask;
 using testing::planTime;
@@ -120,16 +121,6 @@ TEST_F(GanttPDFTest, PageWidthsFollowThePlansOwnDates) {
     READ_WITH(info, "pdfinfo", "-f", "1", "-l", "9", arg(pdf));
     EXPECT_EQ(pageSizes(info), std::vector<QSize>{c.page}) << c.what;
   }
-}
-
-// Near a colour: rasterising leaves a point or two.
-::testing::AssertionResult near(const QColor& actual, const QColor& expected, int tolerance = 3) {
-  if (std::abs(actual.red() - expected.red()) <= tolerance &&
-      std::abs(actual.green() - expected.green()) <= tolerance &&
-      std::abs(actual.blue() - expected.blue()) <= tolerance) {
-    return ::testing::AssertionSuccess();
-  }
-  return ::testing::AssertionFailure() << actual.name().toStdString() << " is not " << expected.name().toStdString();
 }
 
 TEST_F(GanttPDFTest, PagePixelsWhereTheGeometryPutsThem) {

@@ -18,6 +18,7 @@
 namespace vx::views {
 namespace {
 
+using testing::near;
 using testing::planOf;
 using testing::planTask;
 using testing::planTime;
@@ -58,16 +59,6 @@ Picture draw(const ProjectPlan& plan, std::optional<std::int64_t> selection = st
   p.translate(0, header);
   painter.drawRows(p, 0, plan.rowCount(), selection, 0, width);
   return picture;
-}
-
-// Near a colour: antialiasing and alpha rounding leave a point or two.
-::testing::AssertionResult near(const QColor& actual, const QColor& expected, int tolerance = 3) {
-  if (std::abs(actual.red() - expected.red()) <= tolerance &&
-      std::abs(actual.green() - expected.green()) <= tolerance &&
-      std::abs(actual.blue() - expected.blue()) <= tolerance) {
-    return ::testing::AssertionSuccess();
-  }
-  return ::testing::AssertionFailure() << actual.name().toStdString() << " is not " << expected.name().toStdString();
 }
 
 QColor over(const QColor& top, double opacity, const QColor& below = Qt::white) {

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <cstdlib>
 
 namespace vx::testing {
 
@@ -30,6 +31,15 @@ void saveGrab(QWidget& widget, const QString& name) {
   // Scroll areas show or hide their bars on a queued call.
   QApplication::processEvents();
   widget.grab().save(QDir(folder).filePath(name + QStringLiteral(".png")));
+}
+
+::testing::AssertionResult near(const QColor& actual, const QColor& expected, int tolerance) {
+  if (std::abs(actual.red() - expected.red()) <= tolerance &&
+      std::abs(actual.green() - expected.green()) <= tolerance &&
+      std::abs(actual.blue() - expected.blue()) <= tolerance) {
+    return ::testing::AssertionSuccess();
+  }
+  return ::testing::AssertionFailure() << actual.name().toStdString() << " is not " << expected.name().toStdString();
 }
 
 }  // namespace vx::testing

@@ -2,6 +2,9 @@
 // What the views' tests share: an application model on the manual executor with every service
 // faked, tables written to a private folder, and grabs of what the user would see.
 
+#include <gtest/gtest.h>
+
+#include <QColor>
 #include <QString>
 #include <QWidget>
 #include <filesystem>
@@ -41,5 +44,8 @@ struct AppHarness {
 void showAt(QWidget& widget, int width, int height);
 // Saves what the widget shows as NAME.png in the folder named by VX_SCREENSHOTS, when set.
 void saveGrab(QWidget& widget, const QString& name);
+// Whether a colour is within a few points of another in each channel, as antialiasing, alpha
+// rounding and rasterising leave it.
+::testing::AssertionResult near(const QColor& actual, const QColor& expected, int tolerance = 3);
 
 }  // namespace vx::testing

@@ -12,6 +12,7 @@
 #include "Vellumrix/Model/AppModel.h"
 #include "Vellumrix/Views/FilterLine.h"
 #include "Vellumrix/Views/Look.h"
+#include "Vellumrix/Views/NextTurn.h"
 #include "Vellumrix/Views/Symbols.h"
 #include "Vellumrix/Views/Texts.h"
 
@@ -134,12 +135,7 @@ void AskBar::showState() {
 // A new line for each filter. The old one goes later in this turn: its own button may be what
 // changed the filter.
 void AskBar::showFilterLine() {
-  if (line_ != nullptr) {
-    layout_->removeWidget(line_);
-    line_->hide();
-    line_->deleteLater();
-    line_ = nullptr;
-  }
+  removeLater(*layout_, line_);
   const std::optional<RecordFilter>& filter = doc_->grid()->filter();
   if (!filter) return;
   line_ = new FilterLine(*filter, doc_->table().columns(), doc_->grid(), this);

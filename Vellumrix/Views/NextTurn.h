@@ -3,7 +3,9 @@
 // then. Model observers run inside the model's writes and a folder brings thousands of them:
 // views answer them this way, once per turn, and never open a dialog inside a write.
 
+#include <QLayout>
 #include <QObject>
+#include <QWidget>
 #include <functional>
 #include <utility>
 
@@ -31,5 +33,16 @@ class NextTurn {
   std::function<void()> action_;
   bool scheduled_ = false;
 };
+
+// Takes the widget out of its layout and out of sight now and destroys it later in this turn:
+// the write being answered may have come from the widget's own button. Leaves `widget` null.
+template <typename Widget>
+void removeLater(QLayout& layout, Widget*& widget) {
+  if (widget == nullptr) return;
+  layout.removeWidget(widget);
+  widget->hide();
+  widget->deleteLater();
+  widget = nullptr;
+}
 
 }  // namespace vx::views

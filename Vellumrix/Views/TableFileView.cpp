@@ -15,6 +15,7 @@
 #include "Vellumrix/Views/DataGrid.h"
 #include "Vellumrix/Views/FilterLine.h"
 #include "Vellumrix/Views/Look.h"
+#include "Vellumrix/Views/NextTurn.h"
 #include "Vellumrix/Views/Parts.h"
 #include "Vellumrix/Views/RecordInspector.h"
 #include "Vellumrix/Views/SearchField.h"
@@ -212,12 +213,7 @@ void TableFileView::updateAskSlot() {
   if (slot == slot_ && !filterMoved) return;
   // Gone later in this turn: this runs inside model writes that the old widget's own buttons
   // and actions make.
-  if (slotWidget_ != nullptr) {
-    slotLayout_->removeWidget(slotWidget_);
-    slotWidget_->hide();
-    slotWidget_->deleteLater();
-    slotWidget_ = nullptr;
-  }
+  removeLater(*slotLayout_, slotWidget_);
   slot_ = slot;
   slotFilter_ = slot == AskSlot::filterLine ? grid.filter() : std::nullopt;
   QWidget* holder = slotLayout_->parentWidget();

@@ -1,38 +1,17 @@
 // Getting data out: exports of the rows a grid shows, Copy Row and the Gantt chart PDF.
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <memory>
 
 #include "TextKit/Text.h"
 #include "Vellumrix/Model/AppModel.h"
 #include "Vellumrix/Model/AtomicSave.h"
 #include "Vellumrix/Model/Localization.h"
-#include "Vellumrix/Model/TemporaryFolder.h"
 #include "Vellumrix/Model/UserTexts.h"
-#include "VellumrixKit/DBF/FileReadError.h"
 #include "VellumrixKit/Export/SQLiteExport.h"
 #include "VellumrixKit/Export/TableExport.h"
 
 namespace vx {
 namespace {
-
-// Copies a file into `out` a slice at a time, never holding it whole.
-void copyInto(const std::filesystem::path& file, AtomicFile& out) {
-  int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) throw FileReadError(errno, file);
-  std::unique_ptr<int, void (*)(int*)> closer(&fd, [](int* f) { ::close(*f); });
-  auto slice = std::make_unique<char[]>(1 << 20);
-  for (;;) {
-    ssize_t got = ::read(fd, slice.get(), 1 << 20);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) throw FileReadError(errno, file);
-    if (got == 0) return;
-    out.write(std::string_view(slice.get(), static_cast<std::size_t>(got)));
-  }
-}
 
 std::int64_t writeFile(const AppModel::ExportJob& job) {
   switch (job.format) {
@@ -41,17 +20,14 @@ std::int64_t writeFile(const AppModel::ExportJob& job) {
       saveAtomically(job.destination, workbook.data.view());
       return workbook.cutCells;
     }
-    case ExportFormat::csv:
-      saveAtomically(job.destination, TableExport::csv(*job.table, *job.rows).view());
-      return 0;
+    case ExportFormat::csv: saveAtomically(job.destination, TableExport::csv(*job.table, *job.rows).view()); return 0;
     case ExportFormat::sqlite: break;
   }
-  // The database is built in a private folder, removed on every path, then copied into place.
-  TemporaryFolder folder;
-  std::filesystem::path database = folder.path() / (UUID::random().text() + ".sqlite");
-  SQLiteExport::write(*job.table, *job.rows, job.name, database);
+  // The library writes the database straight into the temporary file beside the destination:
+  // a copy made elsewhere first would write every byte twice, and past the memory the system
+  // lets wait for the disk, twice as slowly.
   AtomicFile out(job.destination);
-  copyInto(database, out);
+  SQLiteExport::write(*job.table, *job.rows, job.name, out.temporaryPath());
   out.commit();
   return 0;
 }
@@ -92,9 +68,8 @@ void AppModel::exportRows(ExportFormat format) {
   setExporting(true);
   std::weak_ptr<Executor> executor = services_.executor;
   auto result = std::make_shared<ExportResult>();
-  Executor::Job finish = onMain([job, result](AppModel& model) {
-    model.finishExport(job.format, job.rowsShown, *result);
-  });
+  Executor::Job finish =
+      onMain([job, result](AppModel& model) { model.finishExport(job.format, job.rowsShown, *result); });
   services_.executor->runInBackground([executor, job, result, finish] {
     *result = writeExport(job);
     postToMain(executor, finish);

@@ -257,11 +257,21 @@ namespace {
 // Writes the database once with the text columns given. When `watch` is set and a number turns
 // out to need a text column, stops before stepping that row and gives the position in `rows`
 // from which the text columns are still unknown.
+// A regular file is emptied rather than removed, so that a caller holding it open (a temporary
+// file to sync and rename, say) still holds the file the database is written to.
+void startEmpty(const std::filesystem::path& path) {
+  std::error_code error;
+  if (std::filesystem::symlink_status(path, error).type() == std::filesystem::file_type::regular) {
+    std::filesystem::resize_file(path, 0, error);
+    if (!error) return;
+  }
+  std::filesystem::remove(path, error);
+}
+
 std::optional<std::size_t> writeOnce(const RecordTable& table, const RowList& rows, const std::string& quotedTable,
                                      const std::filesystem::path& path, const std::set<std::int64_t>& text,
                                      bool watch) {
-  std::error_code ignored;
-  std::filesystem::remove(path, ignored);
+  startEmpty(path);
 
   // The connection never leaves this call, so the library need not lock it around each call.
   constexpr int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;

@@ -27,8 +27,9 @@ class Failure : public std::exception {
   std::string message_;
 };
 
-// Replaces any file at `file` with a database holding one table of `rows`. On failure the file
-// stays where it is: the caller deletes it. Throws Failure.
+// Replaces any file at `file` with a database holding one table of `rows`; a regular file there
+// stays the same file, emptied first. On failure the file stays where it is: the caller deletes
+// it. Throws Failure.
 void write(const RecordTable& table, const RowList& rows, std::string_view tableName,
            const std::filesystem::path& file);
 

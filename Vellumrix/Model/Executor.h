@@ -7,6 +7,7 @@
 // ThreadPoolExecutor.
 
 #include <chrono>
+#include <cstddef>
 #include <functional>
 #include <memory>
 
@@ -16,6 +17,7 @@ class Executor {
  public:
   using Job = std::function<void()>;
   using Duration = std::chrono::milliseconds;
+  using Slice = std::function<void(std::size_t)>;
 
   virtual ~Executor() = default;
 
@@ -26,11 +28,23 @@ class Executor {
   // Runs `job` on a worker thread. Jobs must not throw; they cancel through the stop tokens
   // they captured and hand results back with postToMain.
   virtual void runInBackground(Job job) = 0;
+  // From a background job: runs slice(0) ... slice(count - 1) once each and returns once all
+  // have ended. Slices must not throw. Here they run in order on the calling thread; executors
+  // with a pool of workers lend the idle ones.
+  virtual void runSlices(std::size_t count, const Slice& slice) {
+    for (std::size_t i = 0; i < count; ++i) slice(i);
+  }
 
   // From now on every post is dropped, and so are the jobs still waiting (and the model
   // objects they hold); waits for the running background jobs to end. The shell calls it at
   // quit, once no export is running, from the main thread.
   virtual void stop() = 0;
+
+ protected:
+  // runSlices on the calling thread and on up to `helpers` background jobs, each taking the next
+  // slice nobody has taken. The caller never waits for a job still queued: what no job took, it
+  // runs itself, and a job that starts after the last slice was taken ends at once.
+  void runSlicesWithHelpers(std::size_t count, const Slice& slice, std::size_t helpers);
 };
 
 // For background jobs, which hold their executor weakly since it holds them: posts `job` to

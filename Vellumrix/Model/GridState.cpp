@@ -10,6 +10,14 @@ namespace {
 
 bool sameRows(const SharedRows& a, const SharedRows& b) { return a == b || (a && b && *a == *b); }
 
+// For background jobs: slices run on the executor's workers, or in order once it is gone.
+RunSlices slicesOn(std::weak_ptr<Executor> executor) {
+  return [executor = std::move(executor)](std::size_t count, const Executor::Slice& slice) {
+    if (auto alive = executor.lock()) return alive->runSlices(count, slice);
+    for (std::size_t i = 0; i < count; ++i) slice(i);
+  };
+}
+
 }  // namespace
 
 SharedRows makeSharedRows(RowList rows) { return std::make_shared<const RowList>(std::move(rows)); }
@@ -115,7 +123,7 @@ void GridState::compute(const std::shared_ptr<RefreshTask>& task, Query query, S
   std::weak_ptr<GridState> weak = weak_from_this();
   std::weak_ptr<Executor> executor = executor_;
   executor_->runInBackground([weak, task, executor, query = std::move(query), index = std::move(index)] {
-    SharedRows rows = makeSharedRows(computeRows(query, index.get(), task->token()));
+    SharedRows rows = makeSharedRows(computeRows(query, index.get(), task->token(), slicesOn(executor)));
     postToMain(executor, [weak, task, rows = std::move(rows)] {
       if (task->isCancelled()) return;
       auto grid = weak.lock();
@@ -126,7 +134,8 @@ void GridState::compute(const std::shared_ptr<RefreshTask>& task, Query query, S
   });
 }
 
-RowList GridState::computeRows(const Query& query, const SearchIndex* index, std::stop_token stop) {
+RowList GridState::computeRows(const Query& query, const SearchIndex* index, std::stop_token stop,
+                               const RunSlices& run) {
   // Each step reads the list before it; the base list itself is never copied.
   const RowList* rows = query.baseRows.get();
   RowList result;
@@ -134,7 +143,8 @@ RowList GridState::computeRows(const Query& query, const SearchIndex* index, std
   if (stop.stop_requested()) return {};
   if (index) rows = &(result = TableQuery::search(*query.table, *index, *rows, query.search, stop));
   if (stop.stop_requested()) return {};
-  if (query.sort) rows = &(result = TableQuery::sort(*query.table, *rows, query.sort->column, query.sort->ascending, stop));
+  if (query.sort)
+    rows = &(result = TableQuery::sort(*query.table, *rows, query.sort->column, query.sort->ascending, stop, run));
   return rows == &result ? std::move(result) : *rows;
 }
 
@@ -154,7 +164,7 @@ std::shared_ptr<SearchIndexTask> GridState::searchIndex() {
   indexTask_ = task;
   std::weak_ptr<Executor> executor = executor_;
   executor_->runInBackground([task, executor, table = table_] {
-    std::optional<SearchIndex> built = SearchIndex::make(*table, task->token());
+    std::optional<SearchIndex> built = SearchIndex::make(*table, task->token(), slicesOn(executor));
     SearchIndexTask::Index index = built ? std::make_shared<const SearchIndex>(std::move(*built)) : nullptr;
     postToMain(executor, [task, index = std::move(index)] { task->complete(index); });
   });

@@ -128,7 +128,6 @@ class GridState : public std::enable_shared_from_this<GridState>, public Observa
   const std::shared_ptr<SearchIndexTask>& indexTask() const { return indexTask_; }
   void cancelTasks();
 
-
  private:
   struct Query {
     std::shared_ptr<const RecordTable> table;
@@ -141,7 +140,7 @@ class GridState : public std::enable_shared_from_this<GridState>, public Observa
 
   void afterPause(const std::shared_ptr<RefreshTask>& task, Query query);
   void compute(const std::shared_ptr<RefreshTask>& task, Query query, SearchIndexTask::Index index);
-  static RowList computeRows(const Query& query, const SearchIndex* index, std::stop_token stop);
+  static RowList computeRows(const Query& query, const SearchIndex* index, std::stop_token stop, const RunSlices& run);
   void complete(SharedRows rows);
   void setWorking(bool working);
 

@@ -19,7 +19,13 @@ ThreadPoolExecutor::Clock::duration threadTime() {
 
 ThreadPoolExecutor::ThreadPoolExecutor(unsigned workers) {
   if (workers == 0) workers = std::max(1u, std::thread::hardware_concurrency());
+  workerCount_ = workers;
   for (unsigned i = 0; i < workers; ++i) workers_.emplace_back([this] { work(); });
+}
+
+// The calling worker is one of the pool: the others may help.
+void ThreadPoolExecutor::runSlices(std::size_t count, const Slice& slice) {
+  runSlicesWithHelpers(count, slice, workerCount_ - 1);
 }
 
 ThreadPoolExecutor::~ThreadPoolExecutor() { stop(); }

@@ -30,6 +30,7 @@ class ThreadPoolExecutor final : public Executor {
   void postToMain(Job job) override;
   void postToMainAfter(Duration delay, Job job) override;
   void runInBackground(Job job) override;
+  void runSlices(std::size_t count, const Slice& slice) override;
   void stop() override;
 
   // Runs main jobs on the calling thread (the main thread) until `done` holds after a job, or
@@ -64,6 +65,7 @@ class ThreadPoolExecutor final : public Executor {
   bool workStopped_ = false;
 
   std::vector<std::thread> workers_;
+  std::size_t workerCount_ = 0;  // read by the workers, while stop() clears workers_
   Clock::duration longestMainJob_{};
 };
 

@@ -1,6 +1,7 @@
 #include "Vellumrix/Platform/QtExecutor.h"
 
 #include <QTimer>
+#include <algorithm>
 
 namespace vx::platform {
 
@@ -30,6 +31,11 @@ void QtExecutor::postToMainAfter(Duration delay, Job job) {
 void QtExecutor::runInBackground(Job job) {
   if (stopped_->load()) return;
   pool_.start(std::move(job));
+}
+
+// The calling job holds one of the pool's threads: the others may help.
+void QtExecutor::runSlices(std::size_t count, const Slice& slice) {
+  runSlicesWithHelpers(count, slice, static_cast<std::size_t>(std::max(pool_.maxThreadCount() - 1, 0)));
 }
 
 void QtExecutor::stop() {

@@ -20,6 +20,7 @@ class QtExecutor final : public Executor {
   void postToMain(Job job) override;
   void postToMainAfter(Duration delay, Job job) override;
   void runInBackground(Job job) override;
+  void runSlices(std::size_t count, const Slice& slice) override;
   // Drops every post from now on (also those queued or waiting on a timer) and waits for the
   // running background jobs.
   void stop() override;

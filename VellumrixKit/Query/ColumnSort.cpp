@@ -1,10 +1,12 @@
 #include "VellumrixKit/Query/ColumnSort.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -99,6 +101,9 @@ class SortKeys {
   explicit SortKeys(std::size_t count) { entries_.reserve(count); }
 
   void add(std::uint32_t position, const CellValue& cell);
+  // The keys of consecutive slices of the rows, made apart, as one would have made them all;
+  // the parts are emptied as they join.
+  static SortKeys join(std::vector<std::unique_ptr<SortKeys>>& parts, const RunSlices& run);
   void finish();
   bool exact() const { return exact_; }
 
@@ -226,6 +231,44 @@ void SortKeys::add(std::uint32_t position, const CellValue& cell) {
   ranksPresent_ |= 1u << e.rank;
 }
 
+SortKeys SortKeys::join(std::vector<std::unique_ptr<SortKeys>>& parts, const RunSlices& run) {
+  if (parts.size() == 1) return std::move(*parts[0]);
+  // Where each part's entries, key ids and key bytes go in the whole.
+  std::vector<std::size_t> entryBase(parts.size() + 1, 0), idBase(parts.size() + 1, 0), poolBase(parts.size() + 1, 0);
+  SortKeys all(0);
+  all.sharingIds_ = false;
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    const SortKeys& part = *parts[i];
+    entryBase[i + 1] = entryBase[i] + part.entries_.size();
+    idBase[i + 1] = idBase[i] + part.keyEnds_.size();
+    poolBase[i + 1] = poolBase[i] + part.pool_.size();
+    all.ranksPresent_ |= part.ranksPresent_;
+    all.exact_ &= part.exact_;
+    all.anyIntegerOutsideDouble_ |= part.anyIntegerOutsideDouble_;
+    all.anyInvalidDate_ |= part.anyInvalidDate_;
+    all.textCount_ += part.textCount_;
+  }
+  all.entries_.resize(entryBase.back());
+  all.keyEnds_.resize(idBase.back());
+  all.positionOfId_.resize(idBase.back());
+  all.pool_.resize(poolBase.back());
+  runSlices(run, parts.size(), [&](std::size_t i) {
+    const SortKeys& part = *parts[i];
+    auto idShift = static_cast<std::uint64_t>(idBase[i]);
+    Entry* entry = all.entries_.data() + entryBase[i];
+    for (Entry e : part.entries_) {
+      if (e.rank == textRank) e.key += idShift;
+      *entry++ = e;
+    }
+    std::copy(part.positionOfId_.begin(), part.positionOfId_.end(), all.positionOfId_.begin() + idBase[i]);
+    std::uint64_t* end = all.keyEnds_.data() + idBase[i];
+    for (std::uint64_t partEnd : part.keyEnds_) *end++ = poolBase[i] + partEnd;
+    std::copy(part.pool_.begin(), part.pool_.end(), all.pool_.begin() + static_cast<std::ptrdiff_t>(poolBase[i]));
+    parts[i].reset();
+  });
+  return all;
+}
+
 // Brings numbers of both kinds to one key; decides whether the keys are exact.
 void SortKeys::finish() {
   bool anyInteger = false, anyNumber = false, anyDate = false, anyDateTime = false;
@@ -347,17 +390,28 @@ std::optional<RowList> sortCells(const RecordTable& table, const RowList& rows, 
 }  // namespace
 
 std::optional<RowList> sortRows(const RecordTable& table, const RowList& rows, std::int64_t column, bool ascending,
-                                ComparisonBudget& budget) {
+                                ComparisonBudget& budget, const RunSlices& run) {
   if (rows.size() >= std::numeric_limits<std::uint32_t>::max()) {
     return sortCells(table, rows, column, ascending, budget);
   }
-  SortKeys keys(rows.size());
-  CellValue cell;
-  for (std::size_t i = 0; i < rows.size(); ++i) {
-    if (stopSeenAt(i, budget.stop)) return std::nullopt;
-    table.cellInto(rows[i], column, cell);
-    keys.add(static_cast<std::uint32_t>(i), cell);
-  }
+  // The keys, collation above all, are made a slice of positions at a time.
+  RowSlices slices(static_cast<std::int64_t>(rows.size()));
+  std::vector<std::unique_ptr<SortKeys>> parts(slices.count());
+  std::atomic<bool> stopped = false;
+  runSlices(run, slices.count(), [&](std::size_t i) {
+    parts[i] = std::make_unique<SortKeys>(static_cast<std::size_t>(slices.end(i) - slices.begin(i)));
+    CellValue cell;
+    for (auto p = static_cast<std::size_t>(slices.begin(i)); p < static_cast<std::size_t>(slices.end(i)); ++p) {
+      if (stopped.load(std::memory_order_relaxed) || stopSeenAt(p, budget.stop)) {
+        stopped = true;
+        return;
+      }
+      table.cellInto(rows[p], column, cell);
+      parts[i]->add(static_cast<std::uint32_t>(p), cell);
+    }
+  });
+  if (stopped) return std::nullopt;
+  SortKeys keys = SortKeys::join(parts, run);
   keys.finish();
   if (!keys.exact()) return sortCells(table, rows, column, ascending, budget);
   keys.sort(ascending, budget);

@@ -5,6 +5,7 @@
 #include <optional>
 #include <stop_token>
 
+#include "VellumrixKit/Query/RunSlices.h"
 #include "VellumrixKit/Table/RecordTable.h"
 
 namespace vx::query {
@@ -24,8 +25,9 @@ struct ComparisonBudget {
 };
 
 // The rows in CellValue's order of their cells in column, ties in incoming order; none when
-// stop was seen while reading cells (before every 4096th position). Throws SortCancelled.
+// stop was seen while reading cells (before every 4096th position). The cells are read and
+// their keys made in slices through run. Throws SortCancelled.
 std::optional<RowList> sortRows(const RecordTable& table, const RowList& rows, std::int64_t column, bool ascending,
-                                ComparisonBudget& budget);
+                                ComparisonBudget& budget, const RunSlices& run = {});
 
 }  // namespace vx::query

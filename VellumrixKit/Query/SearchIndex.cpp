@@ -1,5 +1,8 @@
 #include "VellumrixKit/Query/SearchIndex.h"
 
+#include <atomic>
+#include <cstring>
+
 #include "TextKit/Text.h"
 #include "VellumrixKit/Query/QueryText.h"
 
@@ -17,45 +20,89 @@ std::size_t utf8Prefix(std::string_view text, std::size_t limit) {
   return end;
 }
 
-}  // namespace
+// The texts of one slice of rows, before they join the others.
+struct Part {
+  std::string text;
+  std::vector<std::uint64_t> ends;  // of each row's text in `text`
+  std::vector<std::int64_t> cutRows;
+};
 
-std::optional<SearchIndex> SearchIndex::make(const RecordTable& table, std::stop_token stop) {
-  return buildLookingAt(table, &stop);
-}
-
-SearchIndex SearchIndex::build(const RecordTable& table) { return *buildLookingAt(table, nullptr); }
-
-std::optional<SearchIndex> SearchIndex::buildLookingAt(const RecordTable& table, const std::stop_token* stop) {
+// Fills part with rows [begin, end); false when stop was seen.
+bool fillPart(const RecordTable& table, std::int64_t begin, std::int64_t end, const std::stop_token* stop, Part& part) {
   auto columnCount = static_cast<std::int64_t>(table.columns().size());
-  std::int64_t rowCount = std::max<std::int64_t>(table.rowCount(), 0);
-  SearchIndex index;
-  index.offsets_.reserve(static_cast<std::size_t>(rowCount) + 1);
+  part.ends.reserve(static_cast<std::size_t>(end - begin));
   CellValue cell;
   std::string row;
-  for (std::int64_t r = 0; r < rowCount; ++r) {
-    if (stop && query::stopSeenAt(static_cast<std::size_t>(r), *stop)) return std::nullopt;
-    if (r == sampleRows) {
+  std::string& text = part.text;
+  for (std::int64_t r = begin; r < end; ++r) {
+    if (stop && query::stopSeenAt(static_cast<std::size_t>(r), *stop)) return false;
+    if (r - begin == sampleRows) {
       // Growing a large string by doubling copies it and touches every page again; one
       // generous guess, made from the first rows, keeps the copies away.
-      auto guess = index.text_.size() / sampleRows * static_cast<std::size_t>(rowCount);
-      index.text_.reserve(guess + guess / 8);
+      auto guess = text.size() / sampleRows * static_cast<std::size_t>(end - begin);
+      text.reserve(guess + guess / 8);
     }
     // The row goes into the index as it is and, being ASCII in most tables, is folded there;
     // any other row is folded whole from a copy.
-    std::size_t start = index.text_.size();
-    query::appendRowText(table, r, columnCount, cell, index.text_);
-    if (!text::foldASCIIInPlace(index.text_.data() + start, index.text_.size() - start)) {
-      row.assign(index.text_, start);
-      index.text_.resize(start);
-      text::foldAppend(row, index.text_);
+    std::size_t start = text.size();
+    query::appendRowText(table, r, columnCount, cell, text);
+    if (!text::foldASCIIInPlace(text.data() + start, text.size() - start)) {
+      row.assign(text, start);
+      text.resize(start);
+      text::foldAppend(row, text);
     }
-    std::string_view folded = std::string_view(index.text_).substr(start);
-    if (folded.size() > maxRowText) {
-      index.text_.resize(start + utf8Prefix(folded, maxRowText));
-      index.cutRows_.push_back(r);
+    std::string_view folded = std::string_view(text).substr(start);
+    if (folded.size() > SearchIndex::maxRowText) {
+      text.resize(start + utf8Prefix(folded, SearchIndex::maxRowText));
+      part.cutRows.push_back(r);
     }
-    index.offsets_.push_back(index.text_.size());
+    part.ends.push_back(text.size());
   }
+  return true;
+}
+
+}  // namespace
+
+std::optional<SearchIndex> SearchIndex::make(const RecordTable& table, std::stop_token stop, const RunSlices& run) {
+  return buildLookingAt(table, &stop, run);
+}
+
+SearchIndex SearchIndex::build(const RecordTable& table, const RunSlices& run) {
+  return *buildLookingAt(table, nullptr, run);
+}
+
+bool operator==(const SearchIndex& a, const SearchIndex& b) {
+  return a.allText() == b.allText() && a.offsets_ == b.offsets_ && a.cutRows_ == b.cutRows_;
+}
+
+std::optional<SearchIndex> SearchIndex::buildLookingAt(const RecordTable& table, const std::stop_token* stop,
+                                                       const RunSlices& run) {
+  query::RowSlices slices(table.rowCount());
+  std::vector<Part> parts(slices.count());
+  std::atomic<bool> stopped = false;
+  query::runSlices(run, slices.count(), [&](std::size_t i) {
+    if (stopped.load(std::memory_order_relaxed)) return;
+    if (!fillPart(table, slices.begin(i), slices.end(i), stop, parts[i])) stopped = true;
+  });
+  if (stopped) return std::nullopt;
+
+  // The parts are joined in row order, each copied into place and let go at once, so that the
+  // texts are held about once, not twice.
+  std::vector<std::uint64_t> starts(parts.size() + 1, 0);
+  for (std::size_t i = 0; i < parts.size(); ++i) starts[i + 1] = starts[i] + parts[i].text.size();
+  SearchIndex index;
+  index.textSize_ = starts.back();
+  index.text_ = std::make_unique_for_overwrite<char[]>(index.textSize_);
+  index.offsets_.resize(static_cast<std::size_t>(slices.end(slices.count() - 1)) + 1);
+  query::runSlices(run, parts.size(), [&](std::size_t i) {
+    Part& part = parts[i];
+    if (!part.text.empty()) std::memcpy(index.text_.get() + starts[i], part.text.data(), part.text.size());
+    std::string().swap(part.text);
+    auto* offset = index.offsets_.data() + slices.begin(i) + 1;
+    for (std::uint64_t end : part.ends) *offset++ = starts[i] + end;
+    std::vector<std::uint64_t>().swap(part.ends);
+  });
+  for (const Part& part : parts) index.cutRows_.insert(index.cutRows_.end(), part.cutRows.begin(), part.cutRows.end());
   return index;
 }
 

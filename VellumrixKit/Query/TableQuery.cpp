@@ -112,11 +112,12 @@ RowList searchCells(const RecordTable& table, const RowList& rows, std::string_v
   return kept;
 }
 
-RowList sort(const RecordTable& table, const RowList& rows, std::int64_t column, bool ascending, std::stop_token stop) {
+RowList sort(const RecordTable& table, const RowList& rows, std::int64_t column, bool ascending, std::stop_token stop,
+             const RunSlices& run) {
   if (column < 0 || column >= static_cast<std::int64_t>(table.columns().size())) return rows;
   query::ComparisonBudget budget{std::move(stop)};
   try {
-    return query::sortRows(table, rows, column, ascending, budget).value_or(RowList{});
+    return query::sortRows(table, rows, column, ascending, budget, run).value_or(RowList{});
   } catch (const query::SortCancelled&) {
     return {};
   }

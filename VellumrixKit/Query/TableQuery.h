@@ -24,8 +24,9 @@ RowList searchCells(const RecordTable& table, const RowList& rows, std::string_v
 
 // The rows ordered by their cells in column (CellValue's order), ascending or descending; equal
 // cells keep their incoming order either way. A column the table lacks leaves the rows as they
-// are. Stop is looked at before every 4096th position read and every 65,536th comparison.
+// are. Stop is looked at before every 4096th position read and every 65,536th comparison. The
+// cells' keys are made in slices of the rows through run.
 RowList sort(const RecordTable& table, const RowList& rows, std::int64_t column, bool ascending,
-             std::stop_token stop = {});
+             std::stop_token stop = {}, const RunSlices& run = {});
 
 }  // namespace vx::TableQuery

@@ -72,23 +72,71 @@ std::optional<std::uint64_t> packedDay(const CellValue& cell) {
   return key << 27 | static_cast<std::uint64_t>(ms);
 }
 
-// Sorts entries of one rank by key in the given direction, then by incoming position: a total
-// order, so the unstable sort gives the stable result.
+// Entries by key in the given direction, then by incoming position: a total order, so that an
+// unstable sort gives the stable result and sorted pieces merge into the same order.
 template <bool ascending>
-void sortByKey(std::vector<Entry>::iterator first, std::vector<Entry>::iterator last, ComparisonBudget& budget) {
+bool keyOrder(const Entry& a, const Entry& b) {
+  if (a.key != b.key) return ascending ? a.key < b.key : a.key > b.key;
+  return a.position < b.position;
+}
+
+template <bool ascending>
+void sortPiece(Entry* first, Entry* last, ComparisonBudget& budget) {
   std::sort(first, last, [&budget](const Entry& a, const Entry& b) {
     budget.spend();
-    if (a.key != b.key) return ascending ? a.key < b.key : a.key > b.key;
-    return a.position < b.position;
+    return keyOrder<ascending>(a, b);
   });
 }
 
+// Fewer entries than this are sorted in one piece.
+constexpr std::size_t piecewiseSortMin = std::size_t{1} << 17;
+
+// Sorts entries of one rank. A long range is sorted in pieces through run, each with a budget of
+// its own, and the pieces are merged in pairs, the pairs of a round at once.
+template <bool ascending>
+void sortByKey(Entry* first, Entry* last, ComparisonBudget& budget, const RunSlices& run) {
+  auto count = static_cast<std::size_t>(last - first);
+  if (!run || count < piecewiseSortMin) return sortPiece<ascending>(first, last, budget);
+  RowSlices pieces(static_cast<std::int64_t>(count));
+  std::vector<std::size_t> bounds;
+  for (std::size_t i = 0; i < pieces.count(); ++i) bounds.push_back(static_cast<std::size_t>(pieces.begin(i)));
+  bounds.push_back(count);
+  std::atomic<bool> cancelled = false;
+  runSlices(run, pieces.count(), [&](std::size_t i) {
+    ComparisonBudget own{budget.stop};
+    try {
+      sortPiece<ascending>(first + bounds[i], first + bounds[i + 1], own);
+    } catch (const SortCancelled&) {
+      cancelled = true;
+    }
+  });
+  if (cancelled) throw SortCancelled{};
+  std::vector<Entry> scratch(count);
+  Entry* from = first;
+  Entry* to = scratch.data();
+  // Piece i runs from bounds[i] to bounds[i + 1]; an odd last piece goes on alone.
+  while (bounds.size() > 2) {
+    std::size_t pieceCount = bounds.size() - 1;
+    runSlices(run, (pieceCount + 1) / 2, [&](std::size_t p) {
+      std::size_t begin = bounds[2 * p], middle = bounds[std::min(2 * p + 1, pieceCount)];
+      std::size_t end = bounds[std::min(2 * p + 2, pieceCount)];
+      std::merge(from + begin, from + middle, from + middle, from + end, to + begin, keyOrder<ascending>);
+    });
+    std::vector<std::size_t> merged;
+    for (std::size_t i = 0; i < bounds.size(); i += 2) merged.push_back(bounds[i]);
+    if (merged.back() != count) merged.push_back(count);
+    bounds = std::move(merged);
+    std::swap(from, to);
+  }
+  if (from != first) std::copy(from, from + count, first);
+}
+
 void sortByKey(std::vector<Entry>::iterator first, std::vector<Entry>::iterator last, bool ascending,
-               ComparisonBudget& budget) {
+               ComparisonBudget& budget, const RunSlices& run = {}) {
   if (ascending) {
-    sortByKey<true>(first, last, budget);
+    sortByKey<true>(std::to_address(first), std::to_address(last), budget, run);
   } else {
-    sortByKey<false>(first, last, budget);
+    sortByKey<false>(std::to_address(first), std::to_address(last), budget, run);
   }
 }
 
@@ -109,7 +157,7 @@ class SortKeys {
 
   // Ranks are grouped without comparisons, a pass for each rank present; each group is then
   // sorted by key alone.
-  void sort(bool ascending, ComparisonBudget& budget) {
+  void sort(bool ascending, ComparisonBudget& budget, const RunSlices& run) {
     auto first = entries_.begin();
     unsigned left = ranksPresent_;
     for (int i = 0; i < rankCount; ++i) {
@@ -121,9 +169,9 @@ class SortKeys {
                       : std::partition(first, entries_.end(), [rank](const Entry& e) { return e.rank == rank; });
       left &= ~(1u << rank);
       if (rank == textRank) {
-        sortTexts(first, last, ascending, budget);
+        sortTexts(first, last, ascending, budget, run);
       } else {
-        sortByKey(first, last, ascending, budget);
+        sortByKey(first, last, ascending, budget, run);
       }
       first = last;
     }
@@ -143,7 +191,7 @@ class SortKeys {
     return std::string_view(pool_).substr(start, keyEnds_[id] - start);
   }
   std::uint32_t textKeyId(std::uint32_t position, std::string_view text);
-  void sortTexts(Iterator first, Iterator last, bool ascending, ComparisonBudget& budget);
+  void sortTexts(Iterator first, Iterator last, bool ascending, ComparisonBudget& budget, const RunSlices& run);
   void refineTexts(std::vector<Entry>& ids, bool ascending, ComparisonBudget& budget) const;
   void refineRun(std::vector<Entry>& ids, std::size_t begin, std::size_t end, bool ascending,
                  ComparisonBudget& budget) const;
@@ -295,10 +343,11 @@ void SortKeys::finish() {
 }
 
 // Text entries hold key ids. The ids are ordered by their keys; rows then follow their ids.
-void SortKeys::sortTexts(Iterator first, Iterator last, bool ascending, ComparisonBudget& budget) {
+void SortKeys::sortTexts(Iterator first, Iterator last, bool ascending, ComparisonBudget& budget,
+                         const RunSlices& run) {
   std::vector<Entry> ids(keyEnds_.size());
   for (std::uint32_t id = 0; id < ids.size(); ++id) ids[id] = {keyWord(textKey(id), 0), id, textRank, 0};
-  sortByKey(ids.begin(), ids.end(), ascending, budget);
+  sortByKey(ids.begin(), ids.end(), ascending, budget, run);
   refineTexts(ids, ascending, budget);
   if (ids.size() == static_cast<std::size_t>(last - first)) {
     // Every text has an id of its own, given in position order: the ids' order is the rows'.
@@ -312,7 +361,7 @@ void SortKeys::sortTexts(Iterator first, Iterator last, bool ascending, Comparis
     rankOfId[ids[i].position] = rank;
   }
   for (auto it = first; it != last; ++it) it->key = rankOfId[it->key];
-  sortByKey(first, last, true, budget);
+  sortByKey(first, last, true, budget, run);
 }
 
 // Ids whose first key words tie are sorted again by their next words, run by run, so that
@@ -414,7 +463,7 @@ std::optional<RowList> sortRows(const RecordTable& table, const RowList& rows, s
   SortKeys keys = SortKeys::join(parts, run);
   keys.finish();
   if (!keys.exact()) return sortCells(table, rows, column, ascending, budget);
-  keys.sort(ascending, budget);
+  keys.sort(ascending, budget, run);
   return keys.rowsInOrder(rows);
 }
 

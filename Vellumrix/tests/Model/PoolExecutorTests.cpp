@@ -5,7 +5,9 @@
 
 #include <atomic>
 
+#include "TestSupport/VariedTable.h"
 #include "Vellumrix/Model/ThreadPoolExecutor.h"
+#include "VellumrixKit/Query/TableQuery.h"
 #include "support/ModelTestSupport.h"
 
 namespace vx {
@@ -73,8 +75,8 @@ TEST(PoolExecutorTests, TheModelOpensSearchesReloadsAndClosesOnRealThreads) {
   for (int i = 0; i < 6; ++i) writeFile(folder / ("t" + std::to_string(i) + ".dbf"), peopleTable(300, 7));
   auto executor = std::make_shared<ThreadPoolExecutor>(3);
   testing::ModelHarness h;
-  h.model = std::make_unique<AppModel>(AppModel::Services{executor, h.settingsStore, h.panels, h.pasteboard, h.ai,
-                                                          h.pdfWriter, FileReader::system()});
+  h.model = std::make_unique<AppModel>(
+      AppModel::Services{executor, h.settingsStore, h.panels, h.pasteboard, h.ai, h.pdfWriter, FileReader::system()});
   AppModel& model = *h.model;
   bool opened = false;
   model.open({folder.path()}, [&] { opened = true; });
@@ -110,6 +112,60 @@ TEST(PoolExecutorTests, TheModelOpensSearchesReloadsAndClosesOnRealThreads) {
     EXPECT_EQ(grid.table().cell(grid.rows().front(), 0).text(), "NAME299");
     for (std::int64_t row : grid.rows()) EXPECT_TRUE(grid.table().cell(row, 0).text().starts_with("NAME2"));
   }
+  executor->stop();
+}
+
+TEST(PoolExecutorTests, SlicesRunOnceEachAlsoWhenEveryWorkerIsBusy) {
+  ThreadPoolExecutor executor(3);
+  std::atomic<bool> release{false};
+  for (int i = 0; i < 3; ++i) {
+    executor.runInBackground([&] {
+      while (!release) std::this_thread::yield();
+    });
+  }
+  // No worker is free to help: the caller runs every slice itself.
+  std::vector<std::atomic<int>> runs(40);
+  executor.runSlices(runs.size(), [&](std::size_t i) { ++runs[i]; });
+  EXPECT_TRUE(std::all_of(runs.begin(), runs.end(), [](const auto& n) { return n == 1; }));
+  release = true;
+  // From a worker, with the others helping.
+  std::vector<std::atomic<int>> helped(200);
+  std::atomic<bool> done{false};
+  executor.runInBackground([&] {
+    executor.runSlices(helped.size(), [&](std::size_t i) { ++helped[i]; });
+    done = true;
+  });
+  ASSERT_TRUE(executor.waitUntilWorkersIdle(patience));
+  EXPECT_TRUE(done);
+  EXPECT_TRUE(std::all_of(helped.begin(), helped.end(), [](const auto& n) { return n == 1; }));
+}
+
+// A grid of a million rows builds its index and sorts on every worker; the rows are those of a
+// single thread.
+TEST(PoolExecutorTests, AGridOfAMillionRowsSearchesAndSortsAsOneThreadWould) {
+  constexpr auto slowerUnderSanitizers = 600s;
+  auto executor = std::make_shared<ThreadPoolExecutor>(4);
+  auto table = std::make_shared<const testing::VariedTable>(1'000'000);
+  auto grid = std::make_shared<GridState>(executor, table, allRowsOf(table->rowCount()));
+  auto settle = [&](const std::function<void()>& change) {
+    std::int64_t version = grid->version();
+    change();
+    ASSERT_TRUE(
+        executor->runMainUntil([&] { return grid->version() > version && !grid->working(); }, slowerUnderSanitizers));
+  };
+  settle([&] { grid->setSearch("anna stra"); });
+  SearchIndex index = SearchIndex::build(*table);
+  ASSERT_TRUE(grid->indexTask()->index());
+  EXPECT_TRUE(*grid->indexTask()->index() == index);
+  EXPECT_EQ(grid->rows(), TableQuery::search(*table, index, grid->baseRows(), "anna stra"));
+  EXPECT_FALSE(grid->rows().empty());
+  settle([&] {
+    grid->setSearch("");
+    grid->setSort(GridSort{0, false});
+  });
+  EXPECT_EQ(grid->rows(), TableQuery::sort(*table, grid->baseRows(), 0, false));
+  settle([&] { grid->setSort(GridSort{7, true}); });
+  EXPECT_EQ(grid->rows(), TableQuery::sort(*table, grid->baseRows(), 7, true));
   executor->stop();
 }
 

@@ -436,14 +436,9 @@ std::optional<RowList> sortCells(const RecordTable& table, const RowList& rows, 
   return sorted;
 }
 
-}  // namespace
-
-std::optional<RowList> sortRows(const RecordTable& table, const RowList& rows, std::int64_t column, bool ascending,
-                                ComparisonBudget& budget, const RunSlices& run) {
-  if (rows.size() >= std::numeric_limits<std::uint32_t>::max()) {
-    return sortCells(table, rows, column, ascending, budget);
-  }
-  // The keys, collation above all, are made a slice of positions at a time.
+// The keys, collation above all, made a slice of positions at a time; none when stop was seen.
+std::optional<SortKeys> makeKeys(const RecordTable& table, const RowList& rows, std::int64_t column,
+                                 const std::stop_token& stop, const RunSlices& run) {
   RowSlices slices(static_cast<std::int64_t>(rows.size()));
   std::vector<std::unique_ptr<SortKeys>> parts(slices.count());
   std::atomic<bool> stopped = false;
@@ -451,7 +446,7 @@ std::optional<RowList> sortRows(const RecordTable& table, const RowList& rows, s
     parts[i] = std::make_unique<SortKeys>(static_cast<std::size_t>(slices.end(i) - slices.begin(i)));
     CellValue cell;
     for (auto p = static_cast<std::size_t>(slices.begin(i)); p < static_cast<std::size_t>(slices.end(i)); ++p) {
-      if (stopped.load(std::memory_order_relaxed) || stopSeenAt(p, budget.stop)) {
+      if (stopped.load(std::memory_order_relaxed) || stopSeenAt(p, stop)) {
         stopped = true;
         return;
       }
@@ -460,11 +455,30 @@ std::optional<RowList> sortRows(const RecordTable& table, const RowList& rows, s
     }
   });
   if (stopped) return std::nullopt;
-  SortKeys keys = SortKeys::join(parts, run);
-  keys.finish();
-  if (!keys.exact()) return sortCells(table, rows, column, ascending, budget);
-  keys.sort(ascending, budget, run);
-  return keys.rowsInOrder(rows);
+  return SortKeys::join(parts, run);
+}
+
+}  // namespace
+
+std::optional<RowList> sortRows(const RecordTable& table, const RowList& rows, std::int64_t column, bool ascending,
+                                ComparisonBudget& budget, const RunSlices& run) {
+  if (rows.size() >= std::numeric_limits<std::uint32_t>::max()) {
+    return sortCells(table, rows, column, ascending, budget);
+  }
+  RowList sorted;
+  {
+    std::optional<SortKeys> keys = makeKeys(table, rows, column, budget.stop, run);
+    if (!keys) return std::nullopt;
+    keys->finish();
+    if (!keys->exact()) {
+      keys.reset();
+      return sortCells(table, rows, column, ascending, budget);
+    }
+    keys->sort(ascending, budget, run);
+    sorted = keys->rowsInOrder(rows);
+  }
+  if (run) releaseFreedPages();
+  return sorted;
 }
 
 }  // namespace vx::query

@@ -2,6 +2,10 @@
 
 #include <algorithm>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include "VellumrixKit/Query/QueryText.h"
 
 namespace vx::query {
@@ -19,6 +23,12 @@ void runSlices(const RunSlices& run, std::size_t count, const std::function<void
     return;
   }
   for (std::size_t i = 0; i < count; ++i) slice(i);
+}
+
+void releaseFreedPages() {
+#if defined(__GLIBC__)
+  malloc_trim(0);
+#endif
 }
 
 RowSlices::RowSlices(std::int64_t rowCount) : rowCount_(std::max<std::int64_t>(rowCount, 0)) {

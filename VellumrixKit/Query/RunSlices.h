@@ -16,6 +16,10 @@ namespace query {
 
 void runSlices(const RunSlices& run, std::size_t count, const std::function<void(std::size_t)>& slice);
 
+// Hands the pages of freed memory back to the system. Slices free their large pieces on the
+// threads that ran them, whose allocator arenas otherwise keep those pages resident.
+void releaseFreedPages();
+
 // Rows [0, rowCount) cut into slices that start at multiples of the cancellation stride, so that
 // a slice looks for cancellation at the rows a single pass would. A small table is one slice.
 class RowSlices {

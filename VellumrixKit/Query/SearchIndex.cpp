@@ -103,6 +103,7 @@ std::optional<SearchIndex> SearchIndex::buildLookingAt(const RecordTable& table,
     std::vector<std::uint64_t>().swap(part.ends);
   });
   for (const Part& part : parts) index.cutRows_.insert(index.cutRows_.end(), part.cutRows.begin(), part.cutRows.end());
+  if (parts.size() > 1) query::releaseFreedPages();
   return index;
 }
 

@@ -141,7 +141,7 @@ RowList GridState::computeRows(const Query& query, const SearchIndex* index, std
   RowList result;
   if (query.filter) rows = &(result = query.filter->apply(*query.table, *rows, stop));
   if (stop.stop_requested()) return {};
-  if (index) rows = &(result = TableQuery::search(*query.table, *index, *rows, query.search, stop));
+  if (index) rows = &(result = TableQuery::search(*query.table, *index, *rows, query.search, stop, run));
   if (stop.stop_requested()) return {};
   if (query.sort)
     rows = &(result = TableQuery::sort(*query.table, *rows, query.sort->column, query.sort->ascending, stop, run));

@@ -1,6 +1,7 @@
 #include "VellumrixKit/Query/TableQuery.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 #include "TextKit/Text.h"
@@ -22,16 +23,18 @@ std::int64_t rowAt(const std::vector<std::uint64_t>& offsets, std::int64_t row, 
   return static_cast<std::int64_t>(next - offsets.begin()) - 1;
 }
 
-// A flag for each index row whose text holds word, found in one pass over the whole text:
-// a few long scans are much faster than a short one for every row.
-std::vector<std::uint8_t> rowsHolding(const SearchIndex& index, std::string_view word) {
-  std::vector<std::uint8_t> holds(static_cast<std::size_t>(index.count()), 0);
+// Flags holds[row] for each index row in [begin, end) whose text holds word, found in one pass
+// over those rows' text: a few long scans are much faster than a short one for every row.
+void rowsHolding(const SearchIndex& index, std::string_view word, std::int64_t begin, std::int64_t end,
+                 std::uint8_t* holds) {
+  std::fill(holds + begin, holds + end, 0);
   std::string_view all = index.allText();
   const auto& offsets = index.offsets();
-  std::uint64_t from = 0;
-  std::int64_t row = 0;
-  while (from < all.size()) {
-    const char* found = query::findBytes(all.substr(from), word);
+  std::uint64_t from = offsets[begin];
+  const std::uint64_t last = offsets[end];
+  std::int64_t row = begin;
+  while (from < last) {
+    const char* found = query::findBytes(all.substr(from, last - from), word);
     if (!found) break;
     auto at = static_cast<std::uint64_t>(found - all.data());
     row = rowAt(offsets, row, at);
@@ -39,21 +42,27 @@ std::vector<std::uint8_t> rowsHolding(const SearchIndex& index, std::string_view
     if (at + word.size() <= offsets[row + 1]) holds[row] = 1;
     from = offsets[row + 1];
   }
-  return holds;
 }
 
-// Flags for the rows that may hold every word: words are scanned for, longest first, until
-// few rows remain; the survivors are checked one by one.
-std::vector<std::uint8_t> candidateRows(const SearchIndex& index, std::vector<std::string> words) {
+// Flags for the rows that may hold every word: in each slice of the index, words are scanned
+// for, longest first, until few rows remain; the survivors are checked one by one.
+std::vector<std::uint8_t> candidateRows(const SearchIndex& index, std::vector<std::string> words,
+                                        const RunSlices& run) {
   std::stable_sort(words.begin(), words.end(),
                    [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
-  auto few = static_cast<std::size_t>(index.count()) / wholeTextShare;
-  std::vector<std::uint8_t> candidates = rowsHolding(index, words[0]);
-  for (std::size_t w = 1; w < words.size(); ++w) {
-    if (static_cast<std::size_t>(std::count(candidates.begin(), candidates.end(), 1)) <= few) break;
-    auto holding = rowsHolding(index, words[w]);
-    for (std::size_t row = 0; row < candidates.size(); ++row) candidates[row] &= holding[row];
-  }
+  auto count = static_cast<std::size_t>(index.count());
+  std::vector<std::uint8_t> candidates(count), holding(count);
+  query::RowSlices slices(index.count());
+  query::runSlices(run, slices.count(), [&](std::size_t i) {
+    std::int64_t begin = slices.begin(i), end = slices.end(i);
+    auto few = (end - begin) / static_cast<std::int64_t>(wholeTextShare);
+    rowsHolding(index, words[0], begin, end, candidates.data());
+    for (std::size_t w = 1; w < words.size(); ++w) {
+      if (std::count(candidates.begin() + begin, candidates.begin() + end, 1) <= few) break;
+      rowsHolding(index, words[w], begin, end, holding.data());
+      for (std::int64_t row = begin; row < end; ++row) candidates[row] &= holding[row];
+    }
+  });
   return candidates;
 }
 
@@ -81,24 +90,41 @@ class CellReader {
 }  // namespace
 
 RowList search(const RecordTable& table, const SearchIndex& index, const RowList& rows, std::string_view searchText,
-               std::stop_token stop) {
+               std::stop_token stop, const RunSlices& run) {
   auto words = query::foldedWords(searchText);
   if (words.empty()) return rows;
   std::vector<std::uint8_t> candidates;
-  if (rows.size() >= static_cast<std::size_t>(index.count()) / wholeTextShare) candidates = candidateRows(index, words);
-  CellReader cells(table);
-  RowList kept;
-  for (std::size_t position = 0; position < rows.size(); ++position) {
-    if (query::stopSeenAt(position, stop)) return {};
-    std::int64_t row = rows[position];
-    if (row < 0 || row >= index.count()) continue;
-    // A cut row's kept part may lack a word that its full text holds.
-    if (!candidates.empty() && !candidates[row] && !index.isCut(row)) continue;
-    if (query::containsAll(index.text(row), words) || (index.isCut(row) && cells.holdsAll(row, words))) {
-      kept.push_back(row);
-    }
+  if (rows.size() >= static_cast<std::size_t>(index.count()) / wholeTextShare) {
+    candidates = candidateRows(index, words, run);
   }
-  return kept;
+  query::RowSlices slices(static_cast<std::int64_t>(rows.size()));
+  std::vector<RowList> kept(slices.count());
+  std::atomic<bool> stopped = false;
+  query::runSlices(run, slices.count(), [&](std::size_t i) {
+    CellReader cells(table);
+    for (auto position = static_cast<std::size_t>(slices.begin(i)); position < static_cast<std::size_t>(slices.end(i));
+         ++position) {
+      if (stopped.load(std::memory_order_relaxed) || query::stopSeenAt(position, stop)) {
+        stopped = true;
+        return;
+      }
+      std::int64_t row = rows[position];
+      if (row < 0 || row >= index.count()) continue;
+      // A cut row's kept part may lack a word that its full text holds.
+      if (!candidates.empty() && !candidates[row] && !index.isCut(row)) continue;
+      if (query::containsAll(index.text(row), words) || (index.isCut(row) && cells.holdsAll(row, words))) {
+        kept[i].push_back(row);
+      }
+    }
+  });
+  if (stopped) return {};
+  if (kept.size() == 1) return std::move(kept[0]);
+  RowList all;
+  std::size_t total = 0;
+  for (const RowList& part : kept) total += part.size();
+  all.reserve(total);
+  for (const RowList& part : kept) all.insert(all.end(), part.begin(), part.end());
+  return all;
 }
 
 RowList searchCells(const RecordTable& table, const RowList& rows, std::string_view searchText) {

@@ -15,9 +15,9 @@ namespace vx::TableQuery {
 // in the given order: the index answers, and the table's cells only for rows the index holds cut
 // and the kept part does not match. The index is the table's own. Rows outside the index are
 // dropped. Stop is looked at before every 4096th position. A text without words gives the rows
-// unchanged.
+// unchanged. The index and the rows are searched in slices through run.
 RowList search(const RecordTable& table, const SearchIndex& index, const RowList& rows, std::string_view searchText,
-               std::stop_token stop = {});
+               std::stop_token stop = {}, const RunSlices& run = {});
 
 // The same selection read from the cells directly, without an index and without cancellation.
 RowList searchCells(const RecordTable& table, const RowList& rows, std::string_view searchText);

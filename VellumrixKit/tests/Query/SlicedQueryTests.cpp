@@ -1,5 +1,5 @@
-// The search index and the column sort read rows in slices that their caller may run at once and
-// in any order: whatever the order, the index and the sorted rows are those of a single pass.
+// The search index, the search and the column sort read rows in slices that their caller may run
+// at once and in any order: whatever the order, the results are those of a single pass.
 
 #include <gtest/gtest.h>
 
@@ -42,20 +42,88 @@ class RepeatedTable final : public RecordTable {
   std::int64_t rows_;
 };
 
-// Columns both ways, over all rows and over a list that is not in row order; of a wide table,
-// 16 columns spread over it.
+// Rows [first, first + count) of a table, few enough to be read in a single slice.
+class WindowTable final : public RecordTable {
+ public:
+  WindowTable(const RecordTable& inner, std::int64_t first, std::int64_t count)
+      : inner_(inner), first_(first), count_(count) {}
+  const std::vector<ColumnInfo>& columns() const override { return inner_.columns(); }
+  std::int64_t rowCount() const override { return count_; }
+  CellValue cell(std::int64_t row, std::int64_t column) const override { return inner_.cell(first_ + row, column); }
+
+ private:
+  const RecordTable& inner_;
+  std::int64_t first_, count_;
+};
+
+// Row for row, the index holds what the index of a few rows read in one slice holds; the windows
+// straddle the edges of the slices.
+void expectIndexOfWindows(const RecordTable& table, const SearchIndex& index, const std::string& name) {
+  ASSERT_EQ(index.count(), table.rowCount()) << name;
+  for (std::int64_t edge : {std::int64_t{0}, std::int64_t{65'536}, std::int64_t{131'072}, table.rowCount()}) {
+    std::int64_t first = std::clamp<std::int64_t>(edge - 50, 0, table.rowCount());
+    std::int64_t count = std::min<std::int64_t>(100, table.rowCount() - first);
+    SearchIndex window = SearchIndex::build(WindowTable(table, first, count));
+    for (std::int64_t r = 0; r < count; ++r) {
+      ASSERT_EQ(index.text(first + r), window.text(r)) << name << " row " << first + r;
+      ASSERT_EQ(index.isCut(first + r), window.isCut(r)) << name << " row " << first + r;
+    }
+  }
+}
+
+// The same rows, in CellValue's order of their cells, equal cells in the incoming order.
+void expectSortedByCells(const RecordTable& table, const RowList& rows, const RowList& sorted, std::int64_t column,
+                         bool ascending, const std::string& name) {
+  ASSERT_EQ(sorted.size(), rows.size()) << name;
+  constexpr std::size_t absent = SIZE_MAX;
+  std::vector<std::size_t> positionOf(static_cast<std::size_t>(table.rowCount()), absent);
+  for (std::size_t p = 0; p < rows.size(); ++p) positionOf[rows[p]] = p;
+  std::vector<bool> seen(positionOf.size(), false);
+  CellValue before, cell;
+  for (std::size_t i = 0; i < sorted.size(); ++i) {
+    std::int64_t row = sorted[i];
+    ASSERT_TRUE(positionOf[row] != absent && !seen[row]) << name << " row " << row;
+    seen[row] = true;
+    table.cellInto(row, column, cell);
+    if (i > 0) {
+      bool wrongOrder = ascending ? cell < before : before < cell;
+      bool equal = !(cell < before) && !(before < cell);
+      ASSERT_FALSE(wrongOrder) << name << " at " << i;
+      if (equal) {
+        ASSERT_LT(positionOf[sorted[i - 1]], positionOf[row]) << name << " at " << i;
+      }
+    }
+    std::swap(before, cell);
+  }
+}
+
+// Rows read in slices, run here last first: a slice that wrote into another's place, or a join
+// out of order, would show. The search is held against reading the cells themselves, and the
+// sort, column by column both ways (16 columns spread over a wide table), against the cells' order.
 void expectSlicesChangeNothing(const RecordTable& table, const std::string& name) {
-  EXPECT_EQ(SearchIndex::build(table, backwards), SearchIndex::build(table)) << name;
+  SearchIndex index = SearchIndex::build(table, backwards);
+  expectIndexOfWindows(table, index, name);
   RowList everything = allRows(table);
   RowList scattered;
   for (std::int64_t i = 0; i < table.rowCount() * 3 / 4; ++i) scattered.push_back(i * 7919 % table.rowCount());
+  // Words of a row in the middle, besides some that many rows hold and one only cut rows' cells do.
+  std::string_view middle = index.text(index.count() / 2);
+  std::string own(middle.substr(0, std::min(middle.find_first_of(" \x1F"), std::size_t{6})));
+  for (const std::string& words : {own, std::string("e a"), std::string("stra\u00DFe")}) {
+    for (const RowList* rows : {&everything, &scattered}) {
+      RowList found = TableQuery::search(table, index, *rows, words, {}, backwards);
+      EXPECT_EQ(found, TableQuery::searchCells(table, *rows, words)) << name << " " << words;
+      if (words == own && rows == &everything) {
+        EXPECT_FALSE(found.empty()) << name << " " << words;
+      }
+    }
+  }
   auto columns = static_cast<std::int64_t>(table.columns().size());
   for (std::int64_t column = 0; column < columns; column += (columns + 15) / 16) {
     for (bool ascending : {true, false}) {
       const RowList& rows = ascending ? everything : scattered;
-      EXPECT_EQ(TableQuery::sort(table, rows, column, ascending, {}, backwards),
-                TableQuery::sort(table, rows, column, ascending))
-          << name << " column " << column << (ascending ? " ascending" : " descending");
+      expectSortedByCells(table, rows, TableQuery::sort(table, rows, column, ascending, {}, backwards), column,
+                          ascending, name + " column " + std::to_string(column));
     }
   }
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <exception>
 #include <mutex>
 
 namespace vx {
@@ -19,13 +20,20 @@ struct SliceWork {
   std::mutex lock;
   std::condition_variable allDone;
   std::size_t done = 0;
+  std::exception_ptr failure;  // the first slice's that threw, for the caller
 
   void take() {
     for (;;) {
       std::size_t i = next.fetch_add(1);
       if (i >= count) return;
-      (*slice)(i);
+      std::exception_ptr thrown;
+      try {
+        (*slice)(i);
+      } catch (...) {
+        thrown = std::current_exception();
+      }
       std::lock_guard hold(lock);
+      if (thrown && !failure) failure = thrown;
       if (++done == count) allDone.notify_all();
     }
   }
@@ -40,6 +48,8 @@ void Executor::runSlicesWithHelpers(std::size_t count, const Slice& slice, std::
   work->take();
   std::unique_lock hold(work->lock);
   work->allDone.wait(hold, [&] { return work->done == count; });
+  // Only once every slice has ended may the caller's frame, which they use, unwind.
+  if (work->failure) std::rethrow_exception(work->failure);
 }
 
 }  // namespace vx

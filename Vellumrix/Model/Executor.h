@@ -29,8 +29,9 @@ class Executor {
   // they captured and hand results back with postToMain.
   virtual void runInBackground(Job job) = 0;
   // From a background job: runs slice(0) ... slice(count - 1) once each and returns once all
-  // have ended. Slices must not throw. Here they run in order on the calling thread; executors
-  // with a pool of workers lend the idle ones.
+  // have ended. A slice that throws ends the call with its exception once no slice runs any
+  // more. Here they run in order on the calling thread; executors with a pool of workers lend
+  // the idle ones.
   virtual void runSlices(std::size_t count, const Slice& slice) {
     for (std::size_t i = 0; i < count; ++i) slice(i);
   }

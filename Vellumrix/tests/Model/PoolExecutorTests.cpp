@@ -138,6 +138,15 @@ TEST(PoolExecutorTests, SlicesRunOnceEachAlsoWhenEveryWorkerIsBusy) {
   ASSERT_TRUE(executor.waitUntilWorkersIdle(patience));
   EXPECT_TRUE(done);
   EXPECT_TRUE(std::all_of(helped.begin(), helped.end(), [](const auto& n) { return n == 1; }));
+  // A slice that throws: the others still run, and the caller gets the exception after them.
+  std::atomic<int> ran{0};
+  EXPECT_THROW(executor.runSlices(100,
+                                  [&](std::size_t i) {
+                                    if (i == 3) throw std::runtime_error("slice 3");
+                                    ++ran;
+                                  }),
+               std::runtime_error);
+  EXPECT_EQ(ran, 99);
 }
 
 // A grid of a million rows builds its index and sorts on every worker; the rows are those of a

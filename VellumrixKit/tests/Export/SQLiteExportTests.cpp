@@ -1,9 +1,15 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cmath>
 #include <limits>
+#include <numeric>
+#include <optional>
 
+#include "VellumrixKit/DBF/DBFError.h"
+#include "VellumrixKit/DBF/DBFLoader.h"
 #include "VellumrixKit/Export/SQLiteExport.h"
 #include "VellumrixKit/Table/MemoryTable.h"
 #include "support/ExportTestSupport.h"
@@ -208,6 +214,42 @@ TEST(SQLiteExportTests, ReplacesAnExistingFileAndWritesEmptyTables) {
   EXPECT_EQ(query(folder / "old.sqlite", "SELECT count(*) FROM table_sqlite_master"), "0\n");
   SE::write(table, {0}, "t", folder / "old.sqlite");
   EXPECT_EQ(schema(folder / "old.sqlite"), "table|t|CREATE TABLE \"t\" (\"a\" TEXT)\n");
+}
+
+// A caller may hand over a file it holds open, to sync and rename it later: the database goes
+// into that very file, and its bytes are those of a database written to a new file. Real tables
+// of every kind the corpus holds.
+TEST(SQLiteExportTests, AFileHeldOpenGetsTheBytesOfANewFile) {
+  const std::filesystem::path corpus = std::filesystem::path(VX_CORPUS_DIR) / "dbf";
+  if (!std::filesystem::is_directory(corpus)) GTEST_SKIP() << "no corpus at " << corpus;
+  int tables = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(corpus)) {
+    if (entry.path().extension() != ".dbf") continue;
+    std::optional<DBFTable> table;
+    try {
+      table = DBFLoader::load(entry.path());
+    } catch (const DBFError&) {
+      continue;
+    }
+    std::string name = entry.path().stem().string();
+    RowList rows(static_cast<std::size_t>(table->rowCount()));
+    std::iota(rows.begin(), rows.end(), 0);
+    TempFolder folder;
+    SE::write(*table, rows, name, folder / "new.sqlite");
+    testing::writeFile(folder / "held.sqlite", "what the caller had written so far");
+    int held = ::open((folder / "held.sqlite").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    SE::write(*table, rows, name, folder / "held.sqlite");
+    std::string expected = testing::readFile(folder / "new.sqlite");
+    EXPECT_EQ(testing::readFile(folder / "held.sqlite"), expected) << name;
+    std::string throughHeld(expected.size() + 1, '\0');
+    EXPECT_EQ(::pread(held, throughHeld.data(), throughHeld.size(), 0), static_cast<ssize_t>(expected.size())) << name;
+    throughHeld.resize(expected.size());
+    EXPECT_TRUE(throughHeld == expected) << name;
+    ::close(held);
+    ++tables;
+  }
+  EXPECT_GT(tables, 5);
 }
 
 // A relative name that begins with "file:" is a file of that name, never a URI the library

@@ -71,6 +71,19 @@ SearchIndex SearchIndex::build(const RecordTable& table, const RunSlices& run) {
   return *buildLookingAt(table, nullptr, run);
 }
 
+SearchIndex::SearchIndex(const SearchIndex& other)
+    : text_(std::make_unique_for_overwrite<char[]>(other.textSize_)),
+      textSize_(other.textSize_),
+      offsets_(other.offsets_),
+      cutRows_(other.cutRows_) {
+  if (textSize_ > 0) std::memcpy(text_.get(), other.text_.get(), textSize_);
+}
+
+SearchIndex& SearchIndex::operator=(const SearchIndex& other) {
+  if (this != &other) *this = SearchIndex(other);
+  return *this;
+}
+
 bool operator==(const SearchIndex& a, const SearchIndex& b) {
   return a.allText() == b.allText() && a.offsets_ == b.offsets_ && a.cutRows_ == b.cutRows_;
 }

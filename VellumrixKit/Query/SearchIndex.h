@@ -30,6 +30,11 @@ class SearchIndex {
   // The same without looking for cancellation.
   static SearchIndex build(const RecordTable& table, const RunSlices& run = {});
 
+  SearchIndex(const SearchIndex& other);
+  SearchIndex(SearchIndex&&) = default;
+  SearchIndex& operator=(const SearchIndex& other);
+  SearchIndex& operator=(SearchIndex&&) = default;
+
   std::int64_t count() const { return static_cast<std::int64_t>(offsets_.size()) - 1; }
   std::string_view text(std::int64_t row) const {
     return allText().substr(offsets_[row], offsets_[row + 1] - offsets_[row]);

@@ -34,6 +34,10 @@ TEST(SearchIndex, JoinsCoreTextsWithUnitSeparatorAndFolds) {
   auto viaToken = SearchIndex::make(table, {});
   ASSERT_TRUE(viaToken.has_value());
   EXPECT_EQ(*viaToken, index);
+  SearchIndex copy = index;
+  copy = *viaToken;
+  EXPECT_EQ(copy, index);
+  EXPECT_EQ(copy.text(2), "bob\x1Fsmith-strasse\x1Ftrue");
 }
 
 TEST(TableQuerySearch, EveryWordAnywhereIgnoringCaseAndAccents) {

@@ -46,7 +46,7 @@ if [ ! -f "$build/build.ninja" ]; then
   cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELLUMRIX_TESTS=OFF >/dev/null
 fi
 # A dry run first: with nothing changed the program starts without a word from the build.
-if (cd "$build" && ninja -n "${targets[@]}") | grep -qvxF 'ninja: no work to do.'; then
+if [ "$(cd "$build" && ninja -n "${targets[@]}")" != "ninja: no work to do." ]; then
   # On a terminal ninja keeps its status on one line; elsewhere only the compiler's words are kept.
   quiet=()
   [ -t 1 ] || quiet=(-- --quiet)

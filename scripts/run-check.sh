@@ -38,7 +38,7 @@ fi
 mkdir -p "$work"/{runtime,config,data,cache,home}
 chmod 700 "$work/runtime"
 export XDG_RUNTIME_DIR="$work/runtime" XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data"
-export XDG_CACHE_HOME="$work/cache" HOME="$work/home" LANG=en_US.UTF-8 LANGUAGE=en_US
+export XDG_CACHE_HOME="$work/cache" HOME="$work/home"
 unset WAYLAND_DISPLAY
 export QT_QPA_PLATFORM=xcb
 # Another program's entry and icon, which the uninstall must leave alone with their folders.
@@ -56,15 +56,16 @@ export DISPLAY=":$(head -n1 "$work/display")"
 
 # One run of the README's command until its window shows, then SIGTERM; the time it took.
 run_until_window() {
-  local started=$EPOCHREALTIME status=0
+  local started status=0
+  started=$(date +%s.%N)
   bash "$work/clone/scripts/run.sh" >"$work/run.log" 2>&1 &
   run_pid=$!
   while ! grep -q '; starting it$' "$work/run.log"; do
     kill -0 "$run_pid" 2>/dev/null || fail "scripts/run.sh ended before starting the program"
-    sleep 0.5
+    sleep 0.1
   done
   timeout 30 xdotool search --sync --onlyvisible --name '^Vellumrix$' >/dev/null || fail "no Vellumrix window"
-  elapsed=$(awk -v a="$started" -v b="$EPOCHREALTIME" 'BEGIN { printf "%.1f", b - a }')
+  elapsed=$(awk -v a="$started" -v b="$(date +%s.%N)" 'BEGIN { printf "%.1f", b - a }')
   kill -TERM "$run_pid"
   wait "$run_pid" || status=$?
   run_pid=""

@@ -45,8 +45,15 @@ if [ ! -f "$build/build.ninja" ]; then
   echo "Building Vellumrix — the first time takes a few minutes"
   cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELLUMRIX_TESTS=OFF >/dev/null
 fi
-# A dry run first: with nothing changed the program starts without a word from the build.
-if [ "$(cd "$build" && ninja -n "${targets[@]}")" != "ninja: no work to do." ]; then
+# Nothing in the checkout newer than the programs: they start without a word from the build.
+# (Ninja's dry run can't tell: its check of the source folders always counts as work.)
+up_to_date() {
+  [ -x "$program" ] && [ -x "$build/bin/vellumrix-icon" ] &&
+    [ -z "$(find "$root" \( -path "$root/.git" -o -path "$root/build*" \) -prune -o \
+      \( -newer "$program" -o -newer "$build/bin/vellumrix-icon" \) -print -quit)" ] &&
+    [ ! "$build/CMakeCache.txt" -nt "$program" ]
+}
+if ! up_to_date; then
   # On a terminal ninja keeps its status on one line; elsewhere only the compiler's words are kept.
   quiet=()
   [ -t 1 ] || quiet=(-- --quiet)

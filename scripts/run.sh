@@ -41,23 +41,28 @@ fi
 
 bash "$root/scripts/setup.sh" run
 
+first=""
 if [ ! -f "$build/build.ninja" ]; then
+  first=1
   echo "Building Vellumrix — the first time takes a few minutes"
   cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELLUMRIX_TESTS=OFF >/dev/null
 fi
-# Nothing in the checkout newer than the programs: they start without a word from the build.
-# (Ninja's dry run can't tell: its check of the source folders always counts as work.)
+# Nothing in the checkout changed since the last build: the program starts without a word from
+# it. (Ninja's dry run can't tell: its check of the source folders always counts as work.)
+stamp="$build/built"
 up_to_date() {
-  [ -x "$program" ] && [ -x "$build/bin/vellumrix-icon" ] &&
-    [ -z "$(find "$root" \( -path "$root/.git" -o -path "$root/build*" \) -prune -o \
-      \( -newer "$program" -o -newer "$build/bin/vellumrix-icon" \) -print -quit)" ] &&
-    [ ! "$build/CMakeCache.txt" -nt "$program" ]
+  [ -f "$stamp" ] && [ -x "$program" ] && [ -x "$build/bin/vellumrix-icon" ] && [ ! "$build/CMakeCache.txt" -nt "$stamp" ] &&
+    [ -z "$(find "$root" \( -path "$root/.git" -o -path "$root/build*" -o -path "$root/screenshots" \) -prune -o \
+      -newer "$stamp" -print -quit)" ]
 }
 if ! up_to_date; then
+  [ -n "$first" ] || echo "Building what changed since the last run"
   # On a terminal ninja keeps its status on one line; elsewhere only the compiler's words are kept.
   quiet=()
   [ -t 1 ] || quiet=(-- --quiet)
+  touch "$stamp.next"  # edits made during the build are seen next time
   cmake --build "$build" -j "${JOBS:-$(nproc)}" --target "${targets[@]}" "${quiet[@]}"
+  mv "$stamp.next" "$stamp"
 fi
 
 mkdir -p "$data/applications" "$icons"

@@ -35,7 +35,8 @@ if [ $# -eq 1 ] && [ "$1" = "--uninstall" ]; then
   fi
   rm -rf "$build"
   echo "Removed Vellumrix's desktop entry and icons from $data, and its build, $build."
-  echo "Your settings stay in ${XDG_CONFIG_HOME:-$HOME/.config}/Vellumrix (delete that folder too to remove them)."
+  settings="${XDG_CONFIG_HOME:-$HOME/.config}/Vellumrix"
+  if [ -d "$settings" ]; then echo "Your settings stay in $settings: delete that folder too to remove them."; fi
   exit 0
 fi
 

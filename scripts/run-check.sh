@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # The README's run command as a new user meets it, after the tests (scripts/test.sh runs it): the
 # run list is part of the test list, so on this machine the run installs nothing; scripts/run.sh in
-# a fresh clone builds (from the compiler cache the test build filled), says what it does, reaches
-# the window under Xvfb and ends cleanly on SIGTERM; a second run starts without building; and
-# --uninstall takes away exactly what the run added. HOME and the XDG folders are private.
+# a fresh clone of what is committed builds (from the compiler cache the test build filled), says
+# what it does, reaches the window under Xvfb and ends cleanly on SIGTERM; a second run starts
+# without building; and --uninstall takes away exactly what the run added. HOME and the XDG
+# folders are private.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 
@@ -20,8 +21,8 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/vx-run-check.XXXXXX")
 xvfb_pid=""
 run_pid=""
 cleanup() {
-  [ -n "$run_pid" ] && kill "$run_pid" 2>/dev/null || true
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+  local pid
+  for pid in $run_pid $xvfb_pid; do kill "$pid" 2>/dev/null || true; done
   wait 2>/dev/null || true
   rm -rf "$work"
 }
@@ -52,7 +53,8 @@ Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$work/display" >"$work/
 xvfb_pid=$!
 for _ in $(seq 200); do [ -s "$work/display" ] && break; sleep 0.1; done
 [ -s "$work/display" ] || { cat "$work/xvfb.log" >&2; fail "Xvfb did not start"; }
-export DISPLAY=":$(head -n1 "$work/display")"
+DISPLAY=":$(head -n1 "$work/display")"
+export DISPLAY
 
 # One run of the README's command until its window shows, then SIGTERM; the time it took.
 run_until_window() {

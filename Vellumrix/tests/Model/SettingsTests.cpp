@@ -106,6 +106,14 @@ TEST(SettingsTests, TheFileStoreLivesInTheXDGConfigFolderAndKeepsOtherMembers) {
   EXPECT_EQ(namesIn(file.parent_path()), std::vector<std::string>{"settings.json"}) << "no temporary file left";
 }
 
+// File modes bind no superuser: such a case runs only when the suite runs as another user, as
+// scripts/unprivileged.sh runs it.
+bool skippedAsSuperuser(const char* name) {
+  if (::geteuid() != 0) return false;
+  std::cout << "[ SKIPPED  ] " << name << ": file modes bind no superuser; run as another user" << std::endl;
+  return true;
+}
+
 // A model whose settings live in a real file.
 struct FileSettingsModel {
   testing::ModelHarness h;
@@ -129,7 +137,6 @@ std::string keptAsideText(const fs::path& aside) {
 }
 
 TEST(SettingsTests, ASettingsFileThatCannotBeUsedIsKeptAsideBeforeTheFirstSave) {
-  const bool superuser = ::geteuid() == 0;
   struct Case {
     const char* name;
     std::function<void(const fs::path& file)> make;
@@ -173,10 +180,7 @@ TEST(SettingsTests, ASettingsFileThatCannotBeUsedIsKeptAsideBeforeTheFirstSave) 
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    if (c.needsUnprivileged && superuser) {
-      std::cout << "[ SKIPPED  ] " << c.name << ": the superuser reads any file; run as another user" << std::endl;
-      continue;
-    }
+    if (c.needsUnprivileged && skippedAsSuperuser(c.name)) continue;
     TempFolder home;
     fs::path file = home / "settings.json";
     c.make(file);
@@ -256,7 +260,6 @@ TEST(SettingsTests, OnlyTheFirstFailedSaveOfARunIsTold) {
 }
 
 TEST(SettingsTests, ASettingsFileThatCannotBeWrittenIsLeftAsItWasAndTheFailureToldOnce) {
-  const bool superuser = ::geteuid() == 0;
   const std::string stored = R"({"settings":{"askAI":false}})";
   struct Case {
     const char* name;
@@ -293,10 +296,7 @@ TEST(SettingsTests, ASettingsFileThatCannotBeWrittenIsLeftAsItWasAndTheFailureTo
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    if (c.needsUnprivileged && superuser) {
-      std::cout << "[ SKIPPED  ] " << c.name << ": the superuser writes any folder; run as another user" << std::endl;
-      continue;
-    }
+    if (c.needsUnprivileged && skippedAsSuperuser(c.name)) continue;
     TempFolder home;
     const fs::path folder = home / "Vellumrix";
     const fs::path file = folder / "settings.json";

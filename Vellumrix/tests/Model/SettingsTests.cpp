@@ -40,23 +40,31 @@ class ScopedUmask {
 
 using vx::testing::ScopedEnv;
 
-TEST(SettingsTests, StoredBytesLoadByTheRules) {
+TEST(SettingsTests, StoredBytesLoadByTheRulesAndWhatFallsBackIsRejected) {
   struct Case {
     std::optional<std::string> bytes;
     AppSettings expected;
+    bool rejected;  // the store is told to keep the bytes aside at its next save
   } cases[] = {
-      {std::nullopt, {false, false, true}},
-      {"not json", {false, false, true}},
-      {"[true,true,false]", {false, false, true}},
-      {"null", {false, false, true}},
-      {R"({"askAI":false})", {false, false, false}},
-      {R"({"askAI":"false"})", {false, false, true}},
-      {R"({"askAI":null,"showDeleted":true})", {false, true, true}},
-      {R"({"OnboardingDone":true,"askai":false,"other":1})", {false, false, true}},
-      {R"({"onboardingDone":true,"showDeleted":true,"askAI":false})", {true, true, false}},
-      {R"({"onboardingDone":1})", {false, false, true}},
+      {std::nullopt, {false, false, true}, false},
+      {"not json", {false, false, true}, true},
+      {"[true,true,false]", {false, false, true}, true},
+      {"null", {false, false, true}, true},
+      {R"({"askAI":false})", {false, false, false}, false},
+      {R"({"askAI":"false"})", {false, false, true}, true},
+      {R"({"askAI":null,"showDeleted":true})", {false, true, true}, false},
+      {R"({"OnboardingDone":true,"askai":false,"other":1})", {false, false, true}, false},
+      {R"({"onboardingDone":true,"showDeleted":true,"askAI":false})", {true, true, false}, false},
+      {R"({"onboardingDone":1})", {false, false, true}, true},
+      {R"({"askAI":false,"deep":)" + std::string(100, '[') + std::string(100, ']') + "}", {false, false, true}, true},
   };
-  for (const auto& c : cases) EXPECT_EQ(AppSettings::decoded(c.bytes), c.expected) << c.bytes.value_or("(none)");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.bytes.value_or("(none)"));
+    EXPECT_EQ(AppSettings::decoded(c.bytes), c.expected);
+    MemorySettingsStore store(c.bytes);
+    EXPECT_EQ(AppSettings::load(store), c.expected);
+    EXPECT_EQ(store.rejected, c.rejected);
+  }
 }
 
 TEST(SettingsTests, SettingsEncodeToExactBytes) {

@@ -101,6 +101,8 @@ std::string errorDescription(std::exception_ptr error) {
     if (error) std::rethrow_exception(error);
   } catch (const FileReadError& e) {
     return localizedFormat("The file “%@” couldn’t be read: %@.", {fileNameText(e.path()), reason(e.errorNumber())});
+  } catch (const WriteProtectedError& e) {
+    return localizedFormat("You don’t have permission to replace “%@”.", {fileNameText(e.path())});
   } catch (const FileWriteError& e) {
     return localizedFormat("The file “%@” couldn’t be saved: %@.", {fileNameText(e.path()), reason(e.errorNumber())});
   } catch (const std::filesystem::filesystem_error& e) {
@@ -149,6 +151,19 @@ std::string projectXMLFailureMessage(std::exception_ptr error) {
   } catch (...) {
   }
   return loadErrorMessage(error);
+}
+
+std::string settingsKeptAsideMessage(const std::filesystem::path& keptAs) {
+  return localizedFormat(
+      "Vellumrix couldn’t use your settings file as it was, so it kept it as “%@” and saved your settings in a new "
+      "one.",
+      {pathText(keptAs)});
+}
+
+std::string settingsSaveFailureMessage(const FileWriteError& error) {
+  return localizedFormat(
+      "Your settings couldn’t be saved: %@. They apply until you quit Vellumrix; check that you may write to “%@”.",
+      {reason(error.errorNumber()), pathText(error.path())});
 }
 
 std::string explanation(ai::AIUnavailableReason reason) {

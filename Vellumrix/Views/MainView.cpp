@@ -310,6 +310,9 @@ void MainView::presentSheet() {
   sheet->setAttribute(Qt::WA_DeleteOnClose);
   sheet->setWindowModality(Qt::WindowModal);
   connect(sheet, &QDialog::finished, this, [this] {
+    // Gone for the next turn already, though deleted later: an alert its own button caused
+    // (a settings save that failed) must not wait behind it.
+    sheet_ = nullptr;
     model_.setSheet(std::nullopt);
     modal_.schedule();
   });

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -514,6 +515,30 @@ TEST_F(WelcomeTest, GetStartedAgainAfterCompletionSavesNothingNew) {
   QApplication::processEvents();
   EXPECT_EQ(app.settingsStore->saves, saves);
   EXPECT_FALSE(app.model->sheet());
+}
+
+TEST_F(WelcomeTest, ASettingsSaveThatFailsIsToldOnceWhenTheSheetHasClosed) {
+  app.settingsStore->failure = FileWriteError(EACCES, "/home/ann/.config/Vellumrix/settings.json");
+  QTest::keyClick(sheet(), Qt::Key_Return);
+  QApplication::processEvents();
+  EXPECT_EQ(sheet(), nullptr);
+  QMessageBox* alert = window->alert();
+  ASSERT_NE(alert, nullptr);
+  EXPECT_TRUE(alert->isVisible());
+  EXPECT_EQ(alert->windowTitle(), QStringLiteral("Something went wrong"));
+  EXPECT_EQ(alert->informativeText(),
+            QStringLiteral("Your settings couldn’t be saved: Permission denied. They apply until you quit Vellumrix; "
+                           "check that you may write to “/home/ann/.config/Vellumrix/settings.json”."));
+  QTest::mouseClick(alert->button(QMessageBox::Ok), Qt::LeftButton);
+  QApplication::processEvents();
+  EXPECT_TRUE(app.model->settings().onboardingDone) << "in force for this run";
+
+  AppSettings changed = app.model->settings();
+  changed.showDeleted = true;
+  app.model->setSettings(changed);
+  QApplication::processEvents();
+  EXPECT_EQ(window->alert(), nullptr) << "told once a run";
+  EXPECT_EQ(app.settingsStore->saves, 2);
 }
 
 TEST_F(WelcomeTest, EscapeClosesItWithoutStoring) {

@@ -5,6 +5,8 @@
 // welcome sheet and the settings window call that one when it is there.
 
 #include <functional>
+
+class QWidget;
 #include <optional>
 #include <string_view>
 
@@ -17,6 +19,10 @@ std::optional<OpenWindowAction>& appOpenWindow();
 
 // The scenes' own action, what a view finds in its environment.
 OpenWindowAction& environmentOpenWindow();
+
+// What the shell gives a sheet the views present: the program's own commands (Quit, Help…),
+// which still answer while the sheet holds its window.
+std::function<void(QWidget* sheet)>& sheetDressing();
 
 // Brings the program forward (its main window, else its frontmost one).
 void activateApplication();

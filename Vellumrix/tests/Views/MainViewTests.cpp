@@ -171,8 +171,7 @@ TEST_F(MainWindow, TitleSubtitleToolbarAndDetailFollowTheSelectedFile) {
   EXPECT_EQ(qobject_cast<ProgressView*>(fileDetail()->content())->text(), QStringLiteral("Reading people.dbf…"));
   settle();
   expectState({"table", "people.dbf", "dBase III table", true, true, "vx::views::TableFileView"});
-  EXPECT_EQ(exportItems(),
-            QStringList({"Excel Workbook (.xlsx)…", "CSV Text (.csv)…", "SQLite Database (.sqlite)…"}));
+  EXPECT_EQ(exportItems(), QStringList({"Excel Workbook (.xlsx)…", "CSV Text (.csv)…", "SQLite Database (.sqlite)…"}));
 
   harness.panels->saveAnswer = folder / "out.csv";
   view->exportMenu()->actions()[1]->trigger();
@@ -205,11 +204,10 @@ TEST_F(MainWindow, TheListShowsSectionsSymbolsAndStatusLines) {
   harness.executor->runMain();
   QApplication::processEvents();
   // Still being read: under Open, of no known kind yet.
-  EXPECT_EQ(shownRows(), (std::vector<std::string>{
-                             "# Open", "people.dbf | 7 records · dBase III | tablecells",
-                             "office-move.xml | 3 tasks · Project XML | chart.bar.doc.horizontal",
-                             "broken.dbf | Couldn’t be read | tablecells",
-                             "Schedule.mpp | Reading… | questionmark.square.dashed"}));
+  EXPECT_EQ(shownRows(), (std::vector<std::string>{"# Open", "people.dbf | 7 records · dBase III | tablecells",
+                                                   "office-move.xml | 3 tasks · Project XML | chart.bar.doc.horizontal",
+                                                   "broken.dbf | Couldn’t be read | tablecells",
+                                                   "Schedule.mpp | Reading… | questionmark.square.dashed"}));
   settle();
   EXPECT_EQ(shownRows(), (std::vector<std::string>{
                              "# Open", "people.dbf | 7 records · dBase III | tablecells",
@@ -222,6 +220,16 @@ TEST_F(MainWindow, TheListShowsSectionsSymbolsAndStatusLines) {
   EXPECT_EQ(selected.front().data().toString(), QStringLiteral("Schedule.mpp"));
   EXPECT_EQ(list().currentView(), list().listView());
   EXPECT_FALSE(rows().flags(rows().index(0)) & Qt::ItemIsSelectable);
+  // A count of one is singular; none is plural.
+  open({file("one.dbf", peopleTable(1)), file("none.dbf", peopleTable(2, 1)),
+        file("one.xml",
+             "<Project xmlns=\"http://schemas.microsoft.com/project\"><Tasks><Task><UID>1</UID>"
+             "<ID>1</ID><Name>Move</Name></Task></Tasks></Project>")});
+  const std::vector<std::string> shown = shownRows();
+  EXPECT_EQ(std::vector<std::string>(shown.begin() + 4, shown.begin() + 7),
+            (std::vector<std::string>{"one.dbf | 1 record · dBase III | tablecells",
+                                      "none.dbf | 0 records · dBase III | tablecells",
+                                      "one.xml | 1 task · Project XML | chart.bar.doc.horizontal"}));
 }
 
 TEST_F(MainWindow, EachClickBuildsAFreshDetailEvenForTheSameKind) {
@@ -250,10 +258,16 @@ TEST_F(MainWindow, TheContextMenuActsOnTheRowUnderThePointer) {
   const int row = rowNamed("a.dbf");
   QListView* listView = list().listView();
   const QPoint at = listView->visualRect(rows().index(row)).center();
+  // The press a right click begins with selects nothing: the title and the detail stay.
+  QTest::mousePress(listView->viewport(), Qt::RightButton, {}, at);
   QContextMenuEvent event(QContextMenuEvent::Mouse, at, listView->viewport()->mapToGlobal(at));
   QApplication::sendEvent(listView->viewport(), &event);
   auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
   ASSERT_NE(menu, nullptr);
+  QTest::mouseRelease(listView->viewport(), Qt::RightButton, {}, at);
+  settle();
+  EXPECT_EQ(selectedName(), "b.dbf");
+  EXPECT_EQ(shownTitle(), QStringLiteral("b.dbf"));
   QStringList titles;
   for (QAction* action : menu->actions()) titles << (action->isSeparator() ? "—" : action->text());
   EXPECT_EQ(titles, QStringList({"Show in File Manager", "Reload", "—", "Close File"}));
@@ -273,8 +287,7 @@ TEST_F(MainWindow, TheContextMenuActsOnTheRowUnderThePointer) {
 
 TEST_F(MainWindow, DeleteAndBackspaceCloseTheSelectedFile) {
   show();
-  open({file("a.dbf", peopleTable(4)), file("b.dbf", peopleTable(5)),
-        file("c.dbf", peopleTable(6))});
+  open({file("a.dbf", peopleTable(4)), file("b.dbf", peopleTable(5)), file("c.dbf", peopleTable(6))});
   list().listView()->setFocus();
   QTest::keyClick(list().listView(), Qt::Key_Delete);
   settle();
@@ -307,11 +320,10 @@ TEST_F(MainWindow, ADragOfLocalFilesIsHighlightedAndOpensInOrder) {
   fs::create_directory(sub);
   vx::testing::writeFile(sub / "c.dbf", peopleTable(3));
   const fs::path latin1 = file("M\xFCller.dbf", peopleTable(4));
-  std::unique_ptr<QMimeData> data(uriList(QByteArray("# a comment\r\nfile://") +
-                                          QByteArray::fromStdString(latin1.native()).toPercentEncoding("/") +
-                                          "\r\nhttps://example.com/x.dbf\r\nfile://localhost" +
-                                          QByteArray::fromStdString(sub.native()) + "\r\nfile://" +
-                                          QByteArray::fromStdString(a.native()) + "\r\n"));
+  std::unique_ptr<QMimeData> data(
+      uriList(QByteArray("# a comment\r\nfile://") + QByteArray::fromStdString(latin1.native()).toPercentEncoding("/") +
+              "\r\nhttps://example.com/x.dbf\r\nfile://localhost" + QByteArray::fromStdString(sub.native()) +
+              "\r\nfile://" + QByteArray::fromStdString(a.native()) + "\r\n"));
   EXPECT_EQ(droppedPaths(*data), (std::vector<fs::path>{latin1, sub, a}));
 
   const QPoint middle = view->rect().center();

@@ -8,7 +8,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   sqlite3 unzip python3 python3-openpyxl file locales
   clang-14 libclang-rt-14-dev llvm-14
-  qt6-base-dev fonts-dejavu-core xvfb xauth xdotool poppler-utils
+  qt6-base-dev fonts-dejavu-core xvfb xauth xdotool x11-utils openbox poppler-utils
 )
 
 missing=()

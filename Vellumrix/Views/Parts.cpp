@@ -224,6 +224,12 @@ ArrangingWidget::ArrangingWidget(QWidget* parent) : QWidget(parent) {
   setSizePolicy(policy);
 }
 
+void ArrangingWidget::adopt(QWidget* child) {
+  child->setParent(this);
+  child->show();
+  updateGeometry();
+}
+
 void ArrangingWidget::resizeEvent(QResizeEvent*) { arrange(); }
 
 bool ArrangingWidget::event(QEvent* event) {
@@ -240,10 +246,8 @@ bool ArrangingWidget::event(QEvent* event) {
 StatRow::StatRow(int spacing, QWidget* parent) : ArrangingWidget(parent), spacing_(spacing) {}
 
 void StatRow::addCard(StatCard* card) {
-  card->setParent(this);
   cards_.push_back(card);
-  card->show();
-  updateGeometry();
+  adopt(card);
 }
 
 int StatRow::cardHeight() const {
@@ -310,18 +314,26 @@ void StatRow::arrange() {
 FlowRow::FlowRow(int spacing, QWidget* parent) : ArrangingWidget(parent), spacing_(spacing) {}
 
 void FlowRow::add(QWidget* widget) {
-  widget->setParent(this);
   items_.push_back(widget);
-  widget->show();
-  updateGeometry();
+  adopt(widget);
 }
 
 std::vector<QRect> FlowRow::placesAt(int width) const {
   std::vector<QRect> places;
+  std::size_t lineStart = 0;
   int left = 0, top = 0, lineHeight = 0;
+  // Each line's items centred on it, as a row of chips and a name are.
+  const auto endLine = [&] {
+    for (std::size_t i = lineStart; i < places.size(); ++i) {
+      places[i].moveTop(top + (lineHeight - places[i].height()) / 2);
+    }
+    lineStart = places.size();
+  };
   for (const QWidget* item : items_) {
-    const QSize size = item->sizeHint();
+    // Only what is longer than a whole line is cut (a long name, which elides).
+    const QSize size(std::min(item->sizeHint().width(), std::max(width, 1)), item->sizeHint().height());
     if (left > 0 && left + size.width() > width) {
+      endLine();
       left = 0;
       top += lineHeight + spacing_;
       lineHeight = 0;
@@ -330,6 +342,7 @@ std::vector<QRect> FlowRow::placesAt(int width) const {
     left += size.width() + spacing_;
     lineHeight = std::max(lineHeight, size.height());
   }
+  endLine();
   return places;
 }
 

@@ -127,6 +127,8 @@ class ArrangingWidget : public QWidget {
 
  protected:
   virtual void arrange() = 0;
+  // Makes `child` one of the widgets placed here.
+  void adopt(QWidget* child);
   void resizeEvent(QResizeEvent* event) override;
   bool event(QEvent* event) override;
 };
@@ -159,8 +161,8 @@ class StatRow : public ArrangingWidget {
   std::vector<StatCard*> cards_;
 };
 
-// Small widgets (chips) left to right at their own sizes, wrapping onto more lines in a narrow
-// window rather than cutting one.
+// Small widgets (chips, a name) left to right at their own sizes, wrapping onto more lines in a
+// narrow window rather than cutting one; only a widget longer than a whole line is cut to it.
 class FlowRow : public ArrangingWidget {
   Q_OBJECT
 

@@ -24,7 +24,7 @@ OpenWindowAction& environmentOpenWindow();
 // which still answer while the sheet holds its window.
 std::function<void(QWidget* sheet)>& sheetDressing();
 
-// Brings the program forward (its main window, else its frontmost one).
+// Brings the program forward as it was, its windows in their order.
 void activateApplication();
 void setActivation(std::function<void()> activate);
 

@@ -293,7 +293,8 @@ export LANG=en_US.UTF-8 LANGUAGE=en_US
 # record inspected, the code page menu open (the whole screen: the menu reaches below the
 # window), a search that matches nothing, and a table whose memo file is missing and whose
 # header promises more records than it holds. Points are those of the 1000 × 660 window beside
-# the 250-wide file list, with the inspector at its 280 at the right.
+# the 250-wide file list, with the inspector at its 280 at the right: at that width the search
+# field stands on a line of its own under the chips, the Code page card on one under the others.
 cmake --build "$build" -j "${JOBS:-3}" --target vellumrix-bench >/dev/null
 "$build/bench/vellumrix-bench" generate w1 "$files/w1.dbf"
 python3 - "$files" <<'PY'
@@ -312,10 +313,10 @@ xdotool mousemove --window "$table" $((WIDTH - 292)) $((HEIGHT - 190)) click 2  
 sleep 0.5
 click "$table" 380 $((HEIGHT - 260))
 shot table-w1 "$table"
-click "$table" 480 241  # the Code page card's menu
+click "$table" 360 268  # the Code page card's menu
 "$grab" "$out/table-code-page-menu.png" 0 0 1440 900 && echo "  table-code-page-menu.png"
 xdotool key Escape
-click "$table" $((WIDTH - 280 - 14 - 75)) 76  # the search field
+click "$table" $((WIDTH - 280 - 14 - 120)) 103  # the search field
 xdotool type --delay 30 "zzqqxx"
 sleep 1.5
 shot table-no-matches "$table"

@@ -155,6 +155,9 @@ TEST_F(Application, WithTheWelcomeUpHelpComesForwardAndTheProgramsCommandsAnswer
   auto* help = sheet->findChild<QPushButton*>();
   ASSERT_EQ(help->text(), QStringLiteral("Help"));
   for (int press = 0; press < 2; ++press) {
+    // The second time the help window is already open, behind the sheet's window.
+    sheet->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(sheet));
     QTest::mouseClick(help, Qt::LeftButton);
     ASSERT_NE(scenes.window("help"), nullptr);
     EXPECT_TRUE(QTest::qWaitForWindowActive(scenes.window("help"))) << "press " << press + 1;

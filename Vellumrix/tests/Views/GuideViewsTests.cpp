@@ -404,6 +404,22 @@ TEST_F(StartViewTest, ColumnsFollowTheWidth) {
   }
 }
 
+TEST_F(StartViewTest, NarrowedUnderAScrollBarEverythingStaysInsideWhatIsVisible) {
+  // The detail's share of a window made 760 wide after it opened at 1000, too low for the cards.
+  StartView& v = show(750, 560);
+  v.resize(508, 560);
+  for (int turn = 0; turn < 4; ++turn) QApplication::processEvents();
+  ASSERT_TRUE(v.verticalScrollBar()->isVisible());
+  const QRect visible = v.viewport()->rect();
+  const auto inside = [&](const QWidget* w) {
+    return visible.left() <= w->mapTo(v.viewport(), QPoint(0, 0)).x() &&
+           w->mapTo(v.viewport(), QPoint(w->width() - 1, 0)).x() <= visible.right();
+  };
+  EXPECT_EQ(rows(), (std::vector<int>{1, 1, 1, 1, 1}));
+  for (QWidget* card : v.cards()) EXPECT_TRUE(inside(card)) << card->objectName().toStdString();
+  for (QLabel* label : v.findChildren<QLabel*>()) EXPECT_TRUE(inside(label)) << label->text().toStdString();
+}
+
 TEST_F(StartViewTest, FiveFormatsInOrderWithTheirChips) {
   show(1000);
   struct Expected {

@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "UpdateBanner/Engine/ShownNotes.h"
 #include "UpdateBanner/UpdateBanner.h"
 
 namespace updatebanner {
@@ -218,9 +219,8 @@ class OfferText : public QWidget {
 class NotesText : public QPlainTextEdit {
  public:
   explicit NotesText(const QString& notes, QWidget* parent) : QPlainTextEdit(parent) {
-    setReadOnly(true);
     setFont(calloutFont(font()));
-    setPlainText(notes);
+    updateengine::showNotes(*this, notes);
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setLineWrapMode(QPlainTextEdit::WidgetWidth);
@@ -228,8 +228,8 @@ class NotesText : public QPlainTextEdit {
   }
 
   // Sets the height for this width: the notes' height, at most the limit. The lines are laid out
-  // as the editor lays them out; it scrolls unless its view is a point higher than the lines and
-  // the margins.
+  // as the editor lays them out, and no further than the limit; it scrolls unless its view is a
+  // point higher than the lines and the margins.
   void fitTo(int width) {
     setFixedWidth(width);
     const qreal margin = document()->documentMargin();
@@ -239,7 +239,8 @@ class NotesText : public QPlainTextEdit {
       QTextLayout layout(block.text(), document()->defaultFont());
       layout.setTextOption(document()->defaultTextOption());
       layout.beginLayout();
-      for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+      for (QTextLine line = layout.createLine(); line.isValid() && height <= maximumNotesHeight;
+           line = layout.createLine()) {
         line.setLeadingIncluded(true);
         line.setLineWidth(width - 2 * margin);
         height += line.height();

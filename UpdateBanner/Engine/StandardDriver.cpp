@@ -12,6 +12,7 @@
 #include <cctype>
 
 #include "UpdateBanner/Engine/ProgramFacts.h"
+#include "UpdateBanner/Engine/ShownNotes.h"
 #include "UpdateBanner/Engine/UpdaterWindowMark.h"
 
 namespace updateengine {
@@ -124,8 +125,8 @@ void StandardDriver::offerFound(const UpdateItem& item, const UpdateState&, Repl
   addText(window, plainLabel(offerBody(item, options_.currentVersion)));
   if (const std::string notes = notesOf(item); !notes.empty()) {
     addText(window, plainLabel(QStringLiteral("Release notes:")));
-    auto* box = new QPlainTextEdit(qs(notes));
-    box->setReadOnly(true);
+    auto* box = new QPlainTextEdit;
+    showNotes(*box, qs(notes));
     box->setFixedSize(contentWidth, 180);
     addText(window, box);
   }

@@ -39,6 +39,7 @@ QMainWindow* Scenes::window(std::string_view id) const {
 }
 
 QMainWindow* Scenes::open(std::string_view id) {
+  if (retired_) return nullptr;
   QMainWindow* window = this->window(id);
   if (window == nullptr) {
     window = make(id);
@@ -74,6 +75,7 @@ bool Scenes::hasVisibleWindow() const {
 }
 
 void Scenes::activate() {
+  if (retired_) return;
   QWidget* window = main_ ? main_.data() : QApplication::activeWindow();
   if (window == nullptr) {
     for (QWidget* candidate : QApplication::topLevelWidgets()) {
@@ -81,6 +83,11 @@ void Scenes::activate() {
     }
   }
   if (window != nullptr) bringForward(window);
+}
+
+void Scenes::retire() {
+  retired_ = true;
+  QApplication::closeAllWindows();
 }
 
 }  // namespace vx::shell

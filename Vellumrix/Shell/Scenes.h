@@ -28,6 +28,8 @@ class Scenes : public QObject {
   bool hasVisibleWindow() const;
   // Brings the program forward: the main window, else its frontmost window.
   void activate();
+  // The program is quitting: every window closes, and from now on none opens or comes forward.
+  void retire();
 
  signals:
   void windowMade(QMainWindow* window, QString id);
@@ -40,6 +42,7 @@ class Scenes : public QObject {
   QPointer<QMainWindow> main_;
   QPointer<QMainWindow> help_;
   QPointer<QMainWindow> settings_;
+  bool retired_ = false;
 };
 
 }  // namespace vx::shell

@@ -34,10 +34,19 @@ std::string icuLocaleName(std::string posix) {
   return posix;
 }
 
-int handOverToRunningInstance(const InstanceAddress& address, const std::vector<std::filesystem::path>& paths) {
+// The exit status of a launch that handed its files over; none when the running one quit
+// meanwhile and `lock` now holds this launch's own election.
+std::optional<int> handOverToRunningInstance(const InstanceAddress& address,
+                                             const std::vector<std::filesystem::path>& paths, InstanceLock& lock,
+                                             InstanceLock::Election& election) {
   const InstanceMessage message{paths.empty() ? InstanceMessage::Kind::reopen : InstanceMessage::Kind::open, paths};
-  switch (handOver(address, message)) {
+  const auto vacated = [&] {
+    election = lock.elect();
+    return election != InstanceLock::Election::secondary;
+  };
+  switch (handOver(address, message, std::chrono::seconds(5), vacated)) {
     case HandOver::delivered: return 0;
+    case HandOver::vacated: return std::nullopt;
     case HandOver::tooLarge:
       std::fprintf(stderr, "vellumrix: too many files to hand to the running Vellumrix at once\n");
       return 1;
@@ -83,7 +92,7 @@ std::vector<std::filesystem::path> argumentPaths(int argc, const char* const* ar
 
 void finishRunning(AppModel& model, Executor& executor) {
   // A question would hold the executor's stop for up to its time limit.
-  model.stopQuestions();
+  model.beginQuitting();
   while (model.exporting()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
   executor.stop();
 }
@@ -94,13 +103,17 @@ int VellumrixApp::run(int argc, char** argv) {
   const auto paths = argumentPaths(argc, argv);
   const InstanceAddress address = InstanceAddress::inRuntimeFolder();
   InstanceLock lock(address);
-  const auto election = lock.elect();
-  if (election == InstanceLock::Election::secondary) return handOverToRunningInstance(address, paths);
+  auto election = lock.elect();
+  if (election == InstanceLock::Election::secondary) {
+    if (auto status = handOverToRunningInstance(address, paths, lock, election)) return *status;
+  }
 
   // Qt sees only the program's name: every argument is a file, even one named like a Qt option.
   static int qtArgc = 1;
   QApplication app(qtArgc, argv);
   QGuiApplication::setDesktopFileName(QStringLiteral("vellumrix"));
+  // A window without a title of its own (an alert) is titled with this, not the executable's name.
+  QCoreApplication::setApplicationName(QString::fromStdString(sillwork::MainBundle::main().shownName()));
   QApplication::setWindowIcon(appIcon());
 
   auto executor = std::make_shared<platform::QtExecutor>();
@@ -145,12 +158,20 @@ int VellumrixApp::run(int argc, char** argv) {
   if (!paths.empty()) delegate.openURLs(paths);
   const int status = app.exec();
 
-  QApplication::closeAllWindows();
+  // Quitting: a launch from now on runs a Vellumrix of its own, and this one opens no window
+  // while it waits for an export.
+  quitRunning(server, lock, scenes);
   finishRunning(model, *executor);
   views::environmentOpenWindow() = [](std::string_view) {};
   views::appOpenWindow().reset();
   views::setActivation([] {});
   return status;
+}
+
+void quitRunning(InstanceServer& server, InstanceLock& lock, Scenes& scenes) {
+  server.close();
+  lock.release();
+  scenes.retire();
 }
 
 void handleMessage(const InstanceMessage& message, AppDelegate& delegate, Scenes& scenes) {

@@ -1,0 +1,29 @@
+#pragma once
+// Release notes as a window shows them. A feed may carry notes longer than anyone reads, or one
+// unbroken run of a quarter of a megabyte; laying such text out would hold the window thread for
+// seconds. A window therefore shows a bounded beginning, ended by "…", and wraps a run too long
+// for a line anywhere.
+
+#include <QString>
+#include <QTextOption>
+
+class QPlainTextEdit;
+
+namespace updateengine {
+
+// Some five screens of the popover; the notes' address has the rest.
+inline constexpr qsizetype maximumShownNotes = 5000;
+
+// The notes themselves when they are short enough; else their beginning, cut between two
+// characters as the reader sees them, and "…".
+QString shownNotes(const QString& notes);
+
+// Wrapped at word boundaries, or anywhere once a run without one is longer than this: Qt looks
+// for the end of a run afresh for each line it breaks out of it.
+inline constexpr qsizetype longestWrappedRun = 1000;
+QTextOption::WrapMode notesWrap(const QString& shown);
+
+// Shows the notes in a read-only editor, bounded and wrapped as above.
+void showNotes(QPlainTextEdit& editor, const QString& notes);
+
+}  // namespace updateengine

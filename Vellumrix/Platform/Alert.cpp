@@ -1,6 +1,8 @@
 #include "Vellumrix/Platform/Alert.h"
 
+#include <QCoreApplication>
 #include <QLabel>
+#include <QThread>
 
 #include "Sillwork/MainBundle.h"
 #include "Vellumrix/Model/Localization.h"
@@ -25,7 +27,15 @@ void runAlert(QMessageBox::Icon icon, const QString& title, const QString& messa
     informative->setMinimumWidth(textWidth);
   }
   box.addButton(QString::fromStdString(localized("OK")), QMessageBox::AcceptRole);
-  box.exec();
+  if (QThread::currentThread()->loopLevel() > 0) {
+    box.exec();
+    return;
+  }
+  // The program's event loop has ended (a quit waiting for an export): a new one may be told to
+  // end at once, and the alert would vanish unread.
+  box.setWindowModality(Qt::ApplicationModal);
+  box.show();
+  while (box.isVisible()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
 
 }  // namespace vx::platform

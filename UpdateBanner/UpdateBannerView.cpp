@@ -11,8 +11,6 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QShortcut>
-#include <QTextBlock>
-#include <QTextLayout>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
@@ -227,27 +225,10 @@ class NotesText : public QPlainTextEdit {
     viewport()->setAutoFillBackground(false);
   }
 
-  // Sets the height for this width: the notes' height, at most the limit. The lines are laid out
-  // as the editor lays them out, and no further than the limit; it scrolls unless its view is a
-  // point higher than the lines and the margins.
+  // Sets the height for this width: the notes' height, at most the limit.
   void fitTo(int width) {
     setFixedWidth(width);
-    const qreal margin = document()->documentMargin();
-    qreal height = 2 * margin + 1;
-    for (QTextBlock block = document()->begin(); block.isValid() && height <= maximumNotesHeight;
-         block = block.next()) {
-      QTextLayout layout(block.text(), document()->defaultFont());
-      layout.setTextOption(document()->defaultTextOption());
-      layout.beginLayout();
-      for (QTextLine line = layout.createLine(); line.isValid() && height <= maximumNotesHeight;
-           line = layout.createLine()) {
-        line.setLeadingIncluded(true);
-        line.setLineWidth(width - 2 * margin);
-        height += line.height();
-      }
-      layout.endLayout();
-    }
-    setFixedHeight(std::min(maximumNotesHeight, static_cast<int>(std::ceil(height))));
+    setFixedHeight(updateengine::notesHeight(*this, maximumNotesHeight));
   }
 };
 

@@ -26,4 +26,9 @@ QTextOption::WrapMode notesWrap(const QString& shown);
 // Shows the notes in a read-only editor, bounded and wrapped as above.
 void showNotes(QPlainTextEdit& editor, const QString& notes);
 
+// The height the editor's notes take at its width, counted no further than `limit`, the lines
+// laid out as the editor lays them out. When they need more, the editor's scroll bar is there
+// from the start, so that it lays them out once, at the width they keep.
+int notesHeight(QPlainTextEdit& editor, int limit);
+
 }  // namespace updateengine

@@ -20,6 +20,7 @@ namespace {
 
 constexpr int contentWidth = 400;
 constexpr int iconSize = 64;
+constexpr int notesBoxHeight = 180;
 
 QString qs(const std::string& text) { return QString::fromStdString(text); }
 
@@ -127,7 +128,8 @@ void StandardDriver::offerFound(const UpdateItem& item, const UpdateState&, Repl
     addText(window, plainLabel(QStringLiteral("Release notes:")));
     auto* box = new QPlainTextEdit;
     showNotes(*box, qs(notes));
-    box->setFixedSize(contentWidth, 180);
+    box->setFixedSize(contentWidth, notesBoxHeight);
+    notesHeight(*box, notesBoxHeight);
     addText(window, box);
   }
   const auto answer = [this, reply](UpdateReply value) {

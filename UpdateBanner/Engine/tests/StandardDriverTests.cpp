@@ -136,6 +136,7 @@ TEST(StandardDriver, OfferWindowShowsTheBeginningOfNotesTooLongToRead) {
   ASSERT_NE(notes, nullptr);
   EXPECT_EQ(notes->toPlainText(), QString(maximumShownNotes, 'x') + QChar(0x2026));
   EXPECT_EQ(notes->wordWrapMode(), QTextOption::WrapAnywhere);
+  EXPECT_EQ(notes->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn) << "laid out once, beside its scroll bar";
 }
 
 TEST(StandardDriver, InformationOnlyAndCriticalOffers) {

@@ -11,15 +11,16 @@ class QPlainTextEdit;
 
 namespace updateengine {
 
-// Some five screens of the popover; the notes' address has the rest.
+// Some five screens of the popover: more than anyone reads there.
 inline constexpr qsizetype maximumShownNotes = 5000;
 
 // The notes themselves when they are short enough; else their beginning, cut between two
 // characters as the reader sees them, and "…".
 QString shownNotes(const QString& notes);
 
-// Wrapped at word boundaries, or anywhere once a run without one is longer than this: Qt looks
-// for the end of a run afresh for each line it breaks out of it.
+// Wrapped at word boundaries; anywhere when a run without a space is longer than this, since Qt
+// looks for the end of a run afresh for each line it breaks out of it (time growing with the
+// square of the run).
 inline constexpr qsizetype longestWrappedRun = 1000;
 QTextOption::WrapMode notesWrap(const QString& shown);
 

@@ -213,21 +213,18 @@ class OfferText : public QWidget {
   QString available_, current_, short_;
 };
 
-// The notes, read-only and selectable, as high as they are up to the popover's limit, then scrolling.
+// The notes, read-only and selectable, as high as they are up to the popover's limit, then
+// scrolling. The width comes first: the text is laid out as it is set.
 class NotesText : public QPlainTextEdit {
  public:
-  explicit NotesText(const QString& notes, QWidget* parent) : QPlainTextEdit(parent) {
+  NotesText(const QString& notes, int width, QWidget* parent) : QPlainTextEdit(parent) {
     setFont(calloutFont(font()));
-    updateengine::showNotes(*this, notes);
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setLineWrapMode(QPlainTextEdit::WidgetWidth);
     viewport()->setAutoFillBackground(false);
-  }
-
-  // Sets the height for this width: the notes' height, at most the limit.
-  void fitTo(int width) {
     setFixedWidth(width);
+    updateengine::showNotes(*this, notes);
     setFixedHeight(updateengine::notesHeight(*this, maximumNotesHeight));
   }
 };
@@ -251,8 +248,7 @@ class ReleaseNotesPopover : public QDialog {
     headline.setPointSizeF(headline.pointSizeF() * 1.08);
     heading->setFont(headline);
     column->addWidget(heading);
-    notes_ = new NotesText(notes, this);
-    notes_->fitTo(popoverWidth - 2 * popoverPadding);
+    notes_ = new NotesText(notes, popoverWidth - 2 * popoverPadding, this);
     column->addWidget(notes_);
     buttons_ = new QHBoxLayout;
     column->addLayout(buttons_);

@@ -127,8 +127,8 @@ void StandardDriver::offerFound(const UpdateItem& item, const UpdateState&, Repl
   if (const std::string notes = notesOf(item); !notes.empty()) {
     addText(window, plainLabel(QStringLiteral("Release notes:")));
     auto* box = new QPlainTextEdit;
+    box->setFixedSize(contentWidth, notesBoxHeight);  // first: the text is laid out as it is set
     showNotes(*box, qs(notes));
-    box->setFixedSize(contentWidth, notesBoxHeight);
     notesHeight(*box, notesBoxHeight);
     addText(window, box);
   }

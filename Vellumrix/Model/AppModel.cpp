@@ -62,6 +62,11 @@ void AppModel::setExportNote(std::optional<std::string> note) {
   if (storeChanged(exportNote_, std::move(note))) notify(Property::exportNote);
 }
 
+void AppModel::beginQuitting() {
+  quitting_ = true;
+  stopQuestions();
+}
+
 void AppModel::setExporting(bool exporting) {
   if (storeChanged(exporting_, exporting)) notify(Property::exporting);
 }

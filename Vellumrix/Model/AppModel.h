@@ -110,6 +110,10 @@ class AppModel : public Observable<AppModelProperty> {
   // Requested at quit: a question in flight ends at once instead of at its time limit.
   std::stop_token questionStop() const { return questionStop_.get_token(); }
   void stopQuestions() { questionStop_.request_stop(); }
+  // The quit has closed the windows and waits for the export: a failure that comes now is told
+  // in an alert of its own, since no window is left to show the problem. Stops questions too.
+  void beginQuitting();
+  bool quitting() const { return quitting_; }
 
   // The open file whose id is selectionID, or none.
   std::shared_ptr<OpenedFile> selectedFile() const;
@@ -149,6 +153,9 @@ class AppModel : public Observable<AppModelProperty> {
 
   // Saves the rows the selected file's grid shows in a format. `export` is a C++ keyword.
   void exportRows(ExportFormat format);
+  // Where a save panel starts: the folder of the last file saved through one in this run, else
+  // the folder of the file being exported.
+  std::filesystem::path saveFolder(const std::filesystem::path& exported) const;
   // The background body of an export. Never throws.
   static ExportResult writeExport(const ExportJob& job);
   // Back on the main thread: clears `exporting`, then sets the problem or the export note.
@@ -170,6 +177,9 @@ class AppModel : public Observable<AppModelProperty> {
   void reportSettingsSave(const SettingsSaveResult& result);
   void setExporting(bool exporting);
   void setScanning(bool scanning);
+  // The save panel, started in saveFolder(exported); a chosen file's folder becomes the next start.
+  std::optional<std::filesystem::path> askWhereToSave(const std::filesystem::path& exported,
+                                                      const std::filesystem::path& proposed, const SaveType& type);
   // A main-thread job that runs only while this model exists.
   Executor::Job onMain(std::function<void(AppModel&)> job);
 
@@ -187,6 +197,8 @@ class AppModel : public Observable<AppModelProperty> {
   bool settingsFailureTold_ = false;
   ai::AIAvailability aiStatus_;
   std::stop_source questionStop_;
+  bool quitting_ = false;
+  std::optional<std::filesystem::path> lastSaveFolder_;
   std::shared_ptr<AppModel*> lifetime_;
 };
 

@@ -47,6 +47,7 @@ QMainWindow* Scenes::window(std::string_view id) const {
 }
 
 QMainWindow* Scenes::open(std::string_view id) {
+  if (retired_) return nullptr;
   QMainWindow* window = this->window(id);
   if (window == nullptr) {
     window = make(id);
@@ -127,6 +128,7 @@ bool Scenes::hasVisibleWindow() const {
 }
 
 void Scenes::activate() {
+  if (retired_) return;
   // Already in front: its windows keep their order and the active one its focus.
   if (QApplication::activeWindow() != nullptr) return;
   QWidget* window = front_ && front_->isVisible() ? front_.data() : main_.data();
@@ -136,6 +138,11 @@ void Scenes::activate() {
     }
   }
   if (window != nullptr) bringForward(window);
+}
+
+void Scenes::retire() {
+  retired_ = true;
+  QApplication::closeAllWindows();
 }
 
 }  // namespace vx::shell

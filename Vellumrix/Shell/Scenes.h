@@ -34,6 +34,8 @@ class Scenes : public QObject {
   // Brings the program forward as it was: with one of its windows active, nothing changes;
   // otherwise the window last brought forward or active comes forward again, alone.
   void activate();
+  // The program is quitting: every window closes, and from now on none opens or comes forward.
+  void retire();
 
   // Where a window of `size` first opens: centred over `over` (over `screen` when empty), then
   // moved, and if need be shrunk, to lie wholly inside `screen`.
@@ -56,6 +58,7 @@ class Scenes : public QObject {
   QPointer<QWidget> front_;
   // Where each closed window was, by id, for this run.
   std::map<std::string, QRect, std::less<>> leftAt_;
+  bool retired_ = false;
 };
 
 }  // namespace vx::shell

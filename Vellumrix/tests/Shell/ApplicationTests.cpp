@@ -1,6 +1,7 @@
 // The application around the windows: the delegate's launch, hand-over and reopen, the scenes,
 // what a later launch's message does, the quit that waits for an export, and the Qt services.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unicode/locid.h>
 
 #include <QDialog>
@@ -8,6 +9,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <atomic>
@@ -21,10 +23,12 @@
 #include "Vellumrix/Shell/AppCommands.h"
 #include "Vellumrix/Shell/AppDelegate.h"
 #include "Vellumrix/Shell/Scenes.h"
+#include "Vellumrix/Shell/SingleInstance.h"
 #include "Vellumrix/Shell/Termination.h"
 #include "Vellumrix/Shell/VellumrixApp.h"
 #include "Vellumrix/Views/MainView.h"
 #include "Vellumrix/tests/Model/support/ModelTestSupport.h"
+#include "support/Spawn.h"
 
 using namespace vx;
 using namespace vx::shell;
@@ -58,6 +62,7 @@ class Application : public ::testing::Test {
   vx::testing::ModelHarness harness;
   vx::testing::TempFolder folder;
   AppDelegate delegate{*harness.model};
+  Scenes scenes_{*harness.model, {}};
   std::vector<std::string> log;
 };
 
@@ -258,6 +263,42 @@ TEST_F(Application, QuittingStopsQuestionsWaitsForTheExportThenStopsTheExecutor)
   EXPECT_TRUE(harness.executor->isStopped());
   EXPECT_TRUE(fs::exists(folder / "a.csv"));
   EXPECT_TRUE(harness.model->questionStop().stop_requested()) << "a question does not hold the quit";
+}
+
+TEST_F(Application, ALaunchDuringTheQuitsWaitRunsAVellumrixOfItsOwn) {
+  QTemporaryDir runtime, config;
+  const InstanceAddress address = InstanceAddress::inFolder(runtime.path());
+  InstanceLock lock(address);
+  ASSERT_EQ(lock.elect(), InstanceLock::Election::primary);
+  InstanceServer server;
+  ASSERT_TRUE(server.listen(address));
+  QSignalSpy received(&server, &InstanceServer::messageReceived);
+  QObject::connect(&server, &InstanceServer::messageReceived,
+                   [&](const InstanceMessage& message) { handleMessage(message, delegate, scenes_); });
+  views::appOpenWindow() = [this](std::string_view id) { scenes_.open(id); };
+  views::setActivation([this] { scenes_.activate(); });
+  scenes_.open("main");
+  harness.open({table("a.dbf", 5)});
+  harness.panels->saveAnswer = folder / "a.csv";
+  harness.model->exportRows(ExportFormat::csv);  // held by the manual executor: a long export
+
+  quitRunning(server, lock, scenes_);
+  EXPECT_FALSE(scenes_.hasVisibleWindow());
+  const pid_t later = vx::testing::spawnProgram(VX_PROGRAM, {table("b.dbf").native()},
+                                                {{"XDG_RUNTIME_DIR", runtime.path().toStdString()},
+                                                 {"XDG_CONFIG_HOME", config.path().toStdString()},
+                                                 {"QT_QPA_PLATFORM", "offscreen"}});
+  // The later launch listens itself: a reopen reaches it, not this process.
+  EXPECT_EQ(handOver(address, InstanceMessage{}, std::chrono::seconds(10)), HandOver::delivered);
+  QTimer::singleShot(0, [this] { harness.executor->settle(); });
+  finishRunning(*harness.model, *harness.executor);
+  EXPECT_TRUE(fs::exists(folder / "a.csv"));
+  EXPECT_EQ(received.count(), 0);
+  EXPECT_FALSE(scenes_.hasVisibleWindow()) << "the hand-over's window never opens here";
+  EXPECT_EQ(scenes_.open("main"), nullptr);
+  EXPECT_EQ(::waitpid(later, nullptr, WNOHANG), 0) << "the later launch keeps running";
+  ::kill(later, SIGTERM);
+  EXPECT_EQ(vx::testing::waitForExit(later), 0);
 }
 
 TEST(Arguments, AreAbsolutePathsKeptAsBytes) {

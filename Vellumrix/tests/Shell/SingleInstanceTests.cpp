@@ -8,6 +8,8 @@
 #include <QLocalSocket>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTest>
+#include <thread>
 
 #include "support/Spawn.h"
 #include "Vellumrix/Shell/SingleInstance.h"
@@ -143,6 +145,50 @@ TEST_F(SingleInstance, ASocketLeftByADeadProgramIsTakenOver) {
   InstanceServer server;
   ASSERT_TRUE(server.listen(address_));
   EXPECT_TRUE(send(framed("reopen\0"sv)));
+}
+
+TEST_F(SingleInstance, AClosedServerDropsWhatItHasNotAcknowledged) {
+  InstanceServer server;
+  ASSERT_TRUE(server.listen(address_));
+  QSignalSpy received(&server, &InstanceServer::messageReceived);
+  const std::string message = framed("open\0/a.dbf\0"sv);
+  QLocalSocket socket;
+  socket.connectToServer(address_.socket);
+  ASSERT_TRUE(socket.waitForConnected(5000));
+  socket.write(message.data(), 6);  // half of it
+  socket.flush();
+  QTest::qWait(50);
+  server.close();
+  socket.write(message.data() + 6, static_cast<qint64>(message.size() - 6));
+  socket.flush();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return socket.state() == QLocalSocket::UnconnectedState; }, 5000));
+  EXPECT_EQ(socket.read(1), "");
+  EXPECT_EQ(received.count(), 0);
+  EXPECT_FALSE(send(framed("reopen\0"sv))) << "nobody listens";
+}
+
+TEST_F(SingleInstance, ALaunchWhileTheHolderQuitsTakesTheLockOnceItIsFree) {
+  auto holder = std::make_unique<InstanceLock>(address_);
+  ASSERT_EQ(holder->elect(), InstanceLock::Election::primary);
+  InstanceLock later(address_);
+  std::thread quitting([&] {
+    std::this_thread::sleep_for(300ms);
+    holder->release();
+  });
+  int asked = 0;
+  const auto result = handOver(address_, openMessage({"/a.dbf"}), 5s, [&] {
+    ++asked;
+    return later.elect() == InstanceLock::Election::primary;
+  });
+  quitting.join();
+  EXPECT_EQ(result, HandOver::vacated);
+  EXPECT_GT(asked, 1) << "it waited for the lock";
+  EXPECT_EQ(InstanceLock(address_).elect(), InstanceLock::Election::secondary);
+  // A holder that never answers: the launch gives up at its deadline.
+  later.release();
+  InstanceLock stuck(address_);
+  ASSERT_EQ(stuck.elect(), InstanceLock::Election::primary);
+  EXPECT_EQ(handOver(address_, InstanceMessage{}, 200ms, [] { return false; }), HandOver::noAnswer);
 }
 
 TEST_F(SingleInstance, OnlyProcessesOfThisUserAreHeard) {

@@ -34,7 +34,17 @@ std::string icuLocaleName(std::string posix) {
   return posix;
 }
 
-int handOverToRunningInstance(const InstanceAddress& address, const std::vector<std::filesystem::path>& paths) {
+int handOverToRunningInstance(const InstanceAddress& address, const std::vector<std::filesystem::path>& given) {
+  // The running program refuses a message with a path no file can have: such paths stay here.
+  std::vector<std::filesystem::path> paths;
+  for (const auto& path : given) {
+    if (path.native().size() <= maxInstancePathBytes) {
+      paths.push_back(path);
+    } else {
+      std::fprintf(stderr, "vellumrix: file name too long: %.60s…\n", path.c_str());
+    }
+  }
+  if (paths.empty() && !given.empty()) return 1;
   const InstanceMessage message{paths.empty() ? InstanceMessage::Kind::reopen : InstanceMessage::Kind::open, paths};
   switch (handOver(address, message)) {
     case HandOver::delivered: return 0;

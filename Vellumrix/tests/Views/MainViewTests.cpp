@@ -448,3 +448,27 @@ TEST_F(MainWindow, ScanningAFolderShowsProgressUntilTheFirstFileArrives) {
   settle();
   EXPECT_EQ(list().currentView(), list().listView());
 }
+
+TEST_F(MainWindow, TheSelectionIsScrolledIntoViewWhateverTheRowsCount) {
+  show();
+  fs::create_directory(folder / "many");
+  for (int i = 0; i < 300; ++i) {
+    vx::testing::writeFile(folder / "many" / ("T" + std::to_string(1000 + i) + ".dbf"), peopleTable(1));
+  }
+  QListView* listView = list().listView();
+  const auto selectedRowIsShown = [&] {
+    // The rows are laid out a batch per turn.
+    for (int i = 0; i < 20; ++i) QApplication::processEvents();
+    const QModelIndex current = listView->currentIndex();
+    return current.isValid() && rows().fileAt(current.row()) == harness.model->selectedFile() &&
+           listView->viewport()->rect().contains(listView->visualRect(current));
+  };
+  open({folder / "many"});
+  EXPECT_EQ(selectedName(), "T1299.dbf");
+  EXPECT_TRUE(selectedRowIsShown());
+  harness.model->setSelectionID(harness.model->files()[150]->id());
+  EXPECT_TRUE(selectedRowIsShown());
+  open({folder / "many" / "T1000.dbf"});  // already open: selected again, at the top
+  EXPECT_EQ(selectedName(), "T1000.dbf");
+  EXPECT_TRUE(selectedRowIsShown());
+}

@@ -300,6 +300,21 @@ TEST_F(MainWindow, NamesAndMessagesShowAsWritten) {
   for (QLabel* label : failure->findChildren<QLabel*>()) EXPECT_EQ(label->textFormat(), Qt::PlainText);
 }
 
+TEST_F(MainWindow, ANameNoFileCanHaveShowsItsStartWrappedWithinTheWindow) {
+  show();
+  const QString shown = QString(255, 'n') + QStringLiteral("…");
+  open({folder / std::string(128 * 1024, 'n')});
+  EXPECT_EQ(shownTitle(), shown);
+  EXPECT_EQ(rows().index(1).data().toString(), shown);
+  auto* failure = qobject_cast<ContentUnavailableView*>(fileDetail()->content());
+  ASSERT_NE(failure, nullptr);
+  EXPECT_EQ(failure->title(), QStringLiteral("Couldn’t Open ") + shown);
+  EXPECT_TRUE(failure->description().contains(shown)) << failure->description().toStdString();
+  for (QLabel* label : failure->findChildren<QLabel*>()) {
+    EXPECT_LE(label->minimumSizeHint().width(), failure->width()) << label->text().size();
+  }
+}
+
 TEST_F(MainWindow, ADragOfLocalFilesIsHighlightedAndOpensInOrder) {
   show();
   const fs::path a = file("a.dbf", peopleTable(2));

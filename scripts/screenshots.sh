@@ -7,10 +7,11 @@
 # table-damaged.png in OUT (default: screenshots/). Every run ends the program with
 # SIGTERM and expects exit status 0.
 # Usage: bash scripts/screenshots.sh [OUT] | --smoke   (--smoke: one launch, a hand-over and
-# the clean exit, into a scratch folder; scripts/test.sh runs it)
+# the clean exit, into a scratch folder; scripts/test.sh runs it). VX_BUILD names another build
+# folder (scripts/hardening.sh runs the smoke run on its sanitizer build).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-build="$root/build"
+build=$(realpath -m "${VX_BUILD:-$root/build}")
 smoke=0
 if [ "${1:-}" = "--smoke" ]; then smoke=1; out=""; else out=$(realpath -m "${1:-$root/screenshots}"); fi
 
@@ -156,7 +157,11 @@ stop() {
   local status=0
   wait "$app_pid" || status=$?
   app_pid=""
-  if [ "$status" -ne 0 ]; then echo "screenshots: Vellumrix ended with status $status after SIGTERM" >&2; exit 1; fi
+  if [ "$status" -ne 0 ]; then
+    echo "screenshots: Vellumrix ended with status $status after SIGTERM" >&2
+    tail -n 80 "$work/program.log" >&2
+    exit 1
+  fi
 }
 settings() { mkdir -p "$XDG_CONFIG_HOME/Vellumrix"; printf '%s' "$1" >"$XDG_CONFIG_HOME/Vellumrix/settings.json"; }
 

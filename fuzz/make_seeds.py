@@ -274,6 +274,11 @@ def instance_messages():
     write(t, "too-long-prefix", b"\x7f\xff\xff\xff" + b"open\0")
     write(t, "trailing", message(b"reopen\0") + b"x")
     write(t, "short", b"\0\0")
+    longest = b"/" + b"n" * 4095
+    write(t, "path-longest", message(b"open\0" + longest + b"\0"))
+    write(t, "path-too-long", message(b"open\0/a\0" + longest + b"n\0"))
+    write(t, "paths-most", message(b"open\0" + b"/\0" * 10000))
+    write(t, "paths-too-many", message(b"open\0" + b"/\0" * 10001))
 
 
 def feeds():

@@ -12,10 +12,11 @@
 # over the main window; Help pressed twice leaves the help window in front and active; the help
 # and settings windows centred and wholly on screen; Ctrl+Q with the welcome up quits), then a
 # launch with a file (no welcome), a hand-over and the clean exit, into a scratch folder;
-# scripts/test.sh runs it)
+# scripts/test.sh runs it). VX_BUILD names another build folder (scripts/hardening.sh runs the
+# smoke run on its sanitizer build).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-build="$root/build"
+build=$(realpath -m "${VX_BUILD:-$root/build}")
 smoke=0
 if [ "${1:-}" = "--smoke" ]; then smoke=1; out=""; else out=$(realpath -m "${1:-$root/screenshots}"); fi
 
@@ -191,7 +192,11 @@ stop() {
   local status=0
   wait "$app_pid" || status=$?
   app_pid=""
-  if [ "$status" -ne 0 ]; then echo "screenshots: Vellumrix ended with status $status after SIGTERM" >&2; exit 1; fi
+  if [ "$status" -ne 0 ]; then
+    echo "screenshots: Vellumrix ended with status $status after SIGTERM" >&2
+    tail -n 80 "$work/program.log" >&2
+    exit 1
+  fi
 }
 settings() { mkdir -p "$XDG_CONFIG_HOME/Vellumrix"; printf '%s' "$1" >"$XDG_CONFIG_HOME/Vellumrix/settings.json"; }
 

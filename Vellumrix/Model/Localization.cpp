@@ -122,8 +122,28 @@ std::string byteCountText(std::int64_t bytes) {
   return localizedFormat(units[unit], {number});
 }
 
-std::string pathText(const std::filesystem::path& path) { return text::decodeUTF8(path.native()); }
+namespace {
 
-std::string fileNameText(const std::filesystem::path& path) { return text::decodeUTF8(path.filename().native()); }
+// A longer name or path names no file (the system takes names of 255 bytes, paths of 4,096):
+// only a made-up argument gets here, and a label laying out all of it would hold the window
+// for seconds.
+constexpr std::size_t longestFileName = 255;
+constexpr std::size_t longestPath = 4096;
+
+std::string shownPrefix(std::string_view bytes, std::size_t limit) {
+  if (bytes.size() <= limit) return text::decodeUTF8(bytes);
+  // Cut before a character, not inside one.
+  std::size_t cut = limit;
+  for (int back = 0; back < 3 && cut > 0 && (static_cast<unsigned char>(bytes[cut]) & 0xC0) == 0x80; ++back) --cut;
+  return text::decodeUTF8(bytes.substr(0, cut)) + "…";
+}
+
+}  // namespace
+
+std::string pathText(const std::filesystem::path& path) { return shownPrefix(path.native(), longestPath); }
+
+std::string fileNameText(const std::filesystem::path& path) {
+  return shownPrefix(path.filename().native(), longestFileName);
+}
 
 }  // namespace vx

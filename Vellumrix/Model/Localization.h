@@ -52,7 +52,8 @@ std::string groupedInteger(std::int64_t number);
 // A file size in decimal units for the locale: "1 byte", "999 bytes", "12 KB", "1.2 MB", "3.45 GB".
 std::string byteCountText(std::int64_t bytes);
 
-// A path, or its last component, as text: bytes that are not UTF-8 become U+FFFD.
+// A path, or its last component, as text: bytes that are not UTF-8 become U+FFFD. One longer
+// than the system allows shows its start, cut with an ellipsis.
 std::string pathText(const std::filesystem::path& path);
 std::string fileNameText(const std::filesystem::path& path);
 

@@ -38,8 +38,18 @@ std::string icuLocaleName(std::string posix) {
 // The exit status of a launch that handed its files over; none when the running one quit
 // meanwhile and `lock` now holds this launch's own election.
 std::optional<int> handOverToRunningInstance(const InstanceAddress& address,
-                                             const std::vector<std::filesystem::path>& paths, InstanceLock& lock,
+                                             const std::vector<std::filesystem::path>& given, InstanceLock& lock,
                                              InstanceLock::Election& election) {
+  // The running program refuses a message with a path no file can have: such paths stay here.
+  std::vector<std::filesystem::path> paths;
+  for (const auto& path : given) {
+    if (path.native().size() <= maxInstancePathBytes) {
+      paths.push_back(path);
+    } else {
+      std::fprintf(stderr, "vellumrix: file name too long: %.60s…\n", path.c_str());
+    }
+  }
+  if (paths.empty() && !given.empty()) return 1;
   const InstanceMessage message{paths.empty() ? InstanceMessage::Kind::reopen : InstanceMessage::Kind::open, paths};
   const auto vacated = [&] {
     election = lock.elect();
@@ -82,7 +92,7 @@ void useUserLocales() {
 std::vector<std::filesystem::path> argumentPaths(int argc, const char* const* argv) {
   std::vector<std::filesystem::path> paths;
   for (int i = 1; i < argc; ++i) {
-    std::filesystem::path path{std::string(argv[i])};
+    const std::filesystem::path path{std::string(argv[i])};
     if (path.empty()) continue;
     std::error_code error;
     auto absolute = std::filesystem::absolute(path, error);

@@ -314,11 +314,25 @@ void FileList::showSelection() {
   if (row >= 0) {
     const QModelIndex index = rows_->index(row);
     list_->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
-    list_->scrollTo(index);
+    scrollTries_ = 0;
+    scrollToSelection();
   } else if (!id) {
     list_->selectionModel()->clear();
   }
   showingSelection_ = false;
+}
+
+// The rows are laid out a batch per turn, and a row not laid out yet has no place to scroll to:
+// until the last row has one, this tries again on the next turn.
+void FileList::scrollToSelection() {
+  const QModelIndex current = list_->currentIndex();
+  if (!current.isValid()) return;
+  const bool laidOut = list_->visualRect(rows_->index(rows_->rowCount() - 1)).isValid();
+  if (!laidOut && scrollTries_++ <= 2 * rows_->rowCount() / list_->batchSize() + 4) {
+    scrollLater_.schedule();
+    return;
+  }
+  list_->scrollTo(current);
 }
 
 void FileList::selectionChanged() {

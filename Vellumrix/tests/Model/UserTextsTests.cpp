@@ -40,6 +40,23 @@ TEST(UserTextsTests, PlaceholdersFillInOrderWithNumbersGroupedForTheLocale) {
   EXPECT_EQ(fileNameText("/x/caf\xE9.dbf"), "caf\uFFFD.dbf");
 }
 
+TEST(UserTextsTests, NamesNoFileCanHaveShowTheirStartOnly) {
+  const std::string a255(255, 'a');
+  struct Case {
+    std::string path;
+    std::string name;
+  } cases[] = {
+      {"/x/" + a255, a255},
+      {"/x/" + a255 + "b", a255 + "\u2026"},
+      {"/x/" + a255.substr(1) + "\xC3\xA9.dbf", a255.substr(1) + "\u2026"},  // é not split
+      {"/x/" + a255.substr(1) + "\xE9.dbf", a255.substr(1) + "\uFFFD\u2026"},
+      {"/x/" + std::string(128 * 1024, 'n'), std::string(255, 'n') + "\u2026"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(fileNameText(c.path), c.name) << c.path.size();
+  EXPECT_EQ(pathText("/" + std::string(4095, 'p')).size(), 4096u);
+  EXPECT_EQ(pathText("/" + std::string(8000, 'p')), "/" + std::string(4095, 'p') + "\u2026");
+}
+
 TEST(UserTextsTests, CellsShowInTheGridOnOneLineAndWholeInTheInspector) {
   struct Case {
     CellValue cell;

@@ -31,6 +31,13 @@ InstanceMessage openMessage(std::vector<std::filesystem::path> paths) {
   return {InstanceMessage::Kind::open, std::move(paths)};
 }
 
+// "open" with `count` copies of `path`.
+std::string openBody(const std::string& path, std::size_t count) {
+  std::string body("open\0", 5);
+  for (std::size_t i = 0; i < count; ++i) body += path + '\0';
+  return body;
+}
+
 }  // namespace
 
 TEST(InstanceMessage, DecodesWhatASecondLaunchSends) {
@@ -56,6 +63,14 @@ TEST(InstanceMessage, DecodesWhatASecondLaunchSends) {
       {framed("open\0/a"sv), Status::invalid, std::nullopt},
       {framed("quit\0"sv), Status::invalid, std::nullopt},
       {framed("garbage"), Status::invalid, std::nullopt},
+      // A path no file can have, and more paths than any launch passes.
+      {framed(openBody("/" + std::string(maxInstancePathBytes - 1, 'n'), 1)), Status::complete,
+       openMessage({"/" + std::string(maxInstancePathBytes - 1, 'n')})},
+      {framed(openBody("/" + std::string(maxInstancePathBytes, 'n'), 1)), Status::invalid, std::nullopt},
+      {framed(openBody("/a", 1) + "/" + std::string(maxInstancePathBytes, 'n') + '\0'), Status::invalid, std::nullopt},
+      {framed(openBody("/", maxInstancePaths)), Status::complete,
+       openMessage(std::vector<std::filesystem::path>(maxInstancePaths, "/"))},
+      {framed(openBody("/", maxInstancePaths + 1)), Status::invalid, std::nullopt},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.bytes));
@@ -74,13 +89,19 @@ TEST(InstanceMessage, EncodesOnlyWhatTheDecoderTakes) {
   EXPECT_FALSE(encodeInstanceMessage(openMessage({})));
   EXPECT_FALSE(encodeInstanceMessage(openMessage({"relative"})));
   EXPECT_FALSE(encodeInstanceMessage({InstanceMessage::Kind::reopen, {"/a"}}));
-  EXPECT_FALSE(encodeInstanceMessage(openMessage({"/" + std::string(maxInstanceMessageBytes, 'a')})));
-  // Just at the limit.
-  const std::string longest = "/" + std::string(maxInstanceMessageBytes - 4 - 5 - 2, 'a');
-  const auto atLimit = encodeInstanceMessage(openMessage({longest}));
+  EXPECT_FALSE(encodeInstanceMessage(openMessage({"/" + std::string(maxInstancePathBytes, 'a')})));
+  EXPECT_FALSE(encodeInstanceMessage(openMessage(std::vector<std::filesystem::path>(maxInstancePaths + 1, "/a"))));
+  // Just at the size limit, with the longest paths; a byte more is refused.
+  const std::size_t pathBudget = maxInstanceMessageBytes - 4 - 5;
+  std::vector<std::filesystem::path> paths(pathBudget / (maxInstancePathBytes + 1),
+                                           "/" + std::string(maxInstancePathBytes - 1, 'a'));
+  paths.emplace_back("/" + std::string(pathBudget % (maxInstancePathBytes + 1) - 2, 'b'));
+  const auto atLimit = encodeInstanceMessage(openMessage(paths));
   ASSERT_TRUE(atLimit);
   EXPECT_EQ(atLimit->size(), maxInstanceMessageBytes);
-  EXPECT_EQ(decodeInstanceMessage(*atLimit).status, Status::complete);
+  EXPECT_EQ(decodeInstanceMessage(*atLimit).message, openMessage(paths));
+  paths.back() += "b";
+  EXPECT_FALSE(encodeInstanceMessage(openMessage(paths)));
 }
 
 class SingleInstance : public testing::Test {

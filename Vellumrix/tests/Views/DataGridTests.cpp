@@ -62,6 +62,8 @@ struct Grid {
 
   explicit Grid(std::shared_ptr<const RecordTable> t)
       : table(std::move(t)), state(std::make_shared<GridState>(executor, table, allRowsOf(table->rowCount()))) {}
+  // Drops the jobs a test left unrun: they hold the executor, which holds them.
+  ~Grid() { executor->stop(); }
   void settle() { executor->settle(); }
 };
 

@@ -379,6 +379,21 @@ TEST_F(MainWindow, NamesAndMessagesShowAsWritten) {
   for (QLabel* label : failure->findChildren<QLabel*>()) EXPECT_EQ(label->textFormat(), Qt::PlainText);
 }
 
+TEST_F(MainWindow, ANameNoFileCanHaveShowsItsStartWrappedWithinTheWindow) {
+  show();
+  const QString shown = QString(255, 'n') + QStringLiteral("…");
+  open({folder / std::string(128 * 1024, 'n')});
+  EXPECT_EQ(shownTitle(), shown);
+  EXPECT_EQ(rows().index(1).data().toString(), shown);
+  auto* failure = qobject_cast<ContentUnavailableView*>(fileDetail()->content());
+  ASSERT_NE(failure, nullptr);
+  EXPECT_EQ(failure->title(), QStringLiteral("Couldn’t Open ") + shown);
+  EXPECT_TRUE(failure->description().contains(shown)) << failure->description().toStdString();
+  for (QLabel* label : failure->findChildren<QLabel*>()) {
+    EXPECT_LE(label->minimumSizeHint().width(), failure->width()) << label->text().size();
+  }
+}
+
 TEST_F(MainWindow, ADragOfLocalFilesIsHighlightedAndOpensInOrder) {
   show();
   const fs::path a = file("a.dbf", peopleTable(2));
@@ -525,4 +540,28 @@ TEST_F(MainWindow, ScanningAFolderShowsProgressUntilTheFirstFileArrives) {
   EXPECT_EQ(progress->text(), QStringLiteral("Looking through the folder…"));
   settle();
   EXPECT_EQ(list().currentView(), list().listView());
+}
+
+TEST_F(MainWindow, TheSelectionIsScrolledIntoViewWhateverTheRowsCount) {
+  show();
+  fs::create_directory(folder / "many");
+  for (int i = 0; i < 300; ++i) {
+    vx::testing::writeFile(folder / "many" / ("T" + std::to_string(1000 + i) + ".dbf"), peopleTable(1));
+  }
+  QListView* listView = list().listView();
+  const auto selectedRowIsShown = [&] {
+    // The rows are laid out a batch per turn.
+    for (int i = 0; i < 20; ++i) QApplication::processEvents();
+    const QModelIndex current = listView->currentIndex();
+    return current.isValid() && rows().fileAt(current.row()) == harness.model->selectedFile() &&
+           listView->viewport()->rect().contains(listView->visualRect(current));
+  };
+  open({folder / "many"});
+  EXPECT_EQ(selectedName(), "T1299.dbf");
+  EXPECT_TRUE(selectedRowIsShown());
+  harness.model->setSelectionID(harness.model->files()[150]->id());
+  EXPECT_TRUE(selectedRowIsShown());
+  open({folder / "many" / "T1000.dbf"});  // already open: selected again, at the top
+  EXPECT_EQ(selectedName(), "T1000.dbf");
+  EXPECT_TRUE(selectedRowIsShown());
 }

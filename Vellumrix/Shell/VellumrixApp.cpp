@@ -140,9 +140,10 @@ int VellumrixApp::run(int argc, char** argv) {
   TerminationSignals termination;
   QObject::connect(&termination, &TerminationSignals::received, &app, [] { QCoreApplication::quit(); });
 
-  scenes.open("main");
+  // The launch's files are read in the background while the main window is made.
   delegate.applicationDidFinishLaunching();
   if (!paths.empty()) delegate.openURLs(paths);
+  scenes.open("main");
   const int status = app.exec();
 
   QApplication::closeAllWindows();

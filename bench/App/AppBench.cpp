@@ -33,6 +33,7 @@ class TimingApplication final : public QApplication {
     // A paint counts whole as painting, with whatever ran inside it.
     if (paint) painted_ = paintedBefore + spent;
     if (depth_ == 0) {
+      busiest = std::max(busiest, spent);
       const Clock::duration own = spent - (painted_ - paintedBefore);
       if (!paint && own > longest) {
         longest = own;
@@ -44,6 +45,7 @@ class TimingApplication final : public QApplication {
   }
 
   Clock::duration longest{};
+  Clock::duration busiest{};
   QString what;
 
  private:
@@ -68,8 +70,10 @@ void benchApplication() {
 double longestEventSeconds() { return timing ? std::chrono::duration<double>(timing->longest).count() : 0; }
 
 void resetLongestEvent() {
-  if (timing) timing->longest = Clock::duration::zero();
+  if (timing) timing->longest = timing->busiest = Clock::duration::zero();
 }
+
+double longestBusySeconds() { return timing ? std::chrono::duration<double>(timing->busiest).count() : 0; }
 
 std::string longestEventWhat() { return timing ? timing->what.toStdString() : std::string(); }
 

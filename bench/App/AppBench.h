@@ -15,5 +15,8 @@ double longestEventSeconds();
 void resetLongestEvent();
 // Its type and receiver, for the reader of a figure.
 std::string longestEventWhat();
+// The longest event since the same reset with its paints counted, and paints on their own: the
+// longest the window thread was busy in one go.
+double longestBusySeconds();
 
 }  // namespace vx::bench

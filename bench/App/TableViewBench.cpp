@@ -284,7 +284,10 @@ void run(const std::filesystem::path& path) {
   std::fprintf(stderr, "grid-stall: %s\n", longestEventWhat().c_str());
 }
 
-const Registration registration([] { registerTableFileOperation(60, run); });
+const Registration registration([] {
+  registerTableFileOperation(60, run,
+                             {"grid-open", "grid-scroll", "grid-data", "search-shown", "sort-shown", "grid-stall"});
+});
 
 }  // namespace
 }  // namespace vx::bench

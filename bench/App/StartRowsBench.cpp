@@ -89,7 +89,7 @@ void benchStartRows(const std::filesystem::path& table) {
   std::filesystem::create_directories(config / "Vellumrix");
   std::filesystem::create_directory(runtime);
   std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
-  std::ofstream(config / "Vellumrix" / "settings.json") << R"({"onboardingDone": true})";
+  std::ofstream(config / "Vellumrix" / "settings.json") << R"({"settings": {"onboardingDone": true}})";
   std::vector<std::string> changes = {"XDG_RUNTIME_DIR=" + runtime.string(), "XDG_CONFIG_HOME=" + config.string()};
   if (const char* platform = std::getenv("QT_QPA_PLATFORM"); platform == nullptr || *platform == '\0') {
     changes.emplace_back("QT_QPA_PLATFORM=offscreen");

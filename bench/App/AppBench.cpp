@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <algorithm>
 #include <chrono>
+#include <stdexcept>
 #include <string>
 
 namespace vx::bench {
@@ -65,6 +66,14 @@ void benchApplication() {
   // Figures are taken without a display.
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   timing = new TimingApplication(argc, argv);
+}
+
+void pumpEventsUntil(const std::function<bool()>& done) {
+  const auto limit = Clock::now() + std::chrono::minutes(10);
+  do {
+    QApplication::processEvents(QEventLoop::AllEvents, 5);
+    if (Clock::now() > limit) throw std::runtime_error("the window never settled");
+  } while (!done());
 }
 
 double longestEventSeconds() { return timing ? std::chrono::duration<double>(timing->longest).count() : 0; }

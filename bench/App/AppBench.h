@@ -1,6 +1,7 @@
 #pragma once
 // What the figures of the application's windows share.
 
+#include <functional>
 #include <string>
 
 namespace vx::bench {
@@ -8,6 +9,9 @@ namespace vx::bench {
 // The one offscreen application object, made on first use. It times the events the window
 // thread handles.
 void benchApplication();
+
+// Handles the window thread's events until `done` holds, ten minutes at most (then throws).
+void pumpEventsUntil(const std::function<bool()>& done);
 
 // The longest event the window thread handled since the last reset, paints excepted (also a
 // paint inside another event): what the user feels as a frozen window.

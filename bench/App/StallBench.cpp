@@ -7,7 +7,6 @@
 
 #include <QApplication>
 #include <QTest>
-#include <chrono>
 #include <cstdio>
 #include <stdexcept>
 
@@ -24,15 +23,12 @@
 namespace vx::bench {
 namespace {
 
-using Clock = std::chrono::steady_clock;
-using namespace std::chrono_literals;
-
 class StallWindow {
  public:
   StallWindow() {
     view_.resize(1000, 660);
     view_.show();
-    pumpUntil([] { return true; });
+    pumpEventsUntil([] { return true; });
   }
   ~StallWindow() { executor_->stop(); }
 
@@ -40,7 +36,7 @@ class StallWindow {
   void untilPainted(const std::function<void()>& change, const std::function<bool()>& ready) {
     painted_ = nullptr;
     change();
-    pumpUntil([&] {
+    pumpEventsUntil([&] {
       const auto file = model_.selectedFile();
       return file && file->tableDocument() && ready() && painted_ == file->tableDocument().get();
     });
@@ -58,14 +54,6 @@ class StallWindow {
   }
 
  private:
-  static void pumpUntil(const std::function<bool()>& done) {
-    const auto limit = Clock::now() + 600s;
-    do {
-      QApplication::processEvents(QEventLoop::AllEvents, 5);
-      if (Clock::now() > limit) throw std::runtime_error("the window never settled");
-    } while (!done());
-  }
-
   std::shared_ptr<platform::QtExecutor> executor_ = std::make_shared<platform::QtExecutor>();
   AppModel model_{AppModel::Services{executor_, std::make_shared<MemorySettingsStore>(),
                                      std::make_shared<FakeFilePanels>(), std::make_shared<MemoryPasteboard>(),

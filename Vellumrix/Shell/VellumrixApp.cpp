@@ -72,7 +72,7 @@ void useUserLocales() {
 std::vector<std::filesystem::path> argumentPaths(int argc, const char* const* argv) {
   std::vector<std::filesystem::path> paths;
   for (int i = 1; i < argc; ++i) {
-    std::filesystem::path path(std::string(argv[i]));
+    std::filesystem::path path{std::string(argv[i])};
     if (path.empty()) continue;
     std::error_code error;
     auto absolute = std::filesystem::absolute(path, error);

@@ -299,6 +299,15 @@ def feeds():
     write(t, "cut-short.xml", (head + item + tail)[:200])
 
 
+def settings():
+    t = "SettingsFileFuzzer"
+    write(t, "settings.json", b'{"settings":{"onboardingDone":true,"showDeleted":false,"askAI":false},"window":[1,2]}')
+    write(t, "deep.json", b'{"settings":{"onboardingDone":true,"x":' + b"[" * 5000 + b"]" * 5000 + b"}}")
+    write(t, "wrong-type.json", b'{"settings":{"askAI":"no","showDeleted":null}}')
+    write(t, "latin1.json", b'{"settings":{"askAI":false},"who":"Jos\xe9"}')
+    write(t, "cut-short.json", b'{"settings":{"onboardingDone":tr')
+
+
 if __name__ == "__main__":
     tables()
     memos()
@@ -309,3 +318,4 @@ if __name__ == "__main__":
     answers()
     instance_messages()
     feeds()
+    settings()

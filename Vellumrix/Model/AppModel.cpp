@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "Vellumrix/Model/Localization.h"
+#include "Vellumrix/Model/UserTexts.h"
 
 namespace vx {
 namespace {
@@ -72,8 +73,18 @@ void AppModel::setScanning(bool scanning) {
 void AppModel::setSettings(AppSettings settings) {
   AppSettings previous = settings_;
   if (storeChanged(settings_, settings)) notify(Property::settings);
-  if (!(previous == settings)) settings.save(*services_.settingsStore);
+  if (!(previous == settings)) reportSettingsSave(settings.save(*services_.settingsStore));
   if (previous.askAI != settings.askAI) clearAskedFilters();
+}
+
+void AppModel::reportSettingsSave(const SettingsSaveResult& result) {
+  std::string told;
+  if (result.keptAside) told = settingsKeptAsideMessage(*result.keptAside);
+  if (result.failure && !settingsFailureTold_) {
+    settingsFailureTold_ = true;
+    told += (told.empty() ? "" : "\n\n") + settingsSaveFailureMessage(*result.failure);
+  }
+  if (!told.empty()) setProblem(std::move(told));
 }
 
 void AppModel::setAIStatus(ai::AIAvailability status) {

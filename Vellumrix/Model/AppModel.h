@@ -96,7 +96,8 @@ class AppModel : public Observable<AppModelProperty> {
   void setExportNote(std::optional<std::string> note);
   bool exporting() const { return exporting_; }
   bool scanning() const { return scanning_; }
-  // Saved at every real change; turning askAI off clears the asked filters of open tables.
+  // Saved at every real change; turning askAI off clears the asked filters of open tables. A
+  // settings file kept aside is told as a problem, and so is the first failed save of a run.
   const AppSettings& settings() const { return settings_; }
   void setSettings(AppSettings settings);
   // Stored only when it differs; then, unless askAI is on and it is available, clears the
@@ -166,6 +167,7 @@ class AppModel : public Observable<AppModelProperty> {
   void openListed(const std::shared_ptr<OpenRun>& run, std::shared_ptr<std::vector<std::filesystem::path>> listed,
                   std::size_t from, std::filesystem::path folder);
   void clearAskedFilters();
+  void reportSettingsSave(const SettingsSaveResult& result);
   void setExporting(bool exporting);
   void setScanning(bool scanning);
   // A main-thread job that runs only while this model exists.
@@ -182,6 +184,7 @@ class AppModel : public Observable<AppModelProperty> {
   bool exporting_ = false;
   bool scanning_ = false;
   AppSettings settings_;
+  bool settingsFailureTold_ = false;
   ai::AIAvailability aiStatus_;
   std::stop_source questionStop_;
   std::shared_ptr<AppModel*> lifetime_;

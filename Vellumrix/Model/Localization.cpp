@@ -93,6 +93,11 @@ std::string localizedFormat(std::string_view key, std::initializer_list<TextArgu
   return formatText(localized(key), arguments);
 }
 
+std::string localizedCount(std::int64_t count, std::string_view one, std::string_view other,
+                           std::initializer_list<TextArgument> arguments) {
+  return localizedFormat(count == 1 ? one : other, arguments);
+}
+
 void setTextLocale(std::string_view localeName) {
   icu::Locale locale(std::string(localeName).c_str());
   formatterSlot().store(std::make_shared<const Formatters>(locale));
@@ -103,15 +108,15 @@ std::string groupedInteger(std::int64_t number) {
 }
 
 std::string byteCountText(std::int64_t bytes) {
-  if (bytes == 1) return localized("1 byte");
-  if (bytes < 1000) return localizedFormat("%lld bytes", {bytes});
+  if (bytes < 1000) return localizedCount(bytes, "%lld byte", "%lld bytes", {bytes});
   auto formatters = formatterSlot().load();
   double value = static_cast<double>(bytes);
   static constexpr const char* units[] = {"%@ KB", "%@ MB", "%@ GB", "%@ TB", "%@ PB", "%@ EB"};
   int unit = 0;
   for (value /= 1000; value >= 999.5 && unit < 5; value /= 1000) ++unit;
-  const LocalizedNumberFormatter& formatter =
-      unit == 0 ? formatters->integer : unit == 1 ? formatters->oneDecimal : formatters->twoDecimals;
+  const LocalizedNumberFormatter& formatter = unit == 0   ? formatters->integer
+                                              : unit == 1 ? formatters->oneDecimal
+                                                          : formatters->twoDecimals;
   if (unit == 0) value = static_cast<double>(static_cast<std::int64_t>(value + 0.5));
   std::string number = formatted(formatter, value, text::formatFixed(value, unit == 0 ? 0 : unit == 1 ? 1 : 2));
   return localizedFormat(units[unit], {number});

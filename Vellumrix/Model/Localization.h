@@ -39,6 +39,10 @@ struct TextArgument {
 std::string formatText(std::string_view format, std::initializer_list<TextArgument> arguments);
 // formatText of localized(key).
 std::string localizedFormat(std::string_view key, std::initializer_list<TextArgument> arguments);
+// localizedFormat of `one` when `count` is 1, of `other` for every other count ("1 record",
+// "0 records", "2 records"): the English plural rule, which is also the Spanish one.
+std::string localizedCount(std::int64_t count, std::string_view one, std::string_view other,
+                           std::initializer_list<TextArgument> arguments);
 
 // The ICU locale whose number format "%lld" uses ("en_US", "de_DE"); until it is set, ICU's
 // default locale.

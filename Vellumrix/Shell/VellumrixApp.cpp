@@ -104,11 +104,10 @@ int VellumrixApp::run(int argc, char** argv) {
   QApplication::setWindowIcon(appIcon());
 
   auto executor = std::make_shared<platform::QtExecutor>();
-  AppModel& model = AppModel::installShared({executor, std::make_shared<FileSettingsStore>(),
-                                             std::make_shared<platform::QtFilePanels>(),
-                                             std::make_shared<platform::QtPasteboard>(),
-                                             std::make_shared<OnDeviceAIProvider>(),
-                                             std::make_shared<views::QtGanttPDFWriter>()});
+  AppModel& model =
+      AppModel::installShared({executor, std::make_shared<FileSettingsStore>(),
+                               std::make_shared<platform::QtFilePanels>(), std::make_shared<platform::QtPasteboard>(),
+                               std::make_shared<OnDeviceAIProvider>(), std::make_shared<views::QtGanttPDFWriter>()});
   // Main and help windows carry the menu bar, the settings window the shortcuts alone.
   std::unique_ptr<AppCommands> commands;
   Scenes scenes(model, [&commands](QMainWindow* window, std::string_view id) {
@@ -126,6 +125,7 @@ int VellumrixApp::run(int argc, char** argv) {
                                 .quit = [] { QCoreApplication::quit(); }});
   views::environmentOpenWindow() = [&scenes](std::string_view id) { scenes.open(id); };
   views::setActivation([&scenes] { scenes.activate(); });
+  views::sheetDressing() = [&commands](QWidget* sheet) { commands->installApplicationShortcuts(sheet); };
   // The menus' opener, stored while none is: the main window's replaces it each time it shows.
   if (!views::appOpenWindow()) views::appOpenWindow() = views::environmentOpenWindow();
   AppDelegate delegate(model);
@@ -134,15 +134,13 @@ int VellumrixApp::run(int argc, char** argv) {
   if (election == InstanceLock::Election::primary && !server.listen(address)) {
     std::fprintf(stderr, "vellumrix: later launches can’t reach this one: %s\n", qPrintable(server.errorString()));
   }
-  QObject::connect(&server, &InstanceServer::messageReceived, &app, [&](const InstanceMessage& message) {
-    handleMessage(message, delegate, scenes);
-  });
+  QObject::connect(&server, &InstanceServer::messageReceived, &app,
+                   [&](const InstanceMessage& message) { handleMessage(message, delegate, scenes); });
   TerminationSignals termination;
   QObject::connect(&termination, &TerminationSignals::received, &app, [] { QCoreApplication::quit(); });
 
   // The launch's files are read in the background while the main window is made.
-  delegate.applicationDidFinishLaunching();
-  if (!paths.empty()) delegate.openURLs(paths);
+  launch(delegate, paths);
   scenes.open("main");
   const int status = app.exec();
 
@@ -151,7 +149,15 @@ int VellumrixApp::run(int argc, char** argv) {
   views::environmentOpenWindow() = [](std::string_view) {};
   views::appOpenWindow().reset();
   views::setActivation([] {});
+  views::sheetDressing() = [](QWidget*) {};
   return status;
+}
+
+// The launch's files come first, as the desktop hands them over before launching ends: a launch
+// that opens files shows no welcome.
+void launch(AppDelegate& delegate, const std::vector<std::filesystem::path>& paths) {
+  if (!paths.empty()) delegate.openURLs(paths);
+  delegate.applicationDidFinishLaunching();
 }
 
 void handleMessage(const InstanceMessage& message, AppDelegate& delegate, Scenes& scenes) {

@@ -230,6 +230,25 @@ TEST(ExportTests, ANewFileGetsTheUmaskAndAReplacedOneKeepsItsMode) {
   EXPECT_EQ(status.st_mode & 07777, 0640u);
 }
 
+TEST(ExportTests, AWriteProtectedFileIsNotReplacedInAnyFormat) {
+  // A protected file in a writable folder: renaming over it would succeed, so the check is ours.
+  // Its owner may not write it whether or not it is the superuser who runs the export.
+  Exporting e;
+  for (ExportFormat format : allExportFormats) {
+    SCOPED_TRACE(rawValue(format));
+    fs::path target = e.folder / ("kept." + std::string(rawValue(format)));
+    writeFile(target, "the user's own bytes");
+    fs::permissions(target, fs::perms(0444));
+    EXPECT_EQ(e.exportTo(format, target), "The export couldn’t be saved: You don’t have permission to replace “" +
+                                              target.filename().string() + "”.");
+    e.h.model->setProblem(std::nullopt);
+    EXPECT_EQ(readFile(target), "the user's own bytes");
+    EXPECT_EQ(fs::status(target).permissions(), fs::perms(0444));
+  }
+  EXPECT_EQ(namesIn(e.folder.path()), (std::vector<std::string>{"kept.csv", "kept.sqlite", "kept.xlsx", "people.dbf"}));
+  EXPECT_TRUE(e.temp.leftovers().empty());
+}
+
 TEST(ExportTests, WhatHappensAfterTheStartOrDuringThePanelNeverMixesRowsAndTables) {
   std::string expected = "\xEF\xBB\xBFNAME,CITY\r\nNAME7,Oslo\r\nNAME4,Oslo\r\nNAME1,Oslo\r\n";
   {

@@ -1,10 +1,12 @@
 // The application around the windows: the delegate's launch, hand-over and reopen, the scenes,
 // what a later launch's message does, the quit that waits for an export, and the Qt services.
 #include <gtest/gtest.h>
-
 #include <unicode/locid.h>
 
+#include <QDialog>
 #include <QMainWindow>
+#include <QPushButton>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -16,6 +18,7 @@
 
 #include "Vellumrix/Model/Localization.h"
 #include "Vellumrix/Platform/QtExecutor.h"
+#include "Vellumrix/Shell/AppCommands.h"
 #include "Vellumrix/Shell/AppDelegate.h"
 #include "Vellumrix/Shell/Scenes.h"
 #include "Vellumrix/Shell/Termination.h"
@@ -75,6 +78,104 @@ TEST_F(Application, TheWelcomeSheetShowsOnAFirstLaunchWithNothingOpen) {
   EXPECT_FALSE(withFile.model->sheet());
 }
 
+TEST_F(Application, ALaunchThatOpensFilesShowsNoWelcomeAndLeavesItForTheNextLaunch) {
+  fs::create_directory(folder / "many");
+  table("many/a.dbf");
+  for (const std::vector<fs::path>& paths : {std::vector<fs::path>{table("a.dbf")}, {folder / "many"}}) {
+    vx::testing::ModelHarness first;
+    AppDelegate firstDelegate(*first.model);
+    launch(firstDelegate, paths);
+    // The program makes its main window after launch: the read or the listing has started.
+    EXPECT_EQ(first.executor->pendingBackground(), 1u) << paths.front();
+    first.executor->settle();
+    EXPECT_FALSE(first.model->sheet()) << paths.front();
+    EXPECT_FALSE(first.model->files().empty());
+    EXPECT_FALSE(first.model->settings().onboardingDone);
+  }
+  launch(delegate, {});
+  EXPECT_EQ(harness.model->sheet(), Sheet::welcome);
+}
+
+TEST(WindowPlacement, CentresOverTheMainWindowWhollyOnScreen) {
+  const QRect screen(0, 0, 1440, 900);
+  struct Case {
+    const char* what;
+    QSize size;
+    QRect over;
+    QRect expected;
+  } cases[] = {
+      {"centred over the main window", {780, 540}, {220, 120, 1000, 660}, {330, 180, 780, 540}},
+      {"no main window: over the screen", {780, 540}, {}, {330, 180, 780, 540}},
+      {"a window near the edge: pulled on screen", {780, 540}, {900, 500, 1000, 660}, {660, 360, 780, 540}},
+      {"taller than the screen: as tall as it", {500, 1100}, {220, 120, 1000, 660}, {470, 0, 500, 900}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Scenes::placement(c.size, c.over, screen), c.expected) << c.what;
+}
+
+TEST_F(Application, HelpAndSettingsOpenOverTheMainWindowAndComeBackWhereTheyWereLeft) {
+  Scenes scenes(*harness.model, {});
+  QMainWindow* main = scenes.open("main");
+  main->move(40, 30);
+  QApplication::processEvents();
+  const QRect screen = main->screen()->availableGeometry();
+  for (const char* id : {"help", "settings"}) {
+    QPointer<QMainWindow> window = scenes.open(id);
+    QApplication::processEvents();
+    EXPECT_TRUE(screen.contains(window->frameGeometry())) << id;
+    window->move(window->pos() + QPoint(7, 5));
+    const QRect left = window->geometry();
+    window->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_TRUE(window.isNull());
+    EXPECT_EQ(scenes.open(id)->geometry(), left) << id;
+  }
+  for (QWidget* window : QApplication::topLevelWidgets()) window->close();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+TEST_F(Application, WithTheWelcomeUpHelpComesForwardAndTheProgramsCommandsAnswer) {
+  Scenes scenes(*harness.model, {});
+  bool quit = false;
+  AppCommands commands(*harness.model, {.openWindow = [&scenes](std::string_view id) { scenes.open(id); },
+                                        .activate = [&scenes] { scenes.activate(); },
+                                        .checkForUpdates = {},
+                                        .openSettings = {},
+                                        .quit = [&quit] { quit = true; }});
+  // The main window stores the scenes' opener as the process-wide one when it shows.
+  views::environmentOpenWindow() = [&scenes](std::string_view id) { scenes.open(id); };
+  views::setActivation([&scenes] { scenes.activate(); });
+  views::sheetDressing() = [&commands](QWidget* sheet) { commands.installApplicationShortcuts(sheet); };
+  auto* main = qobject_cast<views::MainView*>(scenes.open("main"));
+  ASSERT_TRUE(QTest::qWaitForWindowActive(main));
+  harness.model->setSheet(Sheet::welcome);
+  QApplication::processEvents();
+  QPointer<QDialog> sheet = main->sheet();
+  ASSERT_TRUE(sheet);
+  EXPECT_FALSE(sheet->windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
+  ASSERT_TRUE(QTest::qWaitForWindowActive(sheet));
+
+  auto* help = sheet->findChild<QPushButton*>();
+  ASSERT_EQ(help->text(), QStringLiteral("Help"));
+  for (int press = 0; press < 2; ++press) {
+    // The second time the help window is already open, behind the sheet's window.
+    sheet->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(sheet));
+    QTest::mouseClick(help, Qt::LeftButton);
+    ASSERT_NE(scenes.window("help"), nullptr);
+    EXPECT_TRUE(QTest::qWaitForWindowActive(scenes.window("help"))) << "press " << press + 1;
+    EXPECT_TRUE(sheet) << "the sheet stays";
+  }
+  sheet->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(sheet));
+  QTest::keyClick(sheet, Qt::Key_Q, Qt::ControlModifier);
+  EXPECT_TRUE(quit);
+
+  views::sheetDressing() = [](QWidget*) {};
+  views::environmentOpenWindow() = [](std::string_view) {};
+  for (QWidget* window : QApplication::topLevelWidgets()) window->close();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
 TEST_F(Application, HandedOverFilesOpenAndTheMainWindowComesForwardAMomentLater) {
   delegate.openURLs({table("a.dbf"), table("b.dbf"), table("c.dbf")});
   harness.executor->advance(milliseconds(149));
@@ -107,7 +208,10 @@ TEST_F(Application, AReopenBringsTheMainWindowBackOnlyWhenNoWindowShows) {
 
 TEST_F(Application, ALaterLaunchOpensItsFilesEvenWithOldEightBitNames) {
   Scenes scenes(*harness.model, {});
-  const fs::path latin1 = table("Gr\xFC\xDF" "e.dbf", 4);
+  const fs::path latin1 = table(
+      "Gr\xFC\xDF"
+      "e.dbf",
+      4);
   handleMessage({InstanceMessage::Kind::open, {latin1}}, delegate, scenes);
   harness.executor->settle();
   ASSERT_EQ(harness.model->files().size(), 1u);

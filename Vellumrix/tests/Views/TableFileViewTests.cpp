@@ -12,6 +12,7 @@
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
+#include <set>
 
 #include "Vellumrix/Model/UserTexts.h"
 #include "Vellumrix/Views/AskBar.h"
@@ -422,18 +423,37 @@ TEST(SharedViews, ChipCardAndBannerShowTheirTextsAsGiven) {
   saveGrab(banner, "banner-wrapping");
 }
 
-TEST(SharedViews, StatisticsWrapOntoMoreRowsRatherThanCutTheirTitles) {
+TEST(SharedViews, StatisticsWrapOntoMoreLinesRatherThanCutAnything) {
   StatRow row(10);
-  for (const char* title : {"Records", "Fields", "Deleted", "Last updated", "Code page"}) {
+  for (const char* title : {"Records", "Fields", "Deleted", "Last updated"}) {
     row.addCard(new StatCard(QString::fromUtf8(title), QStringLiteral("1,000"), "calendar", Tint::accent));
   }
-  EXPECT_EQ(row.columnsAt(2000), 5);
+  auto* accessory = new QLabel(QStringLiteral("A control that wants to be seen whole"));
+  row.addCard(new StatCard(QStringLiteral("Code page"), QStringLiteral("Windows Central Europe"), "calendar",
+                           Tint::accent, accessory));
+  const auto lines = [&row](int width) {
+    std::set<int> tops;
+    for (const QRect& place : row.placesAt(width)) tops.insert(place.top());
+    return tops.size();
+  };
+  EXPECT_EQ(lines(2000), 1u);
   EXPECT_EQ(row.heightForWidth(2000), row.sizeHint().height());
-  const int narrow = 400;
-  EXPECT_LT(row.columnsAt(narrow), 5);
-  EXPECT_GT(row.heightForWidth(narrow), row.heightForWidth(2000));
-  showAt(row, narrow, row.heightForWidth(narrow));
-  for (const StatCard* card : row.cards()) EXPECT_GE(card->width(), card->comfortableWidth());
+  for (int width : {300, 460, 600}) {
+    SCOPED_TRACE(width);
+    EXPECT_GT(lines(width), 1u);
+    const std::vector<QRect> places = row.placesAt(width);
+    for (std::size_t i = 0; i < places.size(); ++i) {
+      EXPECT_GE(places[i].width(), row.cards()[i]->idealWidth()) << "card " << i;
+      EXPECT_GE(places[i].left(), 0);
+      EXPECT_LE(places[i].right(), width - 1);
+      if (i > 0 && places[i].top() == places[i - 1].top()) {
+        EXPECT_GT(places[i].left(), places[i - 1].right());
+      }
+    }
+    EXPECT_EQ(row.heightForWidth(width), places.back().bottom() + 1);
+  }
+  showAt(row, 460, row.heightForWidth(460));
+  EXPECT_GE(accessory->width(), accessory->sizeHint().width());
 }
 
 }  // namespace

@@ -163,8 +163,9 @@ int VellumrixApp::run(int argc, char** argv) {
   TerminationSignals termination;
   QObject::connect(&termination, &TerminationSignals::received, &app, [] { QCoreApplication::quit(); });
 
-  scenes.open("main");
+  // The launch's files are read in the background while the main window is made.
   launch(delegate, paths);
+  scenes.open("main");
   const int status = app.exec();
 
   // Quitting: a launch from now on runs a Vellumrix of its own, and this one opens no window

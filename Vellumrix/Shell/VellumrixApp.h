@@ -28,7 +28,8 @@ void useUserLocales();
 // The arguments as absolute paths, kept as bytes.
 std::vector<std::filesystem::path> argumentPaths(int argc, const char* const* argv);
 
-// The end of launching, with the files and folders of its arguments.
+// The end of launching, with the files and folders of its arguments, whose reads start at once
+// in the background.
 void launch(AppDelegate& delegate, const std::vector<std::filesystem::path>& paths);
 
 // What a later launch asked for: its files opened, or a reopen.

@@ -62,7 +62,7 @@ void benchAskStart(const RecordTable& table) {
   printResult("ask-start", presses[presses.size() / 2]);
 }
 
-const Registration registration([] { registerTableOperation(42, benchAskStart); });
+const Registration registration([] { registerTableOperation(42, benchAskStart, {"ask-start"}); });
 
 }  // namespace
 }  // namespace vx::bench

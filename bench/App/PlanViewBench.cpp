@@ -38,7 +38,7 @@ void benchPlanView(const RecordTable& table) {
   printResult("plan-view", seconds);
 }
 
-const Registration registration([] { registerTableOperation(42, benchPlanView); });
+const Registration registration([] { registerTableOperation(42, benchPlanView, {"plan-view"}); });
 
 }  // namespace
 }  // namespace vx::bench

@@ -65,7 +65,7 @@ void runMainWindow(const std::filesystem::path& folder) {
   executor->stop();
 }
 
-const Registration registration([] { registerFolderOperation(100, runMainWindow); });
+const Registration registration([] { registerFolderOperation(100, runMainWindow, {"folder-open", "folder-stall"}); });
 
 }  // namespace
 }  // namespace vx::bench

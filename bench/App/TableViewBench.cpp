@@ -75,13 +75,7 @@ struct Window {
     executor->stop();
   }
 
-  static void pumpUntil(const std::function<bool()>& done) {
-    const auto limit = Clock::now() + 600s;
-    do {
-      QApplication::processEvents(QEventLoop::AllEvents, 5);
-      if (Clock::now() > limit) throw std::runtime_error("the window never settled");
-    } while (!done());
-  }
+  static void pumpUntil(const std::function<bool()>& done) { pumpEventsUntil(done); }
   // Until `ready` holds and the selected table's grid has painted rows since `change`.
   void untilPainted(const std::function<void()>& change, const std::function<bool()>& ready) {
     watch.painted = nullptr;
@@ -284,7 +278,10 @@ void run(const std::filesystem::path& path) {
   std::fprintf(stderr, "grid-stall: %s\n", longestEventWhat().c_str());
 }
 
-const Registration registration([] { registerTableFileOperation(60, run); });
+const Registration registration([] {
+  registerTableFileOperation(60, run,
+                             {"grid-open", "grid-scroll", "grid-data", "search-shown", "sort-shown", "grid-stall"});
+});
 
 }  // namespace
 }  // namespace vx::bench

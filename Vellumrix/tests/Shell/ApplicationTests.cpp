@@ -90,6 +90,8 @@ TEST_F(Application, ALaunchThatOpensFilesShowsNoWelcomeAndLeavesItForTheNextLaun
     vx::testing::ModelHarness first;
     AppDelegate firstDelegate(*first.model);
     launch(firstDelegate, paths);
+    // The program makes its main window after launch: the read or the listing has started.
+    EXPECT_EQ(first.executor->pendingBackground(), 1u) << paths.front();
     first.executor->settle();
     EXPECT_FALSE(first.model->sheet()) << paths.front();
     EXPECT_FALSE(first.model->files().empty());

@@ -5,12 +5,10 @@
 
 #include <QApplication>
 #include <QHeaderView>
-#include <QItemSelectionModel>
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QSplitterHandle>
-#include <QTableView>
 #include <QTest>
 #include <QToolButton>
 
@@ -78,26 +76,22 @@ std::shared_ptr<MemoryTable> people() {
       std::move(rows));
 }
 
-QPoint headerPoint(QTableView& view, int logical) {
+QPoint headerPoint(GridView& view, int logical) {
   QHeaderView& header = *view.horizontalHeader();
   return {header.sectionViewportPosition(logical) + header.sectionSize(logical) / 2, header.height() / 2};
 }
 
-void clickHeader(QTableView& view, int logical) {
+void clickHeader(GridView& view, int logical) {
   QTest::mouseClick(view.horizontalHeader()->viewport(), Qt::LeftButton, {}, headerPoint(view, logical));
 }
 
-void clickRow(QTableView& view, int row) {
+void clickRow(GridView& view, int row) {
   QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, view.visualRect(view.model()->index(row, 1)).center());
 }
 
-std::optional<int> selectedViewRow(QTableView& view) {
-  const QModelIndexList rows = view.selectionModel()->selectedRows();
-  if (rows.isEmpty()) return std::nullopt;
-  return rows.first().row();
-}
+std::optional<std::int64_t> selectedViewRow(GridView& view) { return view.selectedRow(); }
 
-QString shown(QTableView& view, int row, int column) {
+QString shown(GridView& view, int row, int column) {
   return view.model()->index(row, column).data(Qt::DisplayRole).toString();
 }
 
@@ -151,7 +145,7 @@ class DataGridTest : public ::testing::Test {
     showAt(widget, 700, 300);
   }
 
-  QTableView& view() { return *widget.tableView(); }
+  GridView& view() { return *widget.tableView(); }
 
   Grid fixture;
   DataGrid widget{fixture.executor};
@@ -168,7 +162,6 @@ TEST_F(DataGridTest, ShowsNumberColumnThenOneColumnPerField) {
   EXPECT_EQ(shown(view(), 0, 0), "1");
   EXPECT_EQ(shown(view(), 0, 3), "first line …");
   EXPECT_EQ(shown(view(), 2, 3), "(object, 2 KB)");
-  EXPECT_TRUE(view().verticalHeader()->isHidden());
   saveGrab(widget, "grid-small");
 }
 
@@ -285,14 +278,14 @@ TEST(DataGridReading, AsksOnlyForVisibleCellsEachDecodedOnceForAllRoles) {
   DataGrid widget(fixture.executor);
   widget.setGrid(fixture.state);
   showAt(widget, 1000, 600);
-  QTableView& view = *widget.tableView();
+  GridView& view = *widget.tableView();
   view.verticalScrollBar()->setValue(500'000);
   DataGrid::Coordinator& coordinator = *widget.coordinator();
   table->reads = 0;
   coordinator.resetCounts();
   widget.grab();
 
-  const int visibleRows = view.viewport()->height() / view.verticalHeader()->defaultSectionSize() + 1;
+  const int visibleRows = view.viewport()->height() / view.rowHeight() + 1;
   EXPECT_GT(coordinator.decodeCount(), 0);
   EXPECT_LE(table->reads, visibleRows * 12);
   EXPECT_EQ(table->reads + coordinator.decodeCount() / 13, coordinator.decodeCount())
@@ -311,7 +304,7 @@ TEST(DataGridReading, MeasuresMemoColumnsInTheBackgroundAndKeepsAWidthTheUserSet
   DataGrid widget(fixture.executor);
   widget.setGrid(fixture.state);
   showAt(widget, 800, 200);
-  QTableView& view = *widget.tableView();
+  GridView& view = *widget.tableView();
   EXPECT_EQ(view.columnWidth(2), 64) << "the title's width until the values are read: 7 × 7.2 + 14";
   view.horizontalHeader()->resizeSection(3, 120);  // the user widens MORE meanwhile
   fixture.executor->runBackground();

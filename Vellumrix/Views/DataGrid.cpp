@@ -419,10 +419,11 @@ QVariant DataGrid::Coordinator::headerData(int section, Qt::Orientation orientat
 
 namespace {
 
-// a × b ÷ c without overflow, for a, b, c ≥ 0 and c > 0.
-std::int64_t scaled(std::int64_t a, std::int64_t b, std::int64_t c) {
-  return static_cast<std::int64_t>(static_cast<unsigned __int128>(a) * static_cast<unsigned __int128>(b) /
-                                   static_cast<unsigned __int128>(c));
+// a × b ÷ c without overflow, for a, b, c ≥ 0 and c > 0, rounded down or up.
+std::int64_t scaled(std::int64_t a, std::int64_t b, std::int64_t c, bool up = false) {
+  using Wide = unsigned __int128;
+  const Wide product = static_cast<Wide>(a) * static_cast<Wide>(b);
+  return static_cast<std::int64_t>((product + (up ? static_cast<Wide>(c) - 1 : 0)) / static_cast<Wide>(c));
 }
 
 }  // namespace
@@ -437,7 +438,8 @@ std::int64_t RowScroll::firstRowAt(int barValue) const {
   const std::int64_t last = lastFirstRow();
   const std::int64_t value = std::clamp<std::int64_t>(barValue, 0, barMaximum());
   if (last <= barLimit) return value;
-  return scaled(value, last, barLimit);
+  // Rounded up, so that the row's own position is the one it came from.
+  return scaled(value, last, barLimit, true);
 }
 
 int RowScroll::barValueAt(std::int64_t firstRow) const {

@@ -9,8 +9,10 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QSplitterHandle>
+#include <QStyleOptionSlider>
 #include <QTest>
 #include <QToolButton>
+#include <set>
 
 #include "Vellumrix/Model/Localization.h"
 #include "Vellumrix/Views/DataGrid.h"
@@ -311,6 +313,172 @@ TEST(DataGridReading, MeasuresMemoColumnsInTheBackgroundAndKeepsAWidthTheUserSet
   fixture.executor->runMain();
   EXPECT_EQ(view.columnWidth(2), 302) << "40 × 7.2 + 14";
   EXPECT_EQ(view.columnWidth(3), 120);
+}
+
+// MARK: Rows far past int
+
+TEST(RowScrollTest, EveryRowIsReachableUpToThreeBillionRows) {
+  struct Case {
+    std::int64_t rows;
+    std::int64_t visible;
+  };
+  const std::vector<Case> cases = {{0, 30},
+                                   {1, 30},
+                                   {29, 30},
+                                   {31, 30},
+                                   {1'000'000, 27},
+                                   {RowScroll::barLimit + 31LL, 31},
+                                   {INT_MAX, 1},
+                                   {INT_MAX + 2LL, 40},
+                                   {3'000'000'000LL, 1},
+                                   {3'000'000'000LL, 45}};
+  for (const Case& c : cases) {
+    const RowScroll at{c.rows, c.visible};
+    const std::int64_t last = std::max<std::int64_t>(0, c.rows - c.visible);
+    SCOPED_TRACE(std::to_string(c.rows) + " rows, " + std::to_string(c.visible) + " in sight");
+    EXPECT_EQ(at.lastFirstRow(), last);
+    EXPECT_GE(at.barMaximum(), 0);
+    EXPECT_LE(at.barMaximum(), RowScroll::barLimit);
+    EXPECT_EQ(at.firstRowAt(0), 0);
+    EXPECT_EQ(at.firstRowAt(at.barMaximum()), last) << "the bar's end shows the last rows";
+    EXPECT_EQ(at.barValueAt(last), at.barMaximum());
+    EXPECT_EQ(at.clamped(c.rows + 5), last);
+    EXPECT_EQ(at.clamped(-5), 0);
+    // Positions and rows map onto each other in order, each position back onto itself.
+    std::int64_t previous = -1;
+    const int end = at.barMaximum();
+    for (const int value : std::set<int>{0, 1, 2, end / 3, end / 2, end - 1, end}) {
+      if (value < 0 || value > end) continue;
+      const std::int64_t first = at.firstRowAt(value);
+      EXPECT_GE(first, previous);
+      EXPECT_LE(first, last);
+      EXPECT_EQ(at.barValueAt(first), value);
+      previous = first;
+    }
+    if (c.rows == 0) continue;
+    // Bringing a row into sight: the last one, one above the rows in sight, one already shown.
+    const std::int64_t lastRow = c.rows - 1;
+    const std::int64_t shownFrom = at.showing(lastRow, 0);
+    EXPECT_GE(lastRow, shownFrom);
+    EXPECT_LT(lastRow, shownFrom + c.visible);
+    EXPECT_EQ(at.showing(0, last), 0);
+    EXPECT_EQ(at.showing(last, last), last);
+    EXPECT_EQ(RowScroll::rowAt(last, static_cast<int>(c.visible - 1) * 18 + 17, 18), last + c.visible - 1);
+  }
+}
+
+// The rows of a table as many records as the bench's w1.
+class MillionRows : public ::testing::Test {
+ protected:
+  MillionRows() : table(std::make_shared<CountingTable>(1'000'000, 12)), fixture(table) {
+    widget.setGrid(fixture.state);
+    showAt(widget, 700, 400);
+    view().setFocus();
+  }
+  GridView& view() { return *widget.tableView(); }
+  QString lastShownNumber() {
+    const std::int64_t row = view().firstVisibleRow() + view().scroll().visible - 1;
+    return shown(view(), static_cast<int>(row), 0);
+  }
+  void key(int key, Qt::KeyboardModifiers modifiers = {}) { QTest::keyClick(&view(), Qt::Key(key), modifiers); }
+
+  std::shared_ptr<CountingTable> table;
+  Grid fixture;
+  DataGrid widget{fixture.executor};
+};
+
+TEST_F(MillionRows, ControlEndAndTheScrollBarReachTheLastRecord) {
+  key(Qt::Key_End, Qt::ControlModifier);
+  EXPECT_EQ(fixture.state->selection(), 999'999);
+  EXPECT_EQ(view().selectedRow(), 999'999);
+  const QRect last = view().visualRect(999'999, view().currentColumn());
+  EXPECT_TRUE(view().viewport()->rect().contains(last)) << "the last row is in sight";
+  EXPECT_EQ(view().horizontalScrollBar()->value(), view().horizontalScrollBar()->maximum()) << "and the last column";
+  EXPECT_EQ(view().horizontalHeader()->offset(), view().horizontalScrollBar()->value());
+  saveGrab(widget, "grid-last-record");
+
+  key(Qt::Key_Home, Qt::ControlModifier);
+  EXPECT_EQ(fixture.state->selection(), 0);
+  EXPECT_EQ(view().firstVisibleRow(), 0);
+  EXPECT_EQ(view().horizontalScrollBar()->value(), 0);
+
+  QScrollBar& bar = *view().verticalScrollBar();
+  bar.setValue(bar.maximum());
+  EXPECT_EQ(lastShownNumber(), "1000000");
+  widget.grab();
+  EXPECT_EQ(fixture.state->selection(), 0) << "scrolling selects nothing";
+
+  // Dragging the bar's thumb to the bottom.
+  bar.setValue(0);
+  QStyleOptionSlider option;
+  option.initFrom(&bar);
+  option.orientation = Qt::Vertical;
+  option.minimum = bar.minimum();
+  option.maximum = bar.maximum();
+  option.sliderPosition = bar.value();
+  option.pageStep = bar.pageStep();
+  const QRect thumb = bar.style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, &bar);
+  QTest::mousePress(&bar, Qt::LeftButton, {}, thumb.center());
+  QMouseEvent drag(QEvent::MouseMove, QPointF(thumb.center().x(), bar.height() + 50),
+                   bar.mapToGlobal(QPointF(thumb.center().x(), bar.height() + 50)), Qt::NoButton, Qt::LeftButton,
+                   Qt::NoModifier);
+  QApplication::sendEvent(&bar, &drag);
+  QTest::mouseRelease(&bar, Qt::LeftButton, {}, QPoint(thumb.center().x(), bar.height() - 1));
+  EXPECT_EQ(lastShownNumber(), "1000000");
+}
+
+TEST_F(MillionRows, KeysMoveTheSelectedRowAndBringItIntoSight) {
+  const std::int64_t page = view().scroll().visible;
+  struct Step {
+    int key;
+    Qt::KeyboardModifiers modifiers;
+    std::int64_t row;
+  };
+  const std::vector<Step> steps = {
+      {Qt::Key_Down, {}, 0},  // no row yet: the first
+      {Qt::Key_Down, {}, 1},
+      {Qt::Key_PageDown, {}, 1 + page},
+      {Qt::Key_Up, {}, page},
+      {Qt::Key_PageUp, {}, 0},
+      {Qt::Key_Up, {}, 0},  // the top holds
+      {Qt::Key_End, Qt::ControlModifier, 999'999},
+      {Qt::Key_Down, {}, 999'999},  // the bottom holds
+      {Qt::Key_PageUp, {}, 999'999 - page},
+      {Qt::Key_End, {}, 999'999 - page},  // End and Home keep the row
+      {Qt::Key_Home, {}, 999'999 - page},
+      {Qt::Key_Home, Qt::ControlModifier, 0},
+  };
+  for (const Step& step : steps) {
+    key(step.key, step.modifiers);
+    SCOPED_TRACE(QKeySequence(step.key | step.modifiers.toInt()).toString().toStdString());
+    EXPECT_EQ(view().selectedRow(), step.row);
+    EXPECT_EQ(fixture.state->selection(), step.row);
+    EXPECT_TRUE(view().viewport()->rect().contains(view().visualRect(step.row, view().currentColumn())));
+  }
+  // Right and Left walk the columns in the order shown, Home and End to either end.
+  view().horizontalHeader()->moveSection(12, 1);  // the last field shown first
+  key(Qt::Key_Home);
+  EXPECT_EQ(view().currentColumn(), 0);
+  key(Qt::Key_Right);
+  EXPECT_EQ(view().currentColumn(), 12);
+  key(Qt::Key_End);
+  EXPECT_EQ(view().currentColumn(), 11);
+  EXPECT_EQ(view().horizontalScrollBar()->value(), view().horizontalScrollBar()->maximum());
+  key(Qt::Key_Left);
+  EXPECT_EQ(view().currentColumn(), 10);
+}
+
+TEST_F(MillionRows, AReloadKeepsTheSelectionAndThePlaceWithoutScrolling) {
+  view().verticalScrollBar()->setValue(500'000);
+  QTest::mouseClick(view().viewport(), Qt::LeftButton, {}, view().visualRect(500'003, 2).center());
+  EXPECT_EQ(fixture.state->selection(), 500'003);
+  view().verticalScrollBar()->setValue(200);  // scrolled away from the selected row
+  fixture.state->refresh();
+  fixture.settle();
+  EXPECT_EQ(view().firstVisibleRow(), 200);
+  EXPECT_EQ(view().selectedRow(), 500'003);
+  key(Qt::Key_Down);
+  EXPECT_EQ(fixture.state->selection(), 500'004) << "the keyboard goes on from the selected row";
 }
 
 // A table of one memo column whose record 1 holds a text of a megabyte.

@@ -1,6 +1,7 @@
 #include "Vellumrix/Views/DataGrid.h"
 
 #include <QAccessible>
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QEvent>
 #include <QFontDatabase>
@@ -456,10 +457,194 @@ std::int64_t RowScroll::showing(std::int64_t row, std::int64_t firstRow) const {
   return clamped(firstRow);
 }
 
+// MARK: Accessibility
+
+namespace {
+
+// A screen reader's view of the grid: a table of the rows shown by the columns in their order on
+// screen, its children the cells row by row. Cells are made when asked for and dropped at each
+// reload, so the rows' count never costs anything.
+class GridAccessible final : public QAccessibleWidget, public QAccessibleTableInterface {
+ public:
+  explicit GridAccessible(GridView* view) : QAccessibleWidget(view, QAccessible::Table) {}
+  ~GridAccessible() override { dropCells(); }
+
+  void* interface_cast(QAccessible::InterfaceType type) override {
+    if (type == QAccessible::TableInterface) return static_cast<QAccessibleTableInterface*>(this);
+    return QAccessibleWidget::interface_cast(type);
+  }
+
+  GridView& view() const { return *static_cast<GridView*>(widget()); }
+  int logical(int column) const { return view().horizontalHeader()->logicalIndex(column); }
+
+  int childCount() const override {
+    const std::int64_t cells = static_cast<std::int64_t>(rowCount()) * columnCount();
+    return static_cast<int>(std::min<std::int64_t>(cells, INT_MAX));
+  }
+  QAccessibleInterface* child(int index) const override {
+    const int columns = columnCount();
+    if (index < 0 || columns == 0) return nullptr;
+    return cellAt(index / columns, index % columns);
+  }
+  int indexOfChild(const QAccessibleInterface* child) const override;
+  QAccessibleInterface* childAt(int x, int y) const override {
+    const QPoint at = view().viewport()->mapFromGlobal(QPoint(x, y));
+    const std::int64_t row = view().rowAt(at.y());
+    const int column = view().horizontalHeader()->visualIndexAt(at.x());
+    if (row < 0 || row > INT_MAX || column < 0) return nullptr;
+    return cellAt(static_cast<int>(row), column);
+  }
+  QAccessibleInterface* focusChild() const override {
+    const std::int64_t row = view().currentRow();
+    if (!view().hasFocus() || row < 0 || row > INT_MAX) return nullptr;
+    return cellAt(static_cast<int>(row), std::max(0, view().horizontalHeader()->visualIndex(view().currentColumn())));
+  }
+
+  QAccessibleInterface* caption() const override { return nullptr; }
+  QAccessibleInterface* summary() const override { return nullptr; }
+  QAccessibleInterface* cellAt(int row, int column) const override;
+  int columnCount() const override { return view().horizontalHeader()->count(); }
+  int rowCount() const override { return static_cast<int>(std::min<std::int64_t>(view().rowCount(), INT_MAX)); }
+  QString columnDescription(int column) const override {
+    return view().model()->headerData(logical(column), Qt::Horizontal).toString();
+  }
+  QString rowDescription(int) const override { return {}; }
+  int selectedCellCount() const override { return selectedRowCount() * columnCount(); }
+  QList<QAccessibleInterface*> selectedCells() const override {
+    QList<QAccessibleInterface*> cells;
+    for (const int row : selectedRows()) {
+      for (int column = 0; column < columnCount(); ++column) cells.append(cellAt(row, column));
+    }
+    return cells;
+  }
+  int selectedColumnCount() const override { return 0; }
+  int selectedRowCount() const override { return static_cast<int>(selectedRows().size()); }
+  QList<int> selectedColumns() const override { return {}; }
+  QList<int> selectedRows() const override {
+    const std::optional<std::int64_t> row = view().selectedRow();
+    if (!row || *row > INT_MAX) return {};
+    return {static_cast<int>(*row)};
+  }
+  bool isColumnSelected(int) const override { return false; }
+  bool isRowSelected(int row) const override { return view().selectedRow() == row; }
+  bool selectRow(int row) override {
+    if (row < 0 || row >= rowCount()) return false;
+    view().chooseRow(row);
+    return true;
+  }
+  bool selectColumn(int) override { return false; }
+  bool unselectRow(int row) override {
+    if (!isRowSelected(row)) return false;
+    view().chooseRow(std::nullopt);
+    return true;
+  }
+  bool unselectColumn(int) override { return false; }
+  void modelChange(QAccessibleTableModelChangeEvent*) override { dropCells(); }
+
+ private:
+  void dropCells() {
+    for (const auto& [key, id] : cells_) QAccessible::deleteAccessibleInterface(id);
+    cells_.clear();
+  }
+
+  // By row × columns + column.
+  mutable std::unordered_map<std::int64_t, QAccessible::Id> cells_;
+};
+
+class GridCellAccessible final : public QAccessibleInterface, public QAccessibleTableCellInterface {
+ public:
+  GridCellAccessible(GridView* view, int row, int column) : view_(view), row_(row), column_(column) {}
+
+  void* interface_cast(QAccessible::InterfaceType type) override {
+    return type == QAccessible::TableCellInterface ? static_cast<QAccessibleTableCellInterface*>(this) : nullptr;
+  }
+  bool isValid() const override {
+    return view_ && row_ < view_->rowCount() && column_ < view_->horizontalHeader()->count();
+  }
+  QObject* object() const override { return nullptr; }
+  QWindow* window() const override { return view_ ? view_->window()->windowHandle() : nullptr; }
+  QAccessibleInterface* parent() const override { return QAccessible::queryAccessibleInterface(view_); }
+  QAccessibleInterface* child(int) const override { return nullptr; }
+  int childCount() const override { return 0; }
+  int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+  QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+  QString text(QAccessible::Text kind) const override {
+    if (!isValid() || (kind != QAccessible::Name && kind != QAccessible::Value)) return {};
+    const int logical = view_->horizontalHeader()->logicalIndex(column_);
+    auto& coordinator = *static_cast<DataGrid::Coordinator*>(view_->model());
+    return coordinator.value(coordinator.cell(row_, logical), Qt::DisplayRole).toString();
+  }
+  void setText(QAccessible::Text, const QString&) override {}
+  QRect rect() const override {
+    if (!isValid()) return {};
+    const QRect shown = view_->visualRect(row_, view_->horizontalHeader()->logicalIndex(column_));
+    return shown.isEmpty() ? QRect() : QRect(view_->viewport()->mapToGlobal(shown.topLeft()), shown.size());
+  }
+  QAccessible::Role role() const override { return QAccessible::Cell; }
+  QAccessible::State state() const override {
+    QAccessible::State state;
+    if (!isValid()) {
+      state.invalid = true;
+      return state;
+    }
+    state.selectable = state.focusable = true;
+    state.selected = isSelected();
+    state.focused = view_->hasFocus() && view_->currentRow() == row_ &&
+                    view_->horizontalHeader()->visualIndex(view_->currentColumn()) == column_;
+    if (rect().isEmpty()) state.invisible = state.offscreen = true;
+    return state;
+  }
+
+  bool isSelected() const override { return view_ && view_->selectedRow() == row_; }
+  int columnExtent() const override { return 1; }
+  QList<QAccessibleInterface*> columnHeaderCells() const override { return {}; }
+  int columnIndex() const override { return column_; }
+  int rowExtent() const override { return 1; }
+  QList<QAccessibleInterface*> rowHeaderCells() const override { return {}; }
+  int rowIndex() const override { return row_; }
+  QAccessibleInterface* table() const override { return parent(); }
+
+ private:
+  QPointer<GridView> view_;
+  int row_;
+  int column_;
+};
+
+QAccessibleInterface* GridAccessible::cellAt(int row, int column) const {
+  const int columns = columnCount();
+  if (row < 0 || row >= rowCount() || column < 0 || column >= columns) return nullptr;
+  const std::int64_t key = static_cast<std::int64_t>(row) * columns + column;
+  if (const auto known = cells_.find(key); known != cells_.end())
+    return QAccessible::accessibleInterface(known->second);
+  // A reader walking a long table leaves no trail of cells behind.
+  constexpr std::size_t keptCells = 4096;
+  if (cells_.size() >= keptCells) const_cast<GridAccessible*>(this)->dropCells();
+  auto* cell = new GridCellAccessible(&view(), row, column);
+  cells_.emplace(key, QAccessible::registerAccessibleInterface(cell));
+  return cell;
+}
+
+int GridAccessible::indexOfChild(const QAccessibleInterface* child) const {
+  const auto* cell = child ? const_cast<QAccessibleInterface*>(child)->tableCellInterface() : nullptr;
+  if (!cell || child->parent() != this) return -1;
+  const std::int64_t index = static_cast<std::int64_t>(cell->rowIndex()) * columnCount() + cell->columnIndex();
+  return index > INT_MAX ? -1 : static_cast<int>(index);
+}
+
+QAccessibleInterface* gridAccessible(const QString& className, QObject* object) {
+  auto* view = qobject_cast<GridView*>(object);
+  if (!view || className != QLatin1String(GridView::staticMetaObject.className())) return nullptr;
+  return new GridAccessible(view);
+}
+
+}  // namespace
+
 // MARK: GridView
 
 GridView::GridView(DataGrid::Coordinator& coordinator, QWidget* parent)
     : QAbstractScrollArea(parent), coordinator_(coordinator), header_(new QHeaderView(Qt::Horizontal, this)) {
+  static const bool readable = (QAccessible::installFactory(gridAccessible), true);
+  (void)readable;
   setFocusPolicy(Qt::StrongFocus);
   viewport()->setFocusProxy(this);
   setAccessibleName(QString::fromStdString(localized("Records")));
@@ -536,6 +721,14 @@ std::int64_t GridView::rowAt(int y) const {
 
 int GridView::logicalColumnAt(int x) const { return header_->logicalIndexAt(x); }
 
+void GridView::chooseRow(std::optional<std::int64_t> row) {
+  if (row) {
+    moveTo(*row, -1);
+  } else {
+    select(std::nullopt);
+  }
+}
+
 void GridView::showSelection(std::optional<std::int64_t> row) {
   selected_ = row;
   if (row) currentRow_ = *row;
@@ -543,6 +736,10 @@ void GridView::showSelection(std::optional<std::int64_t> row) {
 }
 
 void GridView::rowsReset() {
+  if (QAccessible::isActive()) {
+    QAccessibleTableModelChangeEvent reset(this, QAccessibleTableModelChangeEvent::ModelReset);
+    QAccessible::updateAccessibility(&reset);
+  }
   selected_.reset();
   if (currentRow_ >= rowCount()) currentRow_ = -1;
   updateGeometries();

@@ -237,6 +237,8 @@ class GridView final : public QAbstractScrollArea {
   std::optional<std::int64_t> selectedRow() const { return selected_; }
   std::int64_t currentRow() const { return currentRow_; }
   int currentColumn() const { return currentColumn_; }
+  // Selects the row, or clears the selection, as a click would.
+  void chooseRow(std::optional<std::int64_t> row);
   // Shows the selection and moves the keyboard's place to it without scrolling or signalling.
   void showSelection(std::optional<std::int64_t> row);
   // After the rows changed: keeps the place in the table within the new rows.

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QHeaderView>
 #include <QMouseEvent>
@@ -253,6 +254,42 @@ TEST_F(DataGridTest, SelectionAloneReloadsNothingAndClearingItSetsNone) {
   // A refresh with the same rows still reloads once, for its new version.
   fixture.state->refresh();
   EXPECT_EQ(resets.count(), 1);
+}
+
+TEST_F(DataGridTest, AScreenReaderSeesATableOfRowsColumnsAndTheFocusedCell) {
+  QAccessibleInterface* table = QAccessible::queryAccessibleInterface(&view());
+  ASSERT_NE(table, nullptr);
+  EXPECT_EQ(table->role(), QAccessible::Table);
+  EXPECT_EQ(table->text(QAccessible::Name), "Records");
+  QAccessibleTableInterface* cells = table->tableInterface();
+  ASSERT_NE(cells, nullptr);
+  EXPECT_EQ(cells->rowCount(), 4);
+  EXPECT_EQ(cells->columnCount(), 4);
+  EXPECT_EQ(cells->columnDescription(1), "NAME");
+  EXPECT_EQ(cells->cellAt(2, 1)->text(QAccessible::Name), "Zeller");
+  EXPECT_EQ(table->childCount(), 16);
+  EXPECT_EQ(table->indexOfChild(cells->cellAt(2, 1)), 9);
+
+  // The columns in the order on screen.
+  view().horizontalHeader()->moveSection(2, 1);
+  EXPECT_EQ(cells->columnDescription(1), "AGE");
+  EXPECT_EQ(cells->cellAt(2, 1)->text(QAccessible::Name), "120");
+
+  clickRow(view(), 3);
+  QAccessibleInterface* focused = table->focusChild();
+  ASSERT_NE(focused, nullptr);
+  EXPECT_EQ(focused->tableCellInterface()->rowIndex(), 3);
+  EXPECT_EQ(focused->tableCellInterface()->columnIndex(), view().horizontalHeader()->visualIndex(1));
+  EXPECT_TRUE(focused->state().focused);
+  EXPECT_TRUE(focused->state().selected);
+  EXPECT_EQ(focused->text(QAccessible::Name), "Carver");
+  EXPECT_EQ(cells->selectedRows(), QList<int>{3});
+
+  // A reader's own selection reaches the grid.
+  EXPECT_TRUE(cells->selectRow(0));
+  EXPECT_EQ(fixture.state->selection(), 0);
+  EXPECT_TRUE(cells->unselectRow(0));
+  EXPECT_EQ(fixture.state->selection(), std::nullopt);
 }
 
 TEST_F(DataGridTest, AnotherGridRebuildsColumnsAndClearsTheSortShown) {

@@ -247,12 +247,11 @@ void DataGrid::Coordinator::applySelection() {
   settingSelection = true;
   std::optional<std::int64_t> position;
   if (const auto& selected = grid->selection(); selected && rows) {
-    // Unsorted and unfiltered rows hold each record at its own index: no need to look.
-    if (*selected >= 0 && *selected < rowCount64() && (*rows)[static_cast<std::size_t>(*selected)] == *selected) {
-      position = *selected;
-    } else if (const auto found = std::find(rows->begin(), rows->end(), *selected); found != rows->end()) {
-      position = found - rows->begin();
-    }
+    // Unsorted rows keep the records' order, so a search finds it without reading them all.
+    const auto near = grid->sort() ? rows->end() : std::lower_bound(rows->begin(), rows->end(), *selected);
+    const auto found =
+        near != rows->end() && *near == *selected ? near : std::find(rows->begin(), rows->end(), *selected);
+    if (found != rows->end()) position = found - rows->begin();
   }
   tableView->showSelection(position);
   settingSelection = false;

@@ -13,6 +13,7 @@
 #include <QStyleOptionSlider>
 #include <QTest>
 #include <QToolButton>
+#include <QWheelEvent>
 #include <set>
 
 #include "Vellumrix/Model/Localization.h"
@@ -503,6 +504,26 @@ TEST_F(MillionRows, KeysMoveTheSelectedRowAndBringItIntoSight) {
   EXPECT_EQ(view().horizontalScrollBar()->value(), view().horizontalScrollBar()->maximum());
   key(Qt::Key_Left);
   EXPECT_EQ(view().currentColumn(), 10);
+}
+
+TEST_F(MillionRows, TheWheelScrollsRowsAsTheDesktopSetsThemAndSelectsNothing) {
+  const QPoint at = view().viewport()->rect().center();
+  auto turn = [&](int angle) {
+    QWheelEvent wheel(at, view().viewport()->mapToGlobal(at), {}, {0, angle}, Qt::NoButton, {}, Qt::NoScrollPhase,
+                      false);
+    QApplication::sendEvent(view().viewport(), &wheel);
+  };
+  const int lines = QApplication::wheelScrollLines();
+  turn(-120);
+  EXPECT_EQ(view().firstVisibleRow(), lines);
+  EXPECT_EQ(view().verticalScrollBar()->value(), lines);
+  turn(-40);  // a touchpad's thirds of a notch add up
+  turn(-40);
+  turn(-40);
+  EXPECT_EQ(view().firstVisibleRow(), 2 * lines);
+  turn(120 * 10);
+  EXPECT_EQ(view().firstVisibleRow(), 0);
+  EXPECT_EQ(fixture.state->selection(), std::nullopt);
 }
 
 TEST_F(MillionRows, AReloadKeepsTheSelectionAndThePlaceWithoutScrolling) {

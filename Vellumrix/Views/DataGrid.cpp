@@ -803,10 +803,10 @@ void GridView::scrollContentsBy(int dx, int) {
   viewport()->update();
 }
 
-bool GridView::viewportEvent(QEvent* event) {
-  // Palette and font changes reach the header too.
-  if (event->type() == QEvent::StyleChange) updateGeometries();
-  return QAbstractScrollArea::viewportEvent(event);
+void GridView::changeEvent(QEvent* event) {
+  QAbstractScrollArea::changeEvent(event);
+  // Another font or style gives the header another height.
+  if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) updateGeometries();
 }
 
 void GridView::focusInEvent(QFocusEvent* event) {
@@ -820,26 +820,38 @@ void GridView::focusOutEvent(QFocusEvent* event) {
   viewport()->update();
 }
 
-void GridView::paintCell(QPainter& painter, QStyleOptionViewItem& option, std::int64_t row, int logical) {
+void GridView::paintCell(QPainter& painter, const CellLook& look, QStyleOptionViewItem& option, std::int64_t row,
+                         int logical) {
   const DataGrid::Coordinator::Decoded& cell = coordinator_.cell(row, logical);
-  option.text = coordinator_.value(cell, Qt::DisplayRole).toString();
-  const QVariant alignment = coordinator_.value(cell, Qt::TextAlignmentRole);
-  option.displayAlignment =
-      alignment.isValid() ? alignment.value<Qt::Alignment>() : Qt::Alignment(Qt::AlignLeft | Qt::AlignVCenter);
+  // Drawn as the style draws an item view's text, without laying each cell out twice over.
   const QVariant font = coordinator_.value(cell, Qt::FontRole);
-  option.font = font.isValid() ? font.value<QFont>() : this->font();
-  option.fontMetrics = QFontMetrics(option.font);
+  painter.setFont(font.isValid() ? font.value<QFont>() : this->font());
+  const QFontMetrics metrics = painter.fontMetrics();
+  const QRect box = option.rect.adjusted(look.margin, 0, -look.margin, 0);
+  // No cell is wide enough for more; a memo's first line may hold megabytes.
+  constexpr qsizetype longestShown = 1024;
+  const QString text = coordinator_.value(cell, Qt::DisplayRole).toString().left(longestShown);
+  const QString shown = metrics.elidedText(text, Qt::ElideRight, box.width());
+  const QVariant alignment = coordinator_.value(cell, Qt::TextAlignmentRole);
+  const bool right = alignment.isValid() && alignment.value<Qt::Alignment>().testFlag(Qt::AlignRight);
   const QVariant foreground = coordinator_.value(cell, Qt::ForegroundRole);
-  option.palette.setBrush(QPalette::Text,
-                          foreground.isValid() ? QBrush(foreground.value<QColor>()) : palette().brush(QPalette::Text));
+  const bool selected = option.state.testFlag(QStyle::State_Selected);
+  painter.setPen(selected ? look.selectedText : foreground.isValid() ? foreground.value<QColor>() : look.text);
+  // Placed in fractions of a pixel, as a text layout places it.
+  const QFontMetricsF exact(painter.font());
+  const qreal x = right ? box.right() + 1 - exact.horizontalAdvance(shown) : box.left();
+  const qreal y = box.top() + (box.height() - static_cast<int>(exact.height())) / 2 + exact.ascent();
+  painter.drawText(QPointF(x, y), shown);
+
   if (row == currentRow_ && logical == currentColumn_ && hasFocus()) {
-    option.state |= QStyle::State_HasFocus;
-  } else {
-    option.state &= ~QStyle::State_HasFocus;
+    QStyleOptionFocusRect focus;
+    focus.QStyleOption::operator=(option);
+    focus.state |= QStyle::State_KeyboardFocusChange | QStyle::State_Item | QStyle::State_HasFocus;
+    focus.backgroundColor = selected ? look.selection : look.window;
+    style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, &painter, this);
   }
-  style()->drawControl(QStyle::CE_ItemViewItem, &option, &painter, this);
   // Lines only between columns.
-  painter.setPen(color(Tint::tertiary, option.palette, 0.5));
+  painter.setPen(look.line);
   painter.drawLine(option.rect.topRight(), option.rect.bottomRight());
 }
 
@@ -853,12 +865,18 @@ void GridView::paintEvent(QPaintEvent* event) {
   QStyleOptionViewItem option;
   option.initFrom(this);
   option.widget = this;
-  option.features = QStyleOptionViewItem::HasDisplay;
-  option.textElideMode = Qt::ElideRight;
   option.showDecorationSelected = true;
-  option.locale = locale();
   option.state &= ~QStyle::State_HasFocus;
   const QStyle::State base = option.state;
+  QPalette::ColorGroup group = option.state.testFlag(QStyle::State_Enabled) ? QPalette::Normal : QPalette::Disabled;
+  if (group == QPalette::Normal && !option.state.testFlag(QStyle::State_Active)) group = QPalette::Inactive;
+  const CellLook look{style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1,
+                      option.palette.color(group, QPalette::Text),
+                      option.palette.color(group, QPalette::HighlightedText),
+                      option.palette.color(group, QPalette::Highlight),
+                      option.palette.color(group, QPalette::Window),
+                      color(Tint::tertiary, option.palette, 0.5)};
+
   const int firstVisual = std::max(0, header_->visualIndexAt(area.left()));
   int lastVisual = header_->visualIndexAt(area.right());
   if (lastVisual < 0) lastVisual = columns - 1;
@@ -866,17 +884,22 @@ void GridView::paintEvent(QPaintEvent* event) {
   const std::int64_t end = std::min<std::int64_t>(count, firstRow_ + rowsDown);
   for (std::int64_t row = firstRow_ + std::max(0, area.top() / rowHeight_); row < end; ++row) {
     const int y = static_cast<int>(row - firstRow_) * rowHeight_;
-    const bool selected = selected_ == row;
+    option.state = base;
+    if (selected_ == row) option.state |= QStyle::State_Selected;
+    option.features = row % 2 == 1 ? QStyleOptionViewItem::Alternate : QStyleOptionViewItem::None;
+    // The row's background once, under the columns in sight.
+    const int left = header_->sectionViewportPosition(header_->logicalIndex(firstVisual));
+    const int lastLogical = header_->logicalIndex(lastVisual);
+    option.rect = QRect(
+        left, y, header_->sectionViewportPosition(lastLogical) + header_->sectionSize(lastLogical) - left, rowHeight_);
+    if (option.features || selected_ == row)
+      style()->drawPrimitive(QStyle::PE_PanelItemViewRow, &option, &painter, this);
     for (int visual = firstVisual; visual <= lastVisual; ++visual) {
       const int logical = header_->logicalIndex(visual);
       if (logical < 0 || header_->isSectionHidden(logical)) continue;
       option.rect = QRect(header_->sectionViewportPosition(logical), y, header_->sectionSize(logical), rowHeight_);
-      option.state = base;
-      if (selected) option.state |= QStyle::State_Selected;
-      option.features = QStyleOptionViewItem::HasDisplay;
-      if (row % 2 == 1) option.features |= QStyleOptionViewItem::Alternate;
-      style()->drawPrimitive(QStyle::PE_PanelItemViewRow, &option, &painter, this);
-      paintCell(painter, option, row, logical);
+      if (selected_ == row) style()->drawPrimitive(QStyle::PE_PanelItemViewItem, &option, &painter, this);
+      paintCell(painter, look, option, row, logical);
     }
   }
 }

@@ -9,6 +9,7 @@
 
 #include <QAbstractScrollArea>
 #include <QAbstractTableModel>
+#include <QColor>
 #include <QFont>
 #include <QPointer>
 #include <QVariant>
@@ -257,13 +258,18 @@ class GridView final : public QAbstractScrollArea {
   void wheelEvent(QWheelEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void scrollContentsBy(int dx, int dy) override;
-  bool viewportEvent(QEvent* event) override;
+  void changeEvent(QEvent* event) override;
   void focusInEvent(QFocusEvent* event) override;
   void focusOutEvent(QFocusEvent* event) override;
 
  private:
   void updateGeometries();
-  void paintCell(QPainter& painter, QStyleOptionViewItem& option, std::int64_t row, int logical);
+  // What every cell of one paint shares.
+  struct CellLook {
+    int margin;
+    QColor text, selectedText, selection, window, line;
+  };
+  void paintCell(QPainter& painter, const CellLook& look, QStyleOptionViewItem& option, std::int64_t row, int logical);
   // The user moved to a row (and column): it becomes the selection and comes into sight.
   void moveTo(std::int64_t row, int logicalColumn);
   void select(std::optional<std::int64_t> row);

@@ -204,8 +204,18 @@ TEST_F(DataGridTest, HeaderClicksSortAscendingThenDescendingAndNumberNeverSorts)
   EXPECT_EQ(view().horizontalHeader()->sortIndicatorSection(), 1);
   EXPECT_EQ(view().horizontalHeader()->sortIndicatorOrder(), Qt::DescendingOrder);
 
-  // A moved column keeps its own sort key.
-  view().horizontalHeader()->moveSection(2, 1);
+  // A column dragged before NAME keeps its own sort key.
+  QHeaderView& header = *view().horizontalHeader();
+  QWidget& headerArea = *header.viewport();
+  const QPoint from = headerPoint(view(), 2);
+  const QPoint to(header.sectionViewportPosition(1) + 4, from.y());
+  QTest::mousePress(&headerArea, Qt::LeftButton, {}, from);
+  for (const QPoint& at : {from - QPoint(10, 0), to + QPoint(10, 0), to}) {
+    QMouseEvent move(QEvent::MouseMove, at, headerArea.mapToGlobal(at), Qt::NoButton, Qt::LeftButton, {});
+    QApplication::sendEvent(&headerArea, &move);
+  }
+  QTest::mouseRelease(&headerArea, Qt::LeftButton, {}, to);
+  ASSERT_EQ(header.visualIndex(2), 1) << "AGE now shows first";
   clickHeader(view(), 2);
   EXPECT_EQ(fixture.state->sort(), (GridSort{1, true}));
   fixture.settle();

@@ -906,7 +906,7 @@ void GridView::paintEvent(QPaintEvent* event) {
 
 void GridView::mousePressEvent(QMouseEvent* event) {
   setFocus(Qt::MouseFocusReason);
-  if (event->button() != Qt::LeftButton) return;
+  if (event->button() != Qt::LeftButton && event->button() != Qt::RightButton) return;
   const QPoint at = event->position().toPoint();
   const std::int64_t row = rowAt(at.y());
   const int logical = logicalColumnAt(at.x());
@@ -919,6 +919,9 @@ void GridView::mousePressEvent(QMouseEvent* event) {
   }
   moveTo(row, logical);
 }
+
+// A quick second click on another row selects that row.
+void GridView::mouseDoubleClickEvent(QMouseEvent* event) { mousePressEvent(event); }
 
 void GridView::mouseMoveEvent(QMouseEvent* event) {
   if (!event->buttons().testFlag(Qt::LeftButton)) return;

@@ -262,6 +262,12 @@ TEST_F(DataGridTest, SelectionAloneReloadsNothingAndClearingItSetsNone) {
   EXPECT_EQ(fixture.state->selection(), std::nullopt);
   EXPECT_EQ(resets.count(), 0);
 
+  // A right click or a quick second click on another row selects it too.
+  QTest::mouseClick(view().viewport(), Qt::RightButton, {}, view().visualRect(3, 1).center());
+  EXPECT_EQ(fixture.state->selection(), 3);
+  QTest::mouseDClick(view().viewport(), Qt::LeftButton, {}, view().visualRect(1, 2).center());
+  EXPECT_EQ(fixture.state->selection(), 1);
+
   // A refresh with the same rows still reloads once, for its new version.
   fixture.state->refresh();
   EXPECT_EQ(resets.count(), 1);

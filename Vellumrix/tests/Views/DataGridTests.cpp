@@ -13,6 +13,7 @@
 #include <QStyleOptionSlider>
 #include <QTest>
 #include <QToolButton>
+#include <QToolTip>
 #include <QWheelEvent>
 #include <set>
 
@@ -167,6 +168,18 @@ TEST_F(DataGridTest, ShowsNumberColumnThenOneColumnPerField) {
   EXPECT_EQ(shown(view(), 0, 3), "first line …");
   EXPECT_EQ(shown(view(), 2, 3), "(object, 2 KB)");
   saveGrab(widget, "grid-small");
+}
+
+TEST_F(DataGridTest, HoveringAHeaderShowsItsTooltip) {
+  QWidget& headerArea = *view().horizontalHeader()->viewport();
+  for (const auto& [column, tip] : {std::pair{0, QStringLiteral("The record’s number in the file")},
+                                    std::pair{2, plainToolTip(QStringLiteral("AGE (N 3)"))}}) {
+    const QPoint at = headerPoint(view(), column);
+    QHelpEvent hover(QEvent::ToolTip, at, headerArea.mapToGlobal(at));
+    QApplication::sendEvent(&headerArea, &hover);
+    EXPECT_EQ(QToolTip::text(), tip);
+  }
+  QToolTip::hideText();
 }
 
 TEST_F(DataGridTest, ColoursAndAlignsCellsByKindAndState) {

@@ -404,8 +404,8 @@ TEST(RowScrollTest, EveryRowIsReachableUpToThreeBillionRows) {
     const std::int64_t last = std::max<std::int64_t>(0, c.rows - c.visible);
     SCOPED_TRACE(std::to_string(c.rows) + " rows, " + std::to_string(c.visible) + " in sight");
     EXPECT_EQ(at.lastFirstRow(), last);
-    EXPECT_GE(at.barMaximum(), 0);
-    EXPECT_LE(at.barMaximum(), RowScroll::barLimit);
+    EXPECT_EQ(at.barMaximum(), std::min<std::int64_t>(last, RowScroll::barLimit))
+        << "one position per row up to the limit";
     EXPECT_EQ(at.firstRowAt(0), 0);
     EXPECT_EQ(at.firstRowAt(at.barMaximum()), last) << "the bar's end shows the last rows";
     EXPECT_EQ(at.barValueAt(last), at.barMaximum());
@@ -423,7 +423,8 @@ TEST(RowScrollTest, EveryRowIsReachableUpToThreeBillionRows) {
       previous = first;
     }
     if (c.rows == 0) continue;
-    // Bringing a row into sight: the last one, one above the rows in sight, one already shown.
+    // Bringing a row into sight: the last row from the top, the first from the bottom; a row
+    // already in sight moves nothing.
     const std::int64_t lastRow = c.rows - 1;
     const std::int64_t shownFrom = at.showing(lastRow, 0);
     EXPECT_GE(lastRow, shownFrom);

@@ -202,6 +202,55 @@ TEST_F(DataGridTest, ColoursAndAlignsCellsByKindAndState) {
             Qt::AlignRight);
 }
 
+// What a cell shows on screen: its background, its darkest text pixel and where its text runs.
+struct Ink {
+  QColor background;
+  QColor darkest;
+  int left = INT_MAX;
+  int right = -1;
+};
+
+Ink inkOf(const QImage& shot, const QRect& cell) {
+  Ink ink;
+  ink.background = shot.pixelColor(cell.left() + 1, cell.top() + 1);
+  int darkness = 256;
+  for (int y = cell.top() + 1; y < cell.bottom(); ++y) {
+    for (int x = cell.left() + 1; x < cell.right(); ++x) {
+      const QColor pixel = shot.pixelColor(x, y);
+      if (pixel == ink.background) continue;
+      ink.left = std::min(ink.left, x);
+      ink.right = std::max(ink.right, x);
+      if (std::abs(pixel.lightness() - ink.background.lightness()) > std::abs(darkness - ink.background.lightness()) ||
+          darkness == 256) {
+        darkness = pixel.lightness();
+        ink.darkest = pixel;
+      }
+    }
+  }
+  return ink;
+}
+
+TEST_F(DataGridTest, PaintsTextsByKindAndStateWithLinesBetweenColumns) {
+  clickRow(view(), 2);
+  const QImage shot = view().viewport()->grab().toImage();
+  const QPalette& palette = view().palette();
+  const Ink live = inkOf(shot, view().visualRect(0, 1));
+  const Ink deleted = inkOf(shot, view().visualRect(3, 1));
+  const Ink number = inkOf(shot, view().visualRect(0, 2));
+  const Ink selected = inkOf(shot, view().visualRect(2, 1));
+  const QRect name = view().visualRect(0, 1);
+
+  EXPECT_TRUE(testing::near(live.darkest, palette.color(QPalette::Text), 40)) << "a live record in the text colour";
+  EXPECT_GT(deleted.darkest.lightness(), live.darkest.lightness() + 40) << "a deleted record dimmed";
+  EXPECT_LE(live.left, name.left() + 8) << "texts start at the left";
+  EXPECT_GE(number.right, view().visualRect(0, 2).right() - 8) << "numbers end at the right";
+  EXPECT_GT(number.left, view().visualRect(0, 2).center().x());
+  EXPECT_TRUE(testing::near(selected.background, palette.color(QPalette::Active, QPalette::Highlight), 10));
+  EXPECT_GT(selected.darkest.lightness(), selected.background.lightness()) << "the selected row's text stands out";
+  EXPECT_NE(live.background, deleted.background) << "rows alternate";
+  EXPECT_NE(shot.pixelColor(name.right(), name.center().y()), live.background) << "a line between columns";
+}
+
 TEST_F(DataGridTest, HeaderClicksSortAscendingThenDescendingAndNumberNeverSorts) {
   clickHeader(view(), 1);
   EXPECT_EQ(fixture.state->sort(), (GridSort{0, true}));

@@ -135,7 +135,8 @@ TEST_F(PlanFileViewTest, InANarrowWindowThePickerAndSearchMoveBelowAndTheCardsWr
   v.resize(1000, 640);
   for (int turn = 0; turn < 4; ++turn) QApplication::processEvents();
   EXPECT_EQ(v.picker()->mapTo(&v, QPoint(0, 0)).y(), v.searchField()->mapTo(&v, QPoint(0, 0)).y());
-  EXPECT_LT(v.picker()->mapTo(&v, QPoint(0, 0)).y(), v.card(0)->mapTo(&v, QPoint(0, 0)).y()) << "wide again, one line";
+  EXPECT_LT(v.picker()->mapTo(&v, QPoint(0, 0)).y(), v.card(0)->mapTo(&v, QPoint(0, 0)).y())
+      << "wide again, one line";
 }
 
 TEST(PlanStatistics, CardsOfTheWholePlan) {

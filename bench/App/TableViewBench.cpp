@@ -9,7 +9,6 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QScrollBar>
-#include <QTableView>
 #include <QTest>
 #include <algorithm>
 #include <chrono>
@@ -44,13 +43,13 @@ class PaintWatch final : public QObject {
  public:
   bool eventFilter(QObject* watched, QEvent* event) override {
     if (event->type() == QEvent::Paint) {
-      if (auto* view = qobject_cast<QTableView*>(watched->parent()); view && view->model()->rowCount() > 0) {
+      if (auto* view = qobject_cast<views::GridView*>(watched->parent()); view && view->model()->rowCount() > 0) {
         painted = view;
       }
     }
     return false;
   }
-  const QTableView* painted = nullptr;
+  const views::GridView* painted = nullptr;
 };
 
 struct Window {
@@ -99,7 +98,7 @@ struct Window {
     if (!table) throw std::runtime_error("no table view");
     return *table;
   }
-  QTableView& grid() const { return *tableView().grid()->tableView(); }
+  views::GridView& grid() const { return *tableView().grid()->tableView(); }
 };
 
 void openLine(Window& w, const std::filesystem::path& path) {
@@ -117,7 +116,7 @@ void openLine(Window& w, const std::filesystem::path& path) {
 }
 
 void scrollLines(Window& w) {
-  QTableView& grid = w.grid();
+  views::GridView& grid = w.grid();
   std::mt19937 random(20240601);
   std::uniform_int_distribution<int> row(0, std::max(0, grid.model()->rowCount() - 1));
   std::vector<double> jumps;
@@ -139,7 +138,7 @@ void scrollLines(Window& w) {
   for (int i = 0; i < 40; ++i) {
     const int top = row(random);
     grid.verticalScrollBar()->setValue(top);
-    const int visible = grid.viewport()->height() / grid.verticalHeader()->defaultSectionSize() + 1;
+    const int visible = grid.viewport()->height() / grid.rowHeight() + 1;
     const auto start = Clock::now();
     for (int r = top; r < std::min(top + visible, grid.model()->rowCount()); ++r) {
       for (int c = 0; c < grid.model()->columnCount(); ++c) {
@@ -177,7 +176,7 @@ void searchLine(Window& w, const std::string& word) {
 }
 
 void sortLine(Window& w, std::int64_t column) {
-  QTableView& view = w.grid();
+  views::GridView& view = w.grid();
   GridState& grid = *w.tableView().document()->grid();
   QHeaderView& header = *view.horizontalHeader();
   const int logical = static_cast<int>(column) + 1;
@@ -250,7 +249,7 @@ void showTable(Window& w, const std::filesystem::path& path, const std::filesyst
 
 void longMemoLine(Window& w, const std::filesystem::path& path, const std::filesystem::path& folder) {
   showTable(w, path, folder);
-  QTableView& grid = w.grid();
+  views::GridView& grid = w.grid();
   auto& inspector = *w.tableView().inspector();
   const auto start = Clock::now();
   QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, grid.visualRect(grid.model()->index(1, 1)).center());

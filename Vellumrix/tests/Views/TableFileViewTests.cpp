@@ -9,7 +9,6 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
-#include <QTableView>
 #include <QTest>
 #include <QTimer>
 #include <set>
@@ -68,7 +67,7 @@ class TableViewTest : public ::testing::Test {
     return *view;
   }
   QString cardValue(Card card) { return view->card(card)->value(); }
-  QTableView& table() { return *view->grid()->tableView(); }
+  GridView& table() { return *view->grid()->tableView(); }
 
   AppHarness app;
   std::shared_ptr<OpenedFile> file;
@@ -331,7 +330,7 @@ TEST_F(TableViewTest, EmptyStateSaysNoRecordsOrNoMatchesOnceNothingIsComputing) 
 
 TEST_F(TableViewTest, SelectingARowInspectsItAndTheInspectorFollowsTheModelFlag) {
   show(citizens(30, 0, 3));
-  QTableView& grid = table();
+  GridView& grid = table();
   QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, grid.visualRect(grid.model()->index(1, 1)).center());
   EXPECT_EQ(doc->grid()->selection(), 4) << "row 1 shows record 4 while 3 deleted are hidden";
   app.settle();
@@ -341,7 +340,7 @@ TEST_F(TableViewTest, SelectingARowInspectsItAndTheInspectorFollowsTheModelFlag)
   // A search that hides the record leaves no row selected, and the record in the inspector.
   QTest::keyClicks(view->searchField(), "name2");
   app.settle();
-  EXPECT_TRUE(grid.selectionModel()->selectedRows().isEmpty());
+  EXPECT_EQ(grid.selectedRow(), std::nullopt);
   EXPECT_EQ(doc->grid()->selection(), 4);
   EXPECT_EQ(view->inspector()->title(), "Record 5");
 
@@ -363,7 +362,7 @@ TEST_F(TableViewTest, EveryKindOfFieldReadsInTheGridAndInFullInTheInspector) {
        "KINDS.DBF");
   QTest::mouseClick(view->showDeletedBox(), Qt::LeftButton, {}, QPoint(6, view->showDeletedBox()->height() / 2));
   app.settle();
-  QTableView& grid = table();
+  GridView& grid = table();
   EXPECT_EQ(grid.model()->index(2, 3).data().toString(), "1987-03-05");
   EXPECT_EQ(grid.model()->index(2, 4).data().toString(), "1074.50");
   EXPECT_EQ(grid.model()->index(2, 5).data().toString(), "Yes");

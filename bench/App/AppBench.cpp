@@ -5,8 +5,19 @@
 #include <chrono>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 namespace vx::bench {
+
+AppModel::Services benchServices(std::shared_ptr<Executor> executor, std::shared_ptr<AIProvider> ai) {
+  return AppModel::Services{std::move(executor),
+                            std::make_shared<MemorySettingsStore>(),
+                            std::make_shared<FakeFilePanels>(),
+                            std::make_shared<MemoryPasteboard>(),
+                            std::move(ai),
+                            std::make_shared<FakeGanttPDFWriter>(),
+                            FileReader::system()};
+}
 namespace {
 
 using Clock = std::chrono::steady_clock;

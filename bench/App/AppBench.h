@@ -2,13 +2,21 @@
 // What the figures of the application's windows share.
 
 #include <functional>
+#include <memory>
 #include <string>
+
+#include "Vellumrix/Model/AppModel.h"
 
 namespace vx::bench {
 
 // The one offscreen application object, made on first use. It times the events the window
 // thread handles.
 void benchApplication();
+
+// The model's services for a figure: memory settings, the panel, clipboard and PDF doubles, and the
+// user's files read as the program reads them; the language model is the given one.
+AppModel::Services benchServices(std::shared_ptr<Executor> executor,
+                                 std::shared_ptr<AIProvider> ai = std::make_shared<FakeAIProvider>());
 
 // Handles the window thread's events until `done` holds, ten minutes at most (then throws).
 void pumpEventsUntil(const std::function<bool()>& done);

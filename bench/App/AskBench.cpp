@@ -9,8 +9,9 @@
 #include <chrono>
 #include <memory>
 #include <nlohmann/json.hpp>
-#include <string>
 #include <stdexcept>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "AIKit/FakeModel.h"
@@ -30,12 +31,7 @@ AppModel::Services askingServices(std::shared_ptr<ManualExecutor> executor, cons
       {"match", "all"},
       {"conditions", nlohmann::json::array({{{"column", column}, {"op", "contains"}, {"value", "a"}}})}};
   auto model = std::make_shared<ai::FakeModel>(answer.dump());
-  return {executor,
-          std::make_shared<MemorySettingsStore>(),
-          std::make_shared<FakeFilePanels>(),
-          std::make_shared<MemoryPasteboard>(),
-          std::make_shared<FakeAIProvider>(model),
-          std::make_shared<FakeGanttPDFWriter>()};
+  return benchServices(std::move(executor), std::make_shared<FakeAIProvider>(model));
 }
 
 void benchAskStart(const RecordTable& table) {

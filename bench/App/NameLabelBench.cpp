@@ -22,10 +22,7 @@ namespace {
 void benchNameLabel(const std::filesystem::path& table) {
   benchApplication();
   auto executor = std::make_shared<ManualExecutor>();
-  AppModel model(AppModel::Services{executor, std::make_shared<MemorySettingsStore>(),
-                                    std::make_shared<FakeFilePanels>(), std::make_shared<MemoryPasteboard>(),
-                                    std::make_shared<FakeAIProvider>(), std::make_shared<FakeGanttPDFWriter>(),
-                                    FileReader::system()});
+  AppModel model(benchServices(executor));
   const std::filesystem::path named = table.parent_path() / std::string(128 * 1024, 'n');
   QImage frame(1000, 660, QImage::Format_ARGB32_Premultiplied);
   views::MainView window(model);

@@ -55,10 +55,7 @@ class StallWindow {
 
  private:
   std::shared_ptr<platform::QtExecutor> executor_ = std::make_shared<platform::QtExecutor>();
-  AppModel model_{AppModel::Services{executor_, std::make_shared<MemorySettingsStore>(),
-                                     std::make_shared<FakeFilePanels>(), std::make_shared<MemoryPasteboard>(),
-                                     std::make_shared<OnDeviceAIProvider>(), std::make_shared<FakeGanttPDFWriter>(),
-                                     FileReader::system()}};
+  AppModel model_{benchServices(executor_, std::make_shared<OnDeviceAIProvider>())};
   views::MainView view_{model_};
   const TableDocument* painted_ = nullptr;
   RowsPaintedWatch watch_{[this](const TableDocument& document) { painted_ = &document; }};

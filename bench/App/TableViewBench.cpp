@@ -54,10 +54,7 @@ class PaintWatch final : public QObject {
 
 struct Window {
   std::shared_ptr<platform::QtExecutor> executor = std::make_shared<platform::QtExecutor>();
-  AppModel model{AppModel::Services{executor, std::make_shared<MemorySettingsStore>(),
-                                    std::make_shared<FakeFilePanels>(), std::make_shared<MemoryPasteboard>(),
-                                    std::make_shared<OnDeviceAIProvider>(), std::make_shared<FakeGanttPDFWriter>(),
-                                    FileReader::system()}};
+  AppModel model{benchServices(executor, std::make_shared<OnDeviceAIProvider>())};
   std::unique_ptr<views::MainView> view;
   PaintWatch watch;
 

@@ -23,6 +23,8 @@ struct MainBundle {
 
   bool operator==(const MainBundle&) const = default;
 
+  // The name people see: the display name, else the name, else the process's.
+  const std::string& shownName() const { return displayName ? *displayName : name ? *name : processName; }
   // Only a bundle whose path ends in ".app" (case-sensitive) is an application bundle.
   bool isApplicationBundle() const;
 

@@ -18,10 +18,7 @@ QString menuName(StandardMenu which) {
   return QString::fromLatin1(names[static_cast<size_t>(which)]);
 }
 
-QString applicationName() {
-  const auto& bundle = MainBundle::main();
-  return QString::fromStdString(bundle.displayName.value_or(bundle.name.value_or(bundle.processName)));
-}
+QString applicationName() { return QString::fromStdString(MainBundle::main().shownName()); }
 
 QString menuTitle(StandardMenu which) {
   switch (which) {

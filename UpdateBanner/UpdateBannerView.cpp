@@ -11,12 +11,11 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QShortcut>
-#include <QTextBlock>
-#include <QTextLayout>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
 
+#include "UpdateBanner/Engine/ShownNotes.h"
 #include "UpdateBanner/UpdateBanner.h"
 
 namespace updatebanner {
@@ -214,39 +213,19 @@ class OfferText : public QWidget {
   QString available_, current_, short_;
 };
 
-// The notes, read-only and selectable, as high as they are up to the popover's limit, then scrolling.
+// The notes, read-only and selectable, as high as they are up to the popover's limit, then
+// scrolling. The width comes first: the text is laid out as it is set.
 class NotesText : public QPlainTextEdit {
  public:
-  explicit NotesText(const QString& notes, QWidget* parent) : QPlainTextEdit(parent) {
-    setReadOnly(true);
+  NotesText(const QString& notes, int width, QWidget* parent) : QPlainTextEdit(parent) {
     setFont(calloutFont(font()));
-    setPlainText(notes);
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setLineWrapMode(QPlainTextEdit::WidgetWidth);
     viewport()->setAutoFillBackground(false);
-  }
-
-  // Sets the height for this width: the notes' height, at most the limit. The lines are laid out
-  // as the editor lays them out; it scrolls unless its view is a point higher than the lines and
-  // the margins.
-  void fitTo(int width) {
     setFixedWidth(width);
-    const qreal margin = document()->documentMargin();
-    qreal height = 2 * margin + 1;
-    for (QTextBlock block = document()->begin(); block.isValid() && height <= maximumNotesHeight;
-         block = block.next()) {
-      QTextLayout layout(block.text(), document()->defaultFont());
-      layout.setTextOption(document()->defaultTextOption());
-      layout.beginLayout();
-      for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-        line.setLeadingIncluded(true);
-        line.setLineWidth(width - 2 * margin);
-        height += line.height();
-      }
-      layout.endLayout();
-    }
-    setFixedHeight(std::min(maximumNotesHeight, static_cast<int>(std::ceil(height))));
+    updateengine::showNotes(*this, notes);
+    setFixedHeight(updateengine::notesHeight(*this, maximumNotesHeight));
   }
 };
 
@@ -269,8 +248,7 @@ class ReleaseNotesPopover : public QDialog {
     headline.setPointSizeF(headline.pointSizeF() * 1.08);
     heading->setFont(headline);
     column->addWidget(heading);
-    notes_ = new NotesText(notes, this);
-    notes_->fitTo(popoverWidth - 2 * popoverPadding);
+    notes_ = new NotesText(notes, popoverWidth - 2 * popoverPadding, this);
     column->addWidget(notes_);
     buttons_ = new QHBoxLayout;
     column->addLayout(buttons_);

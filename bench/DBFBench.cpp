@@ -1,4 +1,4 @@
-// dBase tables for vellumrix-bench: `generate w1|w2 PATH` writes a deterministic table, and
+// dBase tables for vellumrix-bench: `generate w1|w10|w2 PATH` writes a deterministic table, and
 // `run PATH.dbf` times opening it and decoding every cell, then runs every area's operations
 // on the opened table.
 
@@ -178,12 +178,14 @@ class Output {
   std::string chunk_;
 };
 
-void generateW1(const std::filesystem::path& path) {
+}  // namespace
+
+// Each record goes to the file as it is made.
+void writeWorkTable(const std::filesystem::path& path, std::uint32_t records) {
   const std::vector<Field> fields = {{"NAME", 'C', 30},   {"COMPANY", 'C', 25},   {"CODE", 'C', 10},
                                      {"REF", 'C', 8},     {"ADDRESS", 'C', 60},   {"STATE", 'C', 2},
                                      {"QTY", 'N', 10},    {"AMOUNT", 'N', 12, 2}, {"UNITS", 'N', 6},
                                      {"RATE", 'N', 8, 4}, {"DUE", 'D', 8},        {"PAID", 'L', 1}};
-  constexpr std::uint32_t records = 1'000'000;
   Output out(path);
   std::string h = header(0x03, 0, 0x57, records, fields, false);
   out.write(h);
@@ -209,6 +211,8 @@ void generateW1(const std::filesystem::path& path) {
   }
   out.endRecords();
 }
+
+namespace {
 
 std::string memoText(Random& random) {
   std::string s;
@@ -324,10 +328,10 @@ std::size_t decodeAll(const DBFTable& table) {
 }
 
 void run(const std::filesystem::path& path) {
-  printResult("open", medianSeconds([&] { DBFLoader::load(path); }));
+  if (wanted("open")) printResult("open", medianSeconds([&] { DBFLoader::load(path); }));
   DBFTable table = DBFLoader::load(path);
   std::size_t checksum = 0;
-  printResult("decode", medianSeconds([&] { checksum += decodeAll(table); }));
+  if (wanted("decode")) printResult("decode", medianSeconds([&] { checksum += decodeAll(table); }));
   struct rusage usage {};
   getrusage(RUSAGE_SELF, &usage);
   std::fprintf(stderr, "# %lld records, %zu text bytes per decode, table %zu bytes, peak memory %ld MiB\n",
@@ -337,7 +341,8 @@ void run(const std::filesystem::path& path) {
 }
 
 const Registration registration([] {
-  registerGenerator("w1", generateW1);
+  registerGenerator("w1", [](const std::filesystem::path& path) { writeWorkTable(path, 1'000'000); });
+  registerGenerator("w10", [](const std::filesystem::path& path) { writeWorkTable(path, 10'000'000); });
   registerGenerator("w2", generateW2);
   registerRunner(isTable, run);
 });

@@ -66,21 +66,27 @@ void measure(std::string_view name, const RecordTable& table,
 }
 
 Registration registration([] {
-  registerTableOperation(30, [](const RecordTable& table) {
-    measure("csv", table, [&](const RowList& rows, const std::filesystem::path& file) {
-      writeBytes(file, TableExport::csv(table, rows));
-    });
-  });
-  registerTableOperation(31, [](const RecordTable& table) {
-    measure("xlsx", table, [&](const RowList& rows, const std::filesystem::path& file) {
-      writeBytes(file, TableExport::xlsx(table, rows, "w1").data);
-    });
-  });
-  registerTableOperation(32, [](const RecordTable& table) {
-    measure("sqlite", table, [&](const RowList& rows, const std::filesystem::path& file) {
-      SQLiteExport::write(table, rows, "w1", file);
-    });
-  });
+  registerTableOperation(30,
+                         [](const RecordTable& table) {
+                           measure("csv", table, [&](const RowList& rows, const std::filesystem::path& file) {
+                             writeBytes(file, TableExport::csv(table, rows));
+                           });
+                         },
+                         {"csv"});
+  registerTableOperation(31,
+                         [](const RecordTable& table) {
+                           measure("xlsx", table, [&](const RowList& rows, const std::filesystem::path& file) {
+                             writeBytes(file, TableExport::xlsx(table, rows, "w1").data);
+                           });
+                         },
+                         {"xlsx"});
+  registerTableOperation(32,
+                         [](const RecordTable& table) {
+                           measure("sqlite", table, [&](const RowList& rows, const std::filesystem::path& file) {
+                             SQLiteExport::write(table, rows, "w1", file);
+                           });
+                         },
+                         {"sqlite"});
 });
 
 }  // namespace

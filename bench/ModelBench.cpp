@@ -73,6 +73,7 @@ double cancelSeconds(Harness& h, GridState& grid, std::int64_t column) {
 }
 
 void refreshLines(Harness& h, GridState& grid) {
+  if (!anyWanted({"refresh-search", "refresh-search2", "refresh-sort", "refresh-filter", "refresh-cancel"})) return;
   auto text = columnWithDetail(grid.table(), "C 30");
   auto number = columnWithDetail(grid.table(), "N 12.2");
   if (!text || !number) return;
@@ -99,6 +100,8 @@ void exportLines(Harness& h) {
   TemporaryFolder folder;
   h.executor->resetLongestMainJob();
   for (ExportFormat format : {ExportFormat::csv, ExportFormat::xlsx, ExportFormat::sqlite}) {
+    std::string name = "model-" + std::string(rawValue(format));
+    if (!wanted(name)) continue;
     std::filesystem::path destination = folder.path() / ("export." + std::string(rawValue(format)));
     h.panels->saveAnswer = destination;
     resetPeakMemory();
@@ -108,7 +111,6 @@ void exportLines(Harness& h) {
     h.until([&] { return !h.model.exporting(); });
     double seconds = secondsSince(start);
     if (h.model.problem()) throw std::runtime_error(*h.model.problem());
-    std::string name = "model-" + std::string(rawValue(format));
     printResult(name, seconds);
     std::printf("%s memory: peak %.0f MiB above %.0f MiB held before; file %.0f MiB\n", name.c_str(),
                 statusMiB("VmHWM") - before, before,
@@ -121,13 +123,15 @@ void exportLines(Harness& h) {
 
 void runTable(const std::filesystem::path& path) {
   double mainMax = 0;
-  printResult("model-open", medianSeconds(
-                                [&] {
-                                  Harness h;
-                                  openTable(h, path);
-                                  mainMax = std::max(mainMax, h.mainMax());
-                                },
-                                3));
+  if (wanted("model-open")) {
+    printResult("model-open", medianSeconds(
+                                  [&] {
+                                    Harness h;
+                                    openTable(h, path);
+                                    mainMax = std::max(mainMax, h.mainMax());
+                                  },
+                                  3));
+  }
   Harness h;
   auto file = openTable(h, path);
   h.model.setSelectionID(file->id());
@@ -151,8 +155,11 @@ void runFolder(const std::filesystem::path& folder) {
 }
 
 const Registration registration([] {
-  registerTableFileOperation(50, runTable);
-  registerFolderOperation(50, runFolder);
+  registerTableFileOperation(
+      50, runTable,
+      {"model-open", "refresh-search", "refresh-search2", "refresh-sort", "refresh-filter", "refresh-cancel",
+       "main-max", "model-csv", "model-xlsx", "model-sqlite", "export-main-max"});
+  registerFolderOperation(50, runFolder, {"model-folder", "main-max"});
 });
 
 }  // namespace

@@ -1,5 +1,8 @@
 // Table operations of search, sort and filter: `index`, `search`, `sort-text`, `sort-number`
-// and `filter`, each the median of several runs over all rows of the opened table.
+// and `filter`, each the median of several runs over all rows of the opened table, and
+// `index-memory`, the MiB the index of every row holds (printed where the seconds go).
+
+#include <malloc.h>
 
 #include <algorithm>
 #include <cmath>
@@ -58,6 +61,19 @@ void benchIndex(const RecordTable& table) {
   printResult("index", medianSeconds([&] { SearchIndex::build(table); }, 3));
 }
 
+// Anonymous resident memory, so that a mapped table's pages the build reads don't count; freed
+// heap goes back to the system first.
+double heldMiB() {
+  malloc_trim(0);
+  return statusMiB("RssAnon");
+}
+
+void benchIndexMemory(const RecordTable& table) {
+  const double before = heldMiB();
+  const SearchIndex index = SearchIndex::build(table);
+  printResult("index-memory", heldMiB() - before);
+}
+
 void benchSearch(const RecordTable& table) {
   auto text = columnWithDetail(table, "C 30");
   if (!text) return;
@@ -92,11 +108,12 @@ void benchFilter(const RecordTable& table) {
 }
 
 const Registration registration([] {
-  registerTableOperation(20, benchIndex);
-  registerTableOperation(21, benchSearch);
-  registerTableOperation(22, [](const RecordTable& t) { benchSort(t, "sort-text", "C 30"); });
-  registerTableOperation(23, [](const RecordTable& t) { benchSort(t, "sort-number", "N 12.2"); });
-  registerTableOperation(24, benchFilter);
+  registerTableOperation(20, benchIndex, {"index"});
+  registerTableOperation(21, benchSearch, {"search"});
+  registerTableOperation(22, [](const RecordTable& t) { benchSort(t, "sort-text", "C 30"); }, {"sort-text"});
+  registerTableOperation(23, [](const RecordTable& t) { benchSort(t, "sort-number", "N 12.2"); }, {"sort-number"});
+  registerTableOperation(24, benchFilter, {"filter"});
+  registerTableOperation(25, benchIndexMemory, {"index-memory"});
 });
 
 }  // namespace

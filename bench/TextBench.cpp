@@ -27,6 +27,7 @@ std::vector<std::string> textCells(const RecordTable& table) {
 
 template <typename Fold>
 void benchFold(const std::vector<std::string>& texts, const char* name, Fold fold) {
+  if (!wanted(name)) return;
   std::string out;
   printResult(name, medianSeconds([&] {
                 for (const auto& text : texts) {
@@ -38,6 +39,7 @@ void benchFold(const std::vector<std::string>& texts, const char* name, Fold fol
 
 template <typename Compare>
 void benchCompare(const std::vector<std::string>& texts, const char* name, Compare compare) {
+  if (!wanted(name)) return;
   volatile int sink = 0;
   printResult(name, medianSeconds([&] {
                 int sum = 0;
@@ -57,7 +59,9 @@ void benchText(const RecordTable& table) {
   benchFold(texts, "sort-keys", [](const std::string& s, std::string& out) { text::appendSortKey(s, out); });
 }
 
-const Registration registration([] { registerTableOperation(10, benchText); });
+const Registration registration([] {
+  registerTableOperation(10, benchText, {"fold", "fold-icu", "compare", "compare-icu", "sort-keys"});
+});
 
 }  // namespace
 }  // namespace vx::bench

@@ -1,33 +1,54 @@
-#include "Bench.h"
-
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cmath>
 #include <charconv>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <map>
+#include <set>
+#include <type_traits>
 #include <vector>
+
+#include "Bench.h"
 
 namespace vx::bench {
 namespace {
 
+template <typename Argument>
+struct Operation {
+  Lines lines;
+  std::function<void(Argument)> run;
+};
+
+template <typename Argument>
+using Operations = std::multimap<int, Operation<Argument>>;
+
 struct Registry {
   std::map<std::string, std::function<void(const std::filesystem::path&)>> generators;
-  std::vector<std::pair<std::function<bool(const std::filesystem::path&)>,
-                        std::function<void(const std::filesystem::path&)>>> runners;
-  std::multimap<int, std::function<void(const RecordTable&)>> tableOperations;
-  std::multimap<int, std::function<void(const std::filesystem::path&)>> tableFileOperations;
-  std::multimap<int, std::function<void(const std::filesystem::path&)>> folderOperations;
+  std::vector<
+      std::pair<std::function<bool(const std::filesystem::path&)>, std::function<void(const std::filesystem::path&)>>>
+      runners;
+  Operations<const RecordTable&> tableOperations;
+  Operations<const std::filesystem::path&> tableFileOperations;
+  Operations<const std::filesystem::path&> folderOperations;
   std::multimap<std::string, std::function<void()>> commands;
+  // The lines `run PATH NAME…` asked for; empty for every line.
+  std::set<std::string, std::less<>> wantedLines;
 };
 
 Registry& registry() {
   static Registry r;
   return r;
+}
+
+template <typename Argument>
+void runOperations(const Operations<Argument>& operations, std::type_identity_t<Argument> argument) {
+  for (const auto& [order, operation] : operations) {
+    if (operation.lines.empty() || anyWanted(operation.lines)) operation.run(argument);
+  }
 }
 
 }  // namespace
@@ -43,7 +64,17 @@ double medianSeconds(const std::function<void()>& fn, int runs) {
   return times[times.size() / 2];
 }
 
+bool wanted(std::string_view name) {
+  const auto& lines = registry().wantedLines;
+  return lines.empty() || lines.contains(name);
+}
+
+bool anyWanted(const Lines& lines) {
+  return std::any_of(lines.begin(), lines.end(), [](const std::string& line) { return wanted(line); });
+}
+
 void printResult(std::string_view name, double seconds) {
+  if (!wanted(name)) return;
   // Four decimals, or three significant digits for a figure under a millisecond.
   const int decimals = seconds > 0 && seconds < 0.001 ? 2 - static_cast<int>(std::floor(std::log10(seconds))) : 4;
   std::printf("%.*s %.*f\n", static_cast<int>(name.size()), name.data(), decimals, seconds);
@@ -82,8 +113,8 @@ void registerRunner(std::function<bool(const std::filesystem::path&)> accepts,
   registry().runners.emplace_back(std::move(accepts), std::move(run));
 }
 
-void registerTableOperation(int order, std::function<void(const RecordTable&)> run) {
-  registry().tableOperations.emplace(order, std::move(run));
+void registerTableOperation(int order, std::function<void(const RecordTable&)> run, Lines lines) {
+  registry().tableOperations.emplace(order, Operation<const RecordTable&>{std::move(lines), std::move(run)});
 }
 
 void registerCommand(std::string name, std::function<void()> run) {
@@ -96,32 +127,29 @@ static bool runCommand(const std::string& name) {
   return begin != end;
 }
 
-void runTableOperations(const RecordTable& table) {
-  for (auto& [order, run] : registry().tableOperations) run(table);
-}
+void runTableOperations(const RecordTable& table) { runOperations(registry().tableOperations, table); }
 
-void registerTableFileOperation(int order, std::function<void(const std::filesystem::path&)> run) {
-  registry().tableFileOperations.emplace(order, std::move(run));
+void registerTableFileOperation(int order, std::function<void(const std::filesystem::path&)> run, Lines lines) {
+  registry().tableFileOperations.emplace(order,
+                                         Operation<const std::filesystem::path&>{std::move(lines), std::move(run)});
 }
 
 void runTableFileOperations(const std::filesystem::path& table) {
-  for (auto& [order, run] : registry().tableFileOperations) run(table);
+  runOperations(registry().tableFileOperations, table);
 }
 
-void registerFolderOperation(int order, std::function<void(const std::filesystem::path&)> run) {
-  registry().folderOperations.emplace(order, std::move(run));
+void registerFolderOperation(int order, std::function<void(const std::filesystem::path&)> run, Lines lines) {
+  registry().folderOperations.emplace(order, Operation<const std::filesystem::path&>{std::move(lines), std::move(run)});
 }
 
-void runFolderOperations(const std::filesystem::path& folder) {
-  for (auto& [order, run] : registry().folderOperations) run(folder);
-}
+void runFolderOperations(const std::filesystem::path& folder) { runOperations(registry().folderOperations, folder); }
 
 }  // namespace vx::bench
 
 int main(int argc, char** argv) {
   using namespace vx::bench;
   auto usage = [] {
-    std::fprintf(stderr, "usage: vellumrix-bench generate NAME PATH | run PATH | COMMAND\n");
+    std::fprintf(stderr, "usage: vellumrix-bench generate NAME PATH | run PATH [NAME…] | COMMAND\n");
     return 2;
   };
   if (argc < 2) return usage();
@@ -137,8 +165,9 @@ int main(int argc, char** argv) {
       it->second(argv[3]);
       return 0;
     }
-    if (verb == "run" && argc == 3) {
+    if (verb == "run" && argc >= 3) {
       std::filesystem::path path = argv[2];
+      registry().wantedLines.insert(argv + 3, argv + argc);
       for (auto& [accepts, run] : registry().runners) {
         if (accepts(path)) {
           run(path);

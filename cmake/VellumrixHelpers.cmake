@@ -55,10 +55,15 @@ function(vx_test_support_target folder out)
   set(${out} vx_support_${id} PARENT_SCOPE)
 endfunction()
 
+# Options for the tests' own code only, after the build's flags: the sanitizer build compiles it
+# unoptimised (-O0), which builds it in half the time while the code under test stays optimised.
+set(VELLUMRIX_TEST_COMPILE_OPTIONS "" CACHE STRING "Compile options of test programs and their support code")
+
 # What every test object shares: the definitions, the precompiled GoogleTest header, and moc
 # only where a source declares a QObject (a moc step per program costs more than its compile).
 function(vx_test_build_settings target)
   vx_test_definitions(${target})
+  target_compile_options(${target} PRIVATE ${VELLUMRIX_TEST_COMPILE_OPTIONS})
   # Qt's targets add -fPIC; a header precompiled with other code-model flags would be refused.
   target_compile_options(${target} PRIVATE -fPIC)
   target_precompile_headers(${target} REUSE_FROM vx_test_pch)
@@ -90,7 +95,7 @@ function(vx_test_pch)
   endif()
   add_library(vx_test_pch OBJECT ${source})
   target_link_libraries(vx_test_pch PRIVATE GTest::gtest GTest::gmock)
-  target_compile_options(vx_test_pch PRIVATE -fPIC)
+  target_compile_options(vx_test_pch PRIVATE -fPIC ${VELLUMRIX_TEST_COMPILE_OPTIONS})
   vx_test_definitions(vx_test_pch)
   target_precompile_headers(vx_test_pch PRIVATE
     <gtest/gtest.h> <gmock/gmock.h> <algorithm> <cstdint> <filesystem> <functional> <map>

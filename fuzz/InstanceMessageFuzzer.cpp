@@ -12,8 +12,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // A message taken is exactly what its sender encoded: nothing more arrived, nothing was lost.
   const auto again = vx::shell::encodeInstanceMessage(*decoded.message);
   if (!again || *again != received) std::abort();
+  if (decoded.message->paths.size() > vx::shell::maxInstancePaths) std::abort();
   for (const auto& path : decoded.message->paths) {
-    if (path.native().empty() || !path.is_absolute()) std::abort();
+    if (path.native().empty() || !path.is_absolute() || path.native().size() > vx::shell::maxInstancePathBytes) {
+      std::abort();
+    }
   }
   // A prefix of a good message is never taken on its own.
   if (vx::shell::decodeInstanceMessage(received.substr(0, size - 1)).status !=

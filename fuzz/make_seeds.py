@@ -274,6 +274,11 @@ def instance_messages():
     write(t, "too-long-prefix", b"\x7f\xff\xff\xff" + b"open\0")
     write(t, "trailing", message(b"reopen\0") + b"x")
     write(t, "short", b"\0\0")
+    longest = b"/" + b"n" * 4095
+    write(t, "path-longest", message(b"open\0" + longest + b"\0"))
+    write(t, "path-too-long", message(b"open\0/a\0" + longest + b"n\0"))
+    write(t, "paths-most", message(b"open\0" + b"/\0" * 10000))
+    write(t, "paths-too-many", message(b"open\0" + b"/\0" * 10001))
 
 
 def feeds():
@@ -299,6 +304,15 @@ def feeds():
     write(t, "cut-short.xml", (head + item + tail)[:200])
 
 
+def settings():
+    t = "SettingsFileFuzzer"
+    write(t, "settings.json", b'{"settings":{"onboardingDone":true,"showDeleted":false,"askAI":false},"window":[1,2]}')
+    write(t, "deep.json", b'{"settings":{"onboardingDone":true,"x":' + b"[" * 5000 + b"]" * 5000 + b"}}")
+    write(t, "wrong-type.json", b'{"settings":{"askAI":"no","showDeleted":null}}')
+    write(t, "latin1.json", b'{"settings":{"askAI":false},"who":"Jos\xe9"}')
+    write(t, "cut-short.json", b'{"settings":{"onboardingDone":tr')
+
+
 if __name__ == "__main__":
     tables()
     memos()
@@ -309,3 +323,4 @@ if __name__ == "__main__":
     answers()
     instance_messages()
     feeds()
+    settings()

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Sanitizer builds and the fuzz corpus replay, run by scripts/test.sh after the plain tests.
-# The sanitizer builds use clang, so the core is also compiled by clang on every run and a
-# construct only g++ accepts fails the day it is written. Everything here is deterministic:
+# The sanitizer builds use clang, so the whole program is also compiled by clang on every run
+# and a construct only g++ accepts fails the day it is written. The ASan build runs every test
+# program and the program itself (scripts/screenshots.sh --smoke) with LeakSanitizer on. Everything here is deterministic:
 # fuzz targets only replay their stored corpus and regression inputs (timed fuzzing is
 # scripts/fuzz.sh, outside CI). `--fuzz-targets-only` builds the fuzz targets and stops.
 set -euo pipefail
@@ -42,8 +43,10 @@ run_programs() {  # build-dir program…
 
 san="-O1 -gline-tables-only -fno-omit-frame-pointer -fsanitize=address,undefined -fno-sanitize-recover=all"
 
-# One build serves both: the libraries carry libFuzzer's coverage hooks (inert in the tests).
-configure build-asan "$san -fsanitize=fuzzer-no-link" -DVELLUMRIX_FUZZ=ON
+# One build serves the tests, the program and the fuzz targets: the libraries carry libFuzzer's
+# coverage hooks (inert in the tests and the program). The tests' own code is built unoptimised,
+# in half the time; the code it tests keeps -O1.
+configure build-asan "$san -fsanitize=fuzzer-no-link" -DVELLUMRIX_FUZZ=ON -DVELLUMRIX_TEST_COMPILE_OPTIONS=-O0
 targets=$(fuzz_targets)
 if [ "${1:-}" = "--fuzz-targets-only" ]; then  # for scripts/fuzz.sh
   # shellcheck disable=SC2086
@@ -51,14 +54,22 @@ if [ "${1:-}" = "--fuzz-targets-only" ]; then  # for scripts/fuzz.sh
   exit 0
 fi
 
-echo "== clang ASan+UBSan build: TextKit, VellumrixKit, AIKit and application model tests, fuzz targets"
-asan_tests=$(test_programs TextKit/tests VellumrixKit/tests AIKit/tests Vellumrix/tests/Model)
+echo "== clang ASan+UBSan build: the whole program, every test program, the fuzz targets"
+asan_tests=$(test_programs TextKit VellumrixKit AIKit Vellumrix Sillwork UpdateBanner)
 # shellcheck disable=SC2086
-cmake --build build-asan -j "$jobs" --target $asan_tests $targets
+cmake --build build-asan -j "$jobs" --target $asan_tests $targets vellumrix vellumrix-grab
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:strict_string_checks=1:detect_stack_use_after_return=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+# Leaks of the system's libraries are listed there with their reasons; every one of ours is reported.
+export LSAN_OPTIONS="suppressions=$PWD/scripts/lsan-suppressions.txt:print_suppressions=0"
+export QT_QPA_PLATFORM=offscreen
 # shellcheck disable=SC2086
 run_programs build-asan $asan_tests
+echo "== the program under ASan+UBSan: a launch, a hand-over, a clean SIGTERM"
+# Qt's X plugin hands strndup unterminated strings with their length, which the strict check
+# refuses.
+ASAN_OPTIONS=${ASAN_OPTIONS/strict_string_checks=1/strict_string_checks=0} VX_BUILD=build-asan \
+  bash scripts/screenshots.sh --smoke
 
 echo "== fuzz corpus replay"
 for t in $targets; do

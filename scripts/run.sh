@@ -1,25 +1,77 @@
 #!/usr/bin/env bash
-# Installs what is missing (Debian 12), builds Vellumrix, installs its desktop entry and icon for
-# this user (so file managers offer "Open With Vellumrix"), then starts it with the files and
-# folders given. A Vellumrix already running takes the files over.
-# Usage: bash scripts/run.sh [FILE…]
+# Installs what building and running Vellumrix needs (Debian 12), builds the program in build-run/
+# of this checkout, installs its desktop entry and icons for this user (so file managers offer
+# "Open With Vellumrix"), then starts it with the files and folders given. A Vellumrix already
+# running takes the files over. --uninstall removes the desktop entry, the icons and build-run/.
+# Usage: bash scripts/run.sh [FILE…] | --uninstall
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-build="$root/build"
-
-bash "$root/scripts/setup.sh"
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build" -j "${JOBS:-$(nproc)}" --target vellumrix vellumrix-icon
+# Its own folder: the test build's options and flags never touch it, nor it theirs.
+build="$root/build-run"
 program="$build/bin/vellumrix"
-
+targets=(vellumrix vellumrix-icon)
 data="${XDG_DATA_HOME:-$HOME/.local/share}"
-mkdir -p "$data/applications" "$data/icons/hicolor"
-"$build/bin/vellumrix-icon" "$data/icons/hicolor"
+entry="$data/applications/vellumrix.desktop"
+icons="$data/icons/hicolor"
+
+refresh_desktop_database() {
+  if command -v update-desktop-database >/dev/null; then update-desktop-database -q "$data/applications" || true; fi
+}
+
+if [ $# -eq 1 ] && [ "$1" = "--uninstall" ]; then
+  rm -f "$entry"
+  for icon in "$icons"/*/apps/vellumrix.png; do
+    [ -e "$icon" ] || continue
+    rm -f "$icon"
+    # The size folders the icon writer made, when nothing else is in them.
+    rmdir --ignore-fail-on-non-empty "${icon%/*}" "${icon%/apps/*}"
+  done
+  rmdir --ignore-fail-on-non-empty "$icons" "$data/icons" 2>/dev/null || true
+  if [ -n "$(find "$data/applications" -name '*.desktop' -print -quit 2>/dev/null)" ]; then
+    refresh_desktop_database
+  else  # ours was the only entry: its database goes with it
+    rm -f "$data/applications/mimeinfo.cache"
+    rmdir "$data/applications" 2>/dev/null || true
+  fi
+  rm -rf "$build"
+  echo "Removed Vellumrix's desktop entry and icons from $data, and its build, $build."
+  settings="${XDG_CONFIG_HOME:-$HOME/.config}/Vellumrix"
+  if [ -d "$settings" ]; then echo "Your settings stay in $settings: delete that folder too to remove them."; fi
+  exit 0
+fi
+
+bash "$root/scripts/setup.sh" run
+
+first=""
+if [ ! -f "$build/build.ninja" ]; then
+  first=1
+  echo "Building Vellumrix — the first time takes a few minutes"
+  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELLUMRIX_TESTS=OFF >/dev/null
+fi
+# Nothing in the checkout changed since the last build: the program starts without a word from
+# it. (Ninja's dry run can't tell: its check of the source folders always counts as work.)
+stamp="$build/built"
+up_to_date() {
+  [ -f "$stamp" ] && [ -x "$program" ] && [ -x "$build/bin/vellumrix-icon" ] && [ ! "$build/CMakeCache.txt" -nt "$stamp" ] &&
+    [ -z "$(find "$root" \( -path "$root/.git" -o -path "$root/build*" -o -path "$root/screenshots" \) -prune -o \
+      -newer "$stamp" -print -quit)" ]
+}
+if ! up_to_date; then
+  [ -n "$first" ] || echo "Building what changed since the last run"
+  # On a terminal ninja keeps its status on one line; elsewhere only the compiler's words are kept.
+  quiet=()
+  [ -t 1 ] || quiet=(-- --quiet)
+  touch "$stamp.next"  # edits made during the build are seen next time
+  cmake --build "$build" -j "${JOBS:-$(nproc)}" --target "${targets[@]}" "${quiet[@]}"
+  mv "$stamp.next" "$stamp"
+fi
+
+mkdir -p "$data/applications" "$icons"
+"$build/bin/vellumrix-icon" "$icons"
 
 # The desktop entry's Exec quoting: the program's path in double quotes, with \ " ` $ escaped,
 # then every backslash doubled again for the file's own string escapes; % is doubled.
 exec_path=$(printf '%s' "$program" | sed -e 's/[\\"`$]/\\&/g' -e 's/\\/\\\\/g' -e 's/%/%%/g')
-entry="$data/applications/vellumrix.desktop"
 cat >"$entry.tmp" <<ENTRY
 [Desktop Entry]
 Type=Application
@@ -34,11 +86,12 @@ MimeType=application/x-dbf;application/vnd.ms-access;
 StartupWMClass=vellumrix
 ENTRY
 mv "$entry.tmp" "$entry"
-if command -v update-desktop-database >/dev/null; then update-desktop-database -q "$data/applications" || true; fi
-echo "Installed $entry"
+refresh_desktop_database
 
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
-  echo "No display to show Vellumrix on: run this from a desktop session (or start $program there)." >&2
+  echo "Vellumrix is in your applications ($entry), but there is no display to show it on:" >&2
+  echo "start it from your desktop's menu, or run this from a desktop session." >&2
   exit 1
 fi
+echo "Vellumrix is in your applications ($entry); starting it"
 exec "$program" "$@"

@@ -1,16 +1,22 @@
 #!/usr/bin/env bash
-# The real program under Xvfb (1280 × 800, private XDG folders), driven by launches and xdotool,
-# grabbed by vellumrix-grab: empty.png, welcome.png, files.png (a table, an .mpp plan and a
-# broken table), failed.png, card-*.png (information cards), plan-chart.png, plan-tasks.png and
-# plan-pdf.png (a Project XML plan cut short, a task selected, page 1 of its PDF), file-menu-en.png, file-menu-es.png, about-en.png
-# and about-es.png, table-w1.png, table-code-page-menu.png, table-no-matches.png and
-# table-damaged.png in OUT (default: screenshots/). Every run ends the program with
-# SIGTERM and expects exit status 0.
-# Usage: bash scripts/screenshots.sh [OUT] | --smoke   (--smoke: one launch, a hand-over and
-# the clean exit, into a scratch folder; scripts/test.sh runs it)
+# The real program under Xvfb (1440 × 900, private XDG folders) with a window manager (openbox),
+# driven by launches and xdotool, grabbed by vellumrix-grab: empty.png, welcome.png, files.png
+# (a table, an .mpp plan and a broken table), failed.png, card-*.png (information cards),
+# plan-chart.png, plan-tasks.png and plan-pdf.png (a Project XML plan cut short, a task selected,
+# page 1 of its PDF), file-menu-en.png, file-menu-es.png, about-en.png and about-es.png,
+# table-w1.png, table-code-page-menu.png, table-no-matches.png and table-damaged.png, and
+# table-W.png, plan-W.png and start-W.png (a table with its memo file, the plan and the start
+# view with the window W = 760, 1000 and 1440 wide) in OUT (default: screenshots/). Every run
+# ends the program with SIGTERM and expects exit status 0.
+# Usage: bash scripts/screenshots.sh [OUT] | --smoke   (--smoke: the first launch's welcome (centred
+# over the main window; Help pressed twice leaves the help window in front and active; the help
+# and settings windows centred and wholly on screen; Ctrl+Q with the welcome up quits), then a
+# launch with a file (no welcome), a hand-over and the clean exit, into a scratch folder;
+# scripts/test.sh runs it). VX_BUILD names another build folder (scripts/hardening.sh runs the
+# smoke run on its sanitizer build).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-build="$root/build"
+build=$(realpath -m "${VX_BUILD:-$root/build}")
 smoke=0
 if [ "${1:-}" = "--smoke" ]; then smoke=1; out=""; else out=$(realpath -m "${1:-$root/screenshots}"); fi
 
@@ -20,9 +26,11 @@ grab="$build/bin/vellumrix-grab"
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/vx-screens.XXXXXX")
 xvfb_pid=""
+wm_pid=""
 app_pid=""
 cleanup() {
   [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null || true
+  [ -n "$wm_pid" ] && kill "$wm_pid" 2>/dev/null || true
   [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
   wait 2>/dev/null || true
   rm -rf "$work"
@@ -122,12 +130,16 @@ open(os.path.join(folder, "Office move.xml"), "w").write(xml)
 PY
 
 # Xvfb picks a free display and writes its number to fd 3.
-Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+Xvfb -displayfd 3 -screen 0 1440x900x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
 xvfb_pid=$!
 for _ in $(seq 200); do [ -s "$work/display" ] && break; sleep 0.1; done
 display=$(head -n1 "$work/display")
 [ -n "$display" ] || { echo "screenshots: Xvfb did not start" >&2; cat "$work/xvfb.log" >&2; exit 1; }
 export DISPLAY=":$display"
+# Placement, stacking and focus are the window manager's: the program is seen as users see it.
+openbox --sm-disable --config-file /dev/null >"$work/openbox.log" 2>&1 &
+wm_pid=$!
+for _ in $(seq 100); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break; sleep 0.1; done
 
 start() {
   "$program" "$@" >>"$work/program.log" 2>&1 &
@@ -145,28 +157,83 @@ click() {  # WINDOW-ID X Y: a click at a point of the window
   xdotool mousemove --window "$1" "$2" "$3" click 1
   sleep 0.5
 }
+# X Y WIDTH HEIGHT of a window's content on the screen (the window manager's frame left out).
+geometry() {
+  xwininfo -id "$1" 2>/dev/null | awk '/Absolute upper-left X/ {x = $4} /Absolute upper-left Y/ {y = $4}
+                           /^ *Width:/ {w = $2} /^ *Height:/ {h = $2} END {print x, y, w, h}'
+}
 shot() {  # NAME WINDOW-ID: the window's area, with the sheets and alerts over it
-  local X Y WIDTH HEIGHT SCREEN WINDOW
-  eval "$(xdotool getwindowgeometry --shell "$2")"
-  "$grab" "$out/$1.png" "$X" "$Y" "$WIDTH" "$HEIGHT"
+  # shellcheck disable=SC2046
+  "$grab" "$out/$1.png" $(geometry "$2")
   echo "  $1.png"
+}
+size() {  # WINDOW-ID WIDTH: the window made so wide, 660 high
+  xdotool windowsize "$1" "$2" 660
+  sleep 0.8
+}
+fail() { echo "screenshots: $*" >&2; exit 1; }
+# Whether a window is the active one and the top of the window manager's stack.
+in_front() {
+  local stack
+  stack=$(xprop -root _NET_CLIENT_LIST_STACKING | sed 's/.*# //; s/, /\n/g' | tail -n1)
+  [ "$(xdotool getactivewindow)" = "$1" ] && [ "$((stack))" = "$1" ]
+}
+# Whether window B's centre is within a few pixels of window A's, and B lies wholly on screen.
+centred_over() {
+  local ax ay aw ah bx by bw bh
+  read -r ax ay aw ah < <(geometry "$1")
+  read -r bx by bw bh < <(geometry "$2")
+  local dx=$(((ax + aw / 2) - (bx + bw / 2))) dy=$(((ay + ah / 2) - (by + bh / 2)))
+  [ "${dx#-}" -le 16 ] && [ "${dy#-}" -le 16 ] && [ "$bx" -ge 0 ] && [ "$by" -ge 0 ] &&
+    [ $((bx + bw)) -le 1440 ] && [ $((by + bh)) -le 900 ]
 }
 stop() {
   kill -TERM "$app_pid"
   local status=0
   wait "$app_pid" || status=$?
   app_pid=""
-  if [ "$status" -ne 0 ]; then echo "screenshots: Vellumrix ended with status $status after SIGTERM" >&2; exit 1; fi
+  if [ "$status" -ne 0 ]; then
+    echo "screenshots: Vellumrix ended with status $status after SIGTERM" >&2
+    tail -n 80 "$work/program.log" >&2
+    exit 1
+  fi
 }
 settings() { mkdir -p "$XDG_CONFIG_HOME/Vellumrix"; printf '%s' "$1" >"$XDG_CONFIG_HOME/Vellumrix/settings.json"; }
 
 files="$work/files"
 if [ "$smoke" -eq 1 ]; then
-  settings '{"settings":{"onboardingDone":true}}'
-  start
-  shot empty "$(window Vellumrix)"
-  "$program" "$files/customers.dbf"  # a second launch hands over and exits
+  start  # the first launch ever
+  main=$(window Vellumrix)
+  sheet=$(window "Welcome to Vellumrix")
+  centred_over "$main" "$sheet" || fail "the welcome is not centred over the main window"
+  read -r _ _ _ sheet_height < <(geometry "$sheet")
+  for press in 1 2; do
+    xdotool windowactivate --sync "$sheet"
+    click "$sheet" 60 $((sheet_height - 38))  # Help
+    help=$(window "Vellumrix Help")
+    sleep 0.5
+    in_front "$help" || fail "Help pressed $press times: the help window is not in front and active"
+  done
+  centred_over "$main" "$help" || fail "the help window is not centred over the main window"
+  xdotool windowactivate --sync "$sheet"
+  xdotool key ctrl+comma
+  centred_over "$main" "$(window Settings)" || fail "the settings window is not centred over the main window"
+  xdotool windowactivate --sync "$sheet"
+  xdotool key ctrl+q  # the program's commands answer while the welcome is up
+  status=0
+  timeout 20 tail --pid="$app_pid" -f /dev/null || fail "Ctrl+Q with the welcome up did not quit"
+  wait "$app_pid" || status=$?
+  app_pid=""
+  [ "$status" -eq 0 ] || fail "Vellumrix ended with status $status after Ctrl+Q"
+
+  start "$files/customers.dbf"  # the welcome never done, but a file opened: no welcome
   window customers.dbf >/dev/null
+  sleep 1
+  if xdotool search --onlyvisible --name "^Welcome to Vellumrix\$" >/dev/null; then
+    fail "a launch with a file shows the welcome"
+  fi
+  "$program" "$files/Office move.xml"  # a second launch hands over and exits
+  window "Office move.xml" >/dev/null
   stop
   echo "screenshots: smoke run passed"
   exit 0
@@ -231,7 +298,8 @@ export LANG=en_US.UTF-8 LANGUAGE=en_US
 # record inspected, the code page menu open (the whole screen: the menu reaches below the
 # window), a search that matches nothing, and a table whose memo file is missing and whose
 # header promises more records than it holds. Points are those of the 1000 × 660 window beside
-# the 250-wide file list, with the inspector at its 280 at the right.
+# the 250-wide file list, with the inspector at its 280 at the right: at that width the search
+# field stands on a line of its own under the chips, the Code page card on one under the others.
 cmake --build "$build" -j "${JOBS:-3}" --target vellumrix-bench >/dev/null
 "$build/bench/vellumrix-bench" generate w1 "$files/w1.dbf"
 python3 - "$files" <<'PY'
@@ -250,14 +318,49 @@ xdotool mousemove --window "$table" $((WIDTH - 292)) $((HEIGHT - 190)) click 2  
 sleep 0.5
 click "$table" 380 $((HEIGHT - 260))
 shot table-w1 "$table"
-click "$table" 480 241  # the Code page card's menu
-"$grab" "$out/table-code-page-menu.png" 0 0 1280 800 && echo "  table-code-page-menu.png"
+click "$table" 360 268  # the Code page card's menu
+"$grab" "$out/table-code-page-menu.png" 0 0 1440 900 && echo "  table-code-page-menu.png"
 xdotool key Escape
-click "$table" $((WIDTH - 280 - 14 - 75)) 76  # the search field
+click "$table" $((WIDTH - 280 - 14 - 120)) 103  # the search field
 xdotool type --delay 30 "zzqqxx"
 sleep 1.5
 shot table-no-matches "$table"
 "$program" "$files/ledger.dbf"
 shot table-damaged "$(window ledger.dbf)"
+stop
+
+# At the narrowest width the window allows, the default and a wide one: a table read with its
+# memo file (inspector shown), the plan and, with nothing open, the start view.
+python3 - "$files" <<'PY'
+import os, struct, sys
+fields = [("NAME", "C", 20), ("CITY", "C", 14), ("AMOUNT", "N", 10), ("NOTES", "M", 10)]
+rows = [("Harbour works", "Bilbao", "1520.50", "Quay wall repaired after the storm of 1987.\r\nInvoiced twice."),
+        ("Mill lease", "Tartu", "310.00", "Lease renewed for five years."), ("Chapel roof", "Brno", "8200.75", "")]
+length = 1 + sum(f[2] for f in fields)
+# dBase III with a memo file, language driver 0x64: DOS Central Europe (852).
+header = struct.pack("<BBBBIHH17xB2x", 0x83, 99, 3, 2, len(rows), 32 + 32 * len(fields) + 1, length, 0x64)
+descriptors = b"".join(n.encode().ljust(11, b"\0") + k.encode() + bytes(4) + bytes([l, 0]) + bytes(14) for n, k, l in fields)
+memo, records = bytearray(512), b""
+for name, city, amount, note in rows:
+    block = b" " * 10
+    if note:
+        block = str(len(memo) // 512).rjust(10).encode()
+        data = note.encode("cp852") + b"\x1a\x1a"
+        memo += data + bytes(-len(data) % 512)
+    records += b" " + name.encode().ljust(20) + city.encode().ljust(14) + amount.encode().rjust(10) + block
+struct.pack_into("<I", memo, 0, len(memo) // 512)
+open(os.path.join(sys.argv[1], "accounts.dbf"), "wb").write(header + descriptors + b"\r" + records + b"\x1a")
+open(os.path.join(sys.argv[1], "accounts.dbt"), "wb").write(bytes(memo))
+PY
+start "$files/accounts.dbf"
+main=$(window accounts.dbf)
+for width in 760 1000 1440; do size "$main" "$width"; shot "table-$width" "$main"; done
+"$program" "$files/Office move.xml"
+main=$(window "Office move.xml")
+for width in 760 1000 1440; do size "$main" "$width"; shot "plan-$width" "$main"; done
+stop
+start
+main=$(window Vellumrix)
+for width in 760 1000 1440; do size "$main" "$width"; shot "start-$width" "$main"; done
 stop
 

@@ -2,7 +2,7 @@
 # Installs what is missing, builds everything and runs every test.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/setup.sh
+bash scripts/setup.sh test
 jobs=$(nproc)
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build -j "$jobs"
@@ -11,3 +11,5 @@ QT_QPA_PLATFORM=offscreen ctest --test-dir build --output-on-failure -j "$jobs"
 bash scripts/screenshots.sh --smoke
 # Sanitizer builds (clang) and the fuzz corpus replay.
 bash scripts/hardening.sh
+# The README's run command in a fresh clone, as a new user meets it.
+bash scripts/run-check.sh

@@ -49,7 +49,7 @@ TEST(Locale, DecimalCommaLocaleChangesNothing) {
   EXPECT_EQ(plain[3], "2.50");
   EXPECT_EQ(plain[7], "none");  // "1,5"
   if (std::setlocale(LC_ALL, "de_DE.UTF-8") == nullptr) {
-    GTEST_SKIP() << "the de_DE.UTF-8 locale is not installed (scripts/setup.sh generates it)";
+    GTEST_SKIP() << "the de_DE.UTF-8 locale is not installed (scripts/setup.sh test generates it)";
   }
   char buffer[16];
   std::snprintf(buffer, sizeof buffer, "%.1f", 1.5);

@@ -12,6 +12,7 @@
 #include <cctype>
 
 #include "UpdateBanner/Engine/ProgramFacts.h"
+#include "UpdateBanner/Engine/ShownNotes.h"
 #include "UpdateBanner/Engine/UpdaterWindowMark.h"
 
 namespace updateengine {
@@ -19,6 +20,7 @@ namespace {
 
 constexpr int contentWidth = 400;
 constexpr int iconSize = 64;
+constexpr int notesBoxHeight = 180;
 
 QString qs(const std::string& text) { return QString::fromStdString(text); }
 
@@ -124,9 +126,10 @@ void StandardDriver::offerFound(const UpdateItem& item, const UpdateState&, Repl
   addText(window, plainLabel(offerBody(item, options_.currentVersion)));
   if (const std::string notes = notesOf(item); !notes.empty()) {
     addText(window, plainLabel(QStringLiteral("Release notes:")));
-    auto* box = new QPlainTextEdit(qs(notes));
-    box->setReadOnly(true);
-    box->setFixedSize(contentWidth, 180);
+    auto* box = new QPlainTextEdit;
+    box->setFixedSize(contentWidth, notesBoxHeight);  // first: the text is laid out as it is set
+    showNotes(*box, qs(notes));
+    notesHeight(*box, notesBoxHeight);
     addText(window, box);
   }
   const auto answer = [this, reply](UpdateReply value) {

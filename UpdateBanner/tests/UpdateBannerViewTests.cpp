@@ -16,6 +16,7 @@
 #include <QTest>
 
 #include "TestSupport/TempFolder.h"
+#include "UpdateBanner/Engine/ShownNotes.h"
 #include "UpdateBanner/UpdateBannerHost.h"
 #include "UpdateBanner/UpdateBannerView.h"
 #include "support/BannerFixture.h"
@@ -189,6 +190,20 @@ TEST_F(UpdateBannerViewTest, LongNotesScrollWithinTheirLimitAndNoAddressMeansNoL
   EXPECT_EQ(notes->height(), 320);
   EXPECT_GT(notes->verticalScrollBar()->maximum(), 0);
   for (auto* button : popover->findChildren<QPushButton*>()) EXPECT_NE(button->text(), "Open Release Notes");
+}
+
+TEST_F(UpdateBannerViewTest, NotesOfOneEndlessRunShowTheirBeginningWrappedWithinTheLimit) {
+  QMainWindow* window = showMainWindow();
+  UpdateBannerView* view = showOn(window, makeOffer("2.4", QString(256000, 'x')));
+  QDialog* popover = openNotes(view);
+  popover->layout()->activate();
+  QCoreApplication::processEvents();
+  auto* notes = popover->findChild<QPlainTextEdit*>();
+  EXPECT_EQ(notes->toPlainText(), QString(updateengine::maximumShownNotes, 'x') + QChar(0x2026));
+  EXPECT_EQ(notes->height(), 320);
+  EXPECT_EQ(popover->width(), 380);
+  EXPECT_GT(notes->verticalScrollBar()->maximum(), 0);
+  EXPECT_EQ(notes->horizontalScrollBar()->maximum(), 0) << "the run wraps";
 }
 
 TEST_F(UpdateBannerViewTest, FeedTextsShowAsPlainText) {

@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "Vellumrix/Model/Localization.h"
+#include "Vellumrix/Model/UserTexts.h"
 
 namespace vx {
 namespace {
@@ -61,6 +62,11 @@ void AppModel::setExportNote(std::optional<std::string> note) {
   if (storeChanged(exportNote_, std::move(note))) notify(Property::exportNote);
 }
 
+void AppModel::beginQuitting() {
+  quitting_ = true;
+  stopQuestions();
+}
+
 void AppModel::setExporting(bool exporting) {
   if (storeChanged(exporting_, exporting)) notify(Property::exporting);
 }
@@ -72,8 +78,18 @@ void AppModel::setScanning(bool scanning) {
 void AppModel::setSettings(AppSettings settings) {
   AppSettings previous = settings_;
   if (storeChanged(settings_, settings)) notify(Property::settings);
-  if (!(previous == settings)) settings.save(*services_.settingsStore);
+  if (!(previous == settings)) reportSettingsSave(settings.save(*services_.settingsStore));
   if (previous.askAI != settings.askAI) clearAskedFilters();
+}
+
+void AppModel::reportSettingsSave(const SettingsSaveResult& result) {
+  std::string told;
+  if (result.keptAside) told = settingsKeptAsideMessage(*result.keptAside);
+  if (result.failure && !settingsFailureTold_) {
+    settingsFailureTold_ = true;
+    told += (told.empty() ? "" : "\n\n") + settingsSaveFailureMessage(*result.failure);
+  }
+  if (!told.empty()) setProblem(std::move(told));
 }
 
 void AppModel::setAIStatus(ai::AIAvailability status) {

@@ -96,7 +96,8 @@ class AppModel : public Observable<AppModelProperty> {
   void setExportNote(std::optional<std::string> note);
   bool exporting() const { return exporting_; }
   bool scanning() const { return scanning_; }
-  // Saved at every real change; turning askAI off clears the asked filters of open tables.
+  // Saved at every real change; turning askAI off clears the asked filters of open tables. A
+  // settings file kept aside is told as a problem, and so is the first failed save of a run.
   const AppSettings& settings() const { return settings_; }
   void setSettings(AppSettings settings);
   // Stored only when it differs; then, unless askAI is on and it is available, clears the
@@ -109,6 +110,10 @@ class AppModel : public Observable<AppModelProperty> {
   // Requested at quit: a question in flight ends at once instead of at its time limit.
   std::stop_token questionStop() const { return questionStop_.get_token(); }
   void stopQuestions() { questionStop_.request_stop(); }
+  // The quit has closed the windows and waits for the export: a failure that comes now is told
+  // in an alert of its own, since no window is left to show the problem. Stops questions too.
+  void beginQuitting();
+  bool quitting() const { return quitting_; }
 
   // The open file whose id is selectionID, or none.
   std::shared_ptr<OpenedFile> selectedFile() const;
@@ -148,6 +153,9 @@ class AppModel : public Observable<AppModelProperty> {
 
   // Saves the rows the selected file's grid shows in a format. `export` is a C++ keyword.
   void exportRows(ExportFormat format);
+  // Where a save panel starts: the folder of the last file saved through one in this run, else
+  // the folder of the file being exported.
+  std::filesystem::path saveFolder(const std::filesystem::path& exported) const;
   // The background body of an export. Never throws.
   static ExportResult writeExport(const ExportJob& job);
   // Back on the main thread: clears `exporting`, then sets the problem or the export note.
@@ -166,8 +174,12 @@ class AppModel : public Observable<AppModelProperty> {
   void openListed(const std::shared_ptr<OpenRun>& run, std::shared_ptr<std::vector<std::filesystem::path>> listed,
                   std::size_t from, std::filesystem::path folder);
   void clearAskedFilters();
+  void reportSettingsSave(const SettingsSaveResult& result);
   void setExporting(bool exporting);
   void setScanning(bool scanning);
+  // The save panel, started in saveFolder(exported); a chosen file's folder becomes the next start.
+  std::optional<std::filesystem::path> askWhereToSave(const std::filesystem::path& exported,
+                                                      const std::filesystem::path& proposed, const SaveType& type);
   // A main-thread job that runs only while this model exists.
   Executor::Job onMain(std::function<void(AppModel&)> job);
 
@@ -182,8 +194,11 @@ class AppModel : public Observable<AppModelProperty> {
   bool exporting_ = false;
   bool scanning_ = false;
   AppSettings settings_;
+  bool settingsFailureTold_ = false;
   ai::AIAvailability aiStatus_;
   std::stop_source questionStop_;
+  bool quitting_ = false;
+  std::optional<std::filesystem::path> lastSaveFolder_;
   std::shared_ptr<AppModel*> lifetime_;
 };
 

@@ -57,7 +57,7 @@ void AppModel::exportRows(ExportFormat format) {
   if (!grid || exporting_) return;
   std::filesystem::path url = file->url();
   std::filesystem::path proposed = OpenedFile::baseName(url) + "." + std::string(rawValue(format));
-  std::optional<std::filesystem::path> destination = services_.panels->save(proposed, contentType(format));
+  std::optional<std::filesystem::path> destination = askWhereToSave(url, proposed, contentType(format));
   if (!destination || exporting_) return;
   ExportJob job{format,
                 grid->sharedTable(),
@@ -76,6 +76,18 @@ void AppModel::exportRows(ExportFormat format) {
   });
 }
 
+std::filesystem::path AppModel::saveFolder(const std::filesystem::path& exported) const {
+  return lastSaveFolder_ ? *lastSaveFolder_ : exported.parent_path();
+}
+
+std::optional<std::filesystem::path> AppModel::askWhereToSave(const std::filesystem::path& exported,
+                                                              const std::filesystem::path& proposed,
+                                                              const SaveType& type) {
+  std::optional<std::filesystem::path> destination = services_.panels->save(saveFolder(exported), proposed, type);
+  if (destination) lastSaveFolder_ = destination->parent_path();
+  return destination;
+}
+
 AppModel::ExportResult AppModel::writeExport(const ExportJob& job) {
   try {
     return {std::nullopt, writeFile(job)};
@@ -91,7 +103,9 @@ AppModel::ExportResult AppModel::writeExport(const ExportJob& job) {
 void AppModel::finishExport(ExportFormat format, std::int64_t rowsShown, const ExportResult& result) {
   setExporting(false);
   if (result.failure) {
-    setProblem(localizedFormat("The export couldn’t be saved: %@", {*result.failure}));
+    std::string problem = localizedFormat("The export couldn’t be saved: %@", {*result.failure});
+    if (quitting_) services_.panels->alert(localized("Something went wrong"), problem);
+    setProblem(std::move(problem));
     return;
   }
   std::vector<std::string> notes;
@@ -117,7 +131,7 @@ void AppModel::exportGanttPDF() {
   std::shared_ptr<PlanDocument> document = file ? file->planDocument() : nullptr;
   if (!document) return;
   std::filesystem::path proposed = OpenedFile::baseName(file->url()) + ".pdf";
-  std::optional<std::filesystem::path> destination = services_.panels->save(proposed, pdfContentType());
+  std::optional<std::filesystem::path> destination = askWhereToSave(file->url(), proposed, pdfContentType());
   if (!destination) return;
   if (!services_.ganttPDFWriter->writeGanttPDF(document->plan(), *destination)) {
     setProblem(localized("The PDF couldn’t be saved."));

@@ -143,10 +143,8 @@ std::shared_ptr<OpenedFile> AppModel::open(const std::filesystem::path& url,
   files_.push_back(file);
   notify(Property::files);
   refreshAIStatus();
-  bool showDeleted = settings_.showDeleted;
-  services_.executor->postToMain([weak = std::weak_ptr<OpenedFile>(file), showDeleted] {
-    if (auto opened = weak.lock()) opened->load(std::nullopt, showDeleted);
-  });
+  // Read at once, in the background: a launch's files are read while its window is made.
+  file->load(std::nullopt, settings_.showDeleted);
   return file;
 }
 

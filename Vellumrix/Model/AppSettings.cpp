@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "Vellumrix/Model/JSONFile.h"
+
 namespace vx {
 
 std::string AppSettings::encoded() const {
@@ -13,16 +15,27 @@ std::string AppSettings::encoded() const {
 }
 
 AppSettings AppSettings::decoded(const std::optional<std::string>& bytes) {
-  AppSettings defaults;
-  if (!bytes) return defaults;
-  nlohmann::json json = nlohmann::json::parse(*bytes, nullptr, false);
-  if (json.is_discarded() || !json.is_object()) return defaults;
+  if (!bytes) return {};
+  return strictlyDecoded(*bytes).value_or(AppSettings{});
+}
+
+AppSettings AppSettings::load(SettingsStore& store) {
+  auto bytes = store.load();
+  if (!bytes) return {};
+  if (auto settings = strictlyDecoded(*bytes)) return *settings;
+  store.reject();
+  return {};
+}
+
+std::optional<AppSettings> AppSettings::strictlyDecoded(std::string_view bytes) {
+  auto json = parseBoundedJSON(bytes);
+  if (json.is_discarded() || !json.is_object()) return std::nullopt;
   AppSettings settings;
   for (auto [name, field] : {std::pair{"onboardingDone", &AppSettings::onboardingDone},
                              std::pair{"showDeleted", &AppSettings::showDeleted}, std::pair{"askAI", &AppSettings::askAI}}) {
     auto member = json.find(name);
     if (member == json.end() || member->is_null()) continue;
-    if (!member->is_boolean()) return defaults;
+    if (!member->is_boolean()) return std::nullopt;
     settings.*field = member->get<bool>();
   }
   return settings;

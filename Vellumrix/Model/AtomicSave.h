@@ -3,9 +3,11 @@
 // engine's state all go through here. The bytes go to a temporary file beside the destination,
 // are synced, and the temporary file is renamed over the destination, so the destination is
 // either the old file or the complete new one, never half of either. A replaced file keeps its
-// mode; a new one gets 0666 less the umask. On failure the old file stays and no temporary
-// file is left.
+// mode; a new one gets 0666 less the umask. A symbolic link is written through: its target is
+// replaced and the link stays. A file the user may not write is not replaced. On failure the
+// old file stays and no temporary file is left.
 
+#include <cerrno>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -22,6 +24,12 @@ class FileWriteError : public std::system_error {
 
  private:
   std::filesystem::path path_;
+};
+
+// A file the user has write-protected (or may not write), which is therefore not replaced.
+class WriteProtectedError : public FileWriteError {
+ public:
+  explicit WriteProtectedError(std::filesystem::path path) : FileWriteError(EACCES, std::move(path)) {}
 };
 
 // Writes a file in pieces; nothing reaches the destination until commit(). Throws
@@ -44,6 +52,7 @@ class AtomicFile {
   void discard() noexcept;
 
   std::filesystem::path destination_;
+  std::filesystem::path target_;  // the destination with its links followed
   std::filesystem::path temporary_;
   int fd_ = -1;
 };

@@ -16,23 +16,26 @@ std::filesystem::path FilePanels::withExtension(const std::filesystem::path& nam
 
 std::vector<std::filesystem::path> FakeFilePanels::openFilesAndFolders(const std::string& message,
                                                                        const std::string& prompt) {
-  requests.push_back({Kind::openFilesAndFolders, message, prompt, {}, std::nullopt});
+  requests.push_back({Kind::openFilesAndFolders, message, prompt, {}, std::nullopt, {}});
   if (whileOpen) whileOpen();
   return openAnswer;
 }
 
 std::optional<std::filesystem::path> FakeFilePanels::chooseFolder(const std::string& message, const std::string& prompt,
                                                                   const std::filesystem::path& directory) {
-  requests.push_back({Kind::chooseFolder, message, prompt, directory, std::nullopt});
+  requests.push_back({Kind::chooseFolder, message, prompt, directory, std::nullopt, {}});
   if (whileOpen) whileOpen();
   return folderAnswer;
 }
 
-std::optional<std::filesystem::path> FakeFilePanels::save(const std::filesystem::path& proposedName,
+std::optional<std::filesystem::path> FakeFilePanels::save(const std::filesystem::path& directory,
+                                                          const std::filesystem::path& proposedName,
                                                           const SaveType& type) {
-  requests.push_back({Kind::save, {}, {}, proposedName, type});
+  requests.push_back({Kind::save, {}, {}, proposedName, type, directory});
   if (whileOpen) whileOpen();
   return saveAnswer;
 }
+
+void FakeFilePanels::alert(const std::string& title, const std::string& message) { alerts.push_back({title, message}); }
 
 }  // namespace vx

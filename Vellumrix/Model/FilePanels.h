@@ -30,11 +30,15 @@ class FilePanels {
   // One folder, starting in `directory`. None when cancelled.
   virtual std::optional<std::filesystem::path> chooseFolder(const std::string& message, const std::string& prompt,
                                                             const std::filesystem::path& directory) = 0;
-  // A file to save, proposing `name`; creating folders allowed. The name given back always
-  // ends in the type's extension (withExtension), added before the panel asks whether to
-  // replace an existing file. None when cancelled.
-  virtual std::optional<std::filesystem::path> save(const std::filesystem::path& proposedName,
+  // A file to save, starting in `directory` and proposing `name`; creating folders allowed. The
+  // name given back always ends in the type's extension (withExtension), added before the panel
+  // asks whether to replace an existing file. None when cancelled.
+  virtual std::optional<std::filesystem::path> save(const std::filesystem::path& directory,
+                                                    const std::filesystem::path& proposedName,
                                                     const SaveType& type) = 0;
+  // A warning with no window under it, for when the program's windows are gone; returns once
+  // the user has read it.
+  virtual void alert(const std::string& title, const std::string& message) = 0;
 
   // `name` as typed, with "." and the extension added unless it already ends in them (in any
   // case). So a typed "CUSTOMER.DBF" becomes "CUSTOMER.DBF.csv" and can never replace the
@@ -53,19 +57,28 @@ class FakeFilePanels final : public FilePanels {
     std::string prompt;
     std::filesystem::path path;  // the folder a chooseFolder starts in, the name a save proposes
     std::optional<SaveType> type;
+    std::filesystem::path directory;  // the folder a save starts in
+  };
+  struct Alert {
+    std::string title;
+    std::string message;
+    friend bool operator==(const Alert&, const Alert&) = default;
   };
 
   std::vector<std::filesystem::path> openFilesAndFolders(const std::string& message,
                                                          const std::string& prompt) override;
   std::optional<std::filesystem::path> chooseFolder(const std::string& message, const std::string& prompt,
                                                     const std::filesystem::path& directory) override;
-  std::optional<std::filesystem::path> save(const std::filesystem::path& proposedName, const SaveType& type) override;
+  std::optional<std::filesystem::path> save(const std::filesystem::path& directory,
+                                            const std::filesystem::path& proposedName, const SaveType& type) override;
+  void alert(const std::string& title, const std::string& message) override;
 
   std::vector<std::filesystem::path> openAnswer;       // empty: cancelled
   std::optional<std::filesystem::path> folderAnswer;  // none: cancelled
   std::optional<std::filesystem::path> saveAnswer;    // none: cancelled
   std::function<void()> whileOpen;
   std::vector<Request> requests;
+  std::vector<Alert> alerts;
 };
 
 }  // namespace vx

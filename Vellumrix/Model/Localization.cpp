@@ -93,6 +93,11 @@ std::string localizedFormat(std::string_view key, std::initializer_list<TextArgu
   return formatText(localized(key), arguments);
 }
 
+std::string localizedCount(std::int64_t count, std::string_view one, std::string_view other,
+                           std::initializer_list<TextArgument> arguments) {
+  return localizedFormat(count == 1 ? one : other, arguments);
+}
+
 void setTextLocale(std::string_view localeName) {
   icu::Locale locale(std::string(localeName).c_str());
   formatterSlot().store(std::make_shared<const Formatters>(locale));
@@ -103,22 +108,42 @@ std::string groupedInteger(std::int64_t number) {
 }
 
 std::string byteCountText(std::int64_t bytes) {
-  if (bytes == 1) return localized("1 byte");
-  if (bytes < 1000) return localizedFormat("%lld bytes", {bytes});
+  if (bytes < 1000) return localizedCount(bytes, "%lld byte", "%lld bytes", {bytes});
   auto formatters = formatterSlot().load();
   double value = static_cast<double>(bytes);
   static constexpr const char* units[] = {"%@ KB", "%@ MB", "%@ GB", "%@ TB", "%@ PB", "%@ EB"};
   int unit = 0;
   for (value /= 1000; value >= 999.5 && unit < 5; value /= 1000) ++unit;
-  const LocalizedNumberFormatter& formatter =
-      unit == 0 ? formatters->integer : unit == 1 ? formatters->oneDecimal : formatters->twoDecimals;
+  const LocalizedNumberFormatter& formatter = unit == 0   ? formatters->integer
+                                              : unit == 1 ? formatters->oneDecimal
+                                                          : formatters->twoDecimals;
   if (unit == 0) value = static_cast<double>(static_cast<std::int64_t>(value + 0.5));
   std::string number = formatted(formatter, value, text::formatFixed(value, unit == 0 ? 0 : unit == 1 ? 1 : 2));
   return localizedFormat(units[unit], {number});
 }
 
-std::string pathText(const std::filesystem::path& path) { return text::decodeUTF8(path.native()); }
+namespace {
 
-std::string fileNameText(const std::filesystem::path& path) { return text::decodeUTF8(path.filename().native()); }
+// A longer name or path names no file (the system takes names of 255 bytes, paths of 4,096):
+// only a made-up argument gets here, and a label laying out all of it would hold the window
+// for seconds.
+constexpr std::size_t longestFileName = 255;
+constexpr std::size_t longestPath = 4096;
+
+std::string shownPrefix(std::string_view bytes, std::size_t limit) {
+  if (bytes.size() <= limit) return text::decodeUTF8(bytes);
+  // Cut before a character, not inside one.
+  std::size_t cut = limit;
+  for (int back = 0; back < 3 && cut > 0 && (static_cast<unsigned char>(bytes[cut]) & 0xC0) == 0x80; ++back) --cut;
+  return text::decodeUTF8(bytes.substr(0, cut)) + "…";
+}
+
+}  // namespace
+
+std::string pathText(const std::filesystem::path& path) { return shownPrefix(path.native(), longestPath); }
+
+std::string fileNameText(const std::filesystem::path& path) {
+  return shownPrefix(path.filename().native(), longestFileName);
+}
 
 }  // namespace vx

@@ -39,6 +39,10 @@ struct TextArgument {
 std::string formatText(std::string_view format, std::initializer_list<TextArgument> arguments);
 // formatText of localized(key).
 std::string localizedFormat(std::string_view key, std::initializer_list<TextArgument> arguments);
+// localizedFormat of `one` when `count` is 1, of `other` for every other count ("1 record",
+// "0 records", "2 records"): the English plural rule, which is also the Spanish one.
+std::string localizedCount(std::int64_t count, std::string_view one, std::string_view other,
+                           std::initializer_list<TextArgument> arguments);
 
 // The ICU locale whose number format "%lld" uses ("en_US", "de_DE"); until it is set, ICU's
 // default locale.
@@ -48,7 +52,8 @@ std::string groupedInteger(std::int64_t number);
 // A file size in decimal units for the locale: "1 byte", "999 bytes", "12 KB", "1.2 MB", "3.45 GB".
 std::string byteCountText(std::int64_t bytes);
 
-// A path, or its last component, as text: bytes that are not UTF-8 become U+FFFD.
+// A path, or its last component, as text: bytes that are not UTF-8 become U+FFFD. One longer
+// than the system allows shows its start, cut with an ellipsis.
 std::string pathText(const std::filesystem::path& path);
 std::string fileNameText(const std::filesystem::path& path);
 

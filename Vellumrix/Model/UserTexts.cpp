@@ -35,8 +35,7 @@ std::string dbfErrorSentence(const DBFError& error) {
       return localized(
           "This dBase IV table is encrypted. Vellumrix can’t read encrypted tables; open it in dBase with its password "
           "and save a copy without encryption.");
-    case DBFError::Kind::noFields:
-      return localized("This table’s header is damaged: it lists no fields.");
+    case DBFError::Kind::noFields: return localized("This table’s header is damaged: it lists no fields.");
     case DBFError::Kind::recordLengthDamaged:
       return localized(
           "This table’s header is damaged: its record length is shorter than its fields, and the file’s size doesn’t "
@@ -101,11 +100,12 @@ std::string errorDescription(std::exception_ptr error) {
     if (error) std::rethrow_exception(error);
   } catch (const FileReadError& e) {
     return localizedFormat("The file “%@” couldn’t be read: %@.", {fileNameText(e.path()), reason(e.errorNumber())});
+  } catch (const WriteProtectedError& e) {
+    return localizedFormat("You don’t have permission to replace “%@”.", {fileNameText(e.path())});
   } catch (const FileWriteError& e) {
     return localizedFormat("The file “%@” couldn’t be saved: %@.", {fileNameText(e.path()), reason(e.errorNumber())});
   } catch (const std::filesystem::filesystem_error& e) {
-    return localizedFormat("The file “%@” couldn’t be read: %@.",
-                           {fileNameText(e.path1()), reason(e.code().value())});
+    return localizedFormat("The file “%@” couldn’t be read: %@.", {fileNameText(e.path1()), reason(e.code().value())});
   } catch (const std::system_error& e) {
     return reason(e.code().value()) + ".";
   } catch (const SQLiteExport::Failure& e) {
@@ -151,6 +151,19 @@ std::string projectXMLFailureMessage(std::exception_ptr error) {
   return loadErrorMessage(error);
 }
 
+std::string settingsKeptAsideMessage(const std::filesystem::path& keptAs) {
+  return localizedFormat(
+      "Vellumrix couldn’t use your settings file as it was, so it kept it as “%@” and saved your settings in a new "
+      "one.",
+      {pathText(keptAs)});
+}
+
+std::string settingsSaveFailureMessage(const FileWriteError& error) {
+  return localizedFormat(
+      "Your settings couldn’t be saved: %@. They apply until you quit Vellumrix; check that you may write to “%@”.",
+      {reason(error.errorNumber()), pathText(error.path())});
+}
+
 std::string explanation(ai::AIUnavailableReason reason) {
   using R = ai::AIUnavailableReason;
   switch (reason) {
@@ -190,13 +203,17 @@ std::string message(const DBFNote& note) {
   using K = DBFNote::Kind;
   switch (note.kind()) {
     case K::truncated:
-      return localizedFormat(
+      return localizedCount(
+          note.promised(),
+          "The header promises %lld record but the file holds %lld: it looks cut short (an interrupted copy?). The "
+          "records that are there are shown.",
           "The header promises %lld records but the file holds %lld: it looks cut short (an interrupted copy?). The "
           "records that are there are shown.",
           {note.promised(), note.found()});
     case K::countMissing:
-      return localizedFormat("The header’s record count was 0, but %lld records follow it. They’re shown.",
-                             {note.found()});
+      return localizedCount(note.found(), "The header’s record count was 0, but %lld record follows it. It’s shown.",
+                            "The header’s record count was 0, but %lld records follow it. They’re shown.",
+                            {note.found()});
     case K::memoMissing:
       return localizedFormat(
           "Long text (memo) fields are kept in a separate file, %@, which isn’t next to this table. Copy it into the "
@@ -209,7 +226,8 @@ std::string message(const DBFNote& note) {
           {text::decodeUTF8(note.expected())});
     case K::codePageUnavailable:
       return localizedFormat(
-          "The table says it uses code page %lld, which Vellumrix can’t decode. A close one was used; pick another from "
+          "The table says it uses code page %lld, which Vellumrix can’t decode. A close one was used; pick another "
+          "from "
           "Code Page if letters look wrong.",
           {Ungrouped{note.codePage()}});
     case K::recordLengthFixed:
@@ -218,12 +236,21 @@ std::string message(const DBFNote& note) {
           "fields’ total, %lld bytes, which fits the file.",
           {note.header(), note.used()});
     case K::countStale:
-      return localizedFormat(
+      // The two counts differ, so at most one of them is 1.
+      if (note.found() == 1) {
+        return localizedFormat(
+            "The header counts %lld records, but %lld follows it (the program that wrote it didn’t update the count). "
+            "It’s shown.",
+            {note.header(), note.found()});
+      }
+      return localizedCount(
+          note.header(),
+          "The header counts %lld record, but %lld follow it (the program that wrote it didn’t update the count). "
+          "All %lld are shown.",
           "The header counts %lld records, but %lld follow it (the program that wrote it didn’t update the count). "
           "All %lld are shown.",
           {note.header(), note.found(), note.found()});
-    case K::fieldsLongerThanRecord:
-      break;
+    case K::fieldsLongerThanRecord: break;
   }
   return localized("The header lists more fields than fit in a record, so the last fields show blank.");
 }

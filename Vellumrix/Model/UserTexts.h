@@ -6,12 +6,14 @@
 
 #include <cstdint>
 #include <exception>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "AIKit/AIAvailability.h"
 #include "AIKit/AIFailure.h"
 #include "AIKit/AIUnavailableReason.h"
+#include "Vellumrix/Model/AtomicSave.h"
 #include "VellumrixKit/DBF/CodePageSource.h"
 #include "VellumrixKit/DBF/DBFFlavor.h"
 #include "VellumrixKit/DBF/DBFNote.h"
@@ -38,6 +40,11 @@ std::string loadErrorMessage(std::exception_ptr error);
 std::string dbfErrorMessage(std::exception_ptr error);
 // The sentence of a ProjectXMLReader::Failure; loadErrorMessage for any other error.
 std::string projectXMLFailureMessage(std::exception_ptr error);
+
+// Told once a settings file that could not be used was moved aside to `keptAs`.
+std::string settingsKeptAsideMessage(const std::filesystem::path& keptAs);
+// Told at the first failed settings save of a run: the system's reason and the file.
+std::string settingsSaveFailureMessage(const FileWriteError& error);
 
 // AIUnavailableReason.explanation.
 std::string explanation(ai::AIUnavailableReason reason);

@@ -22,9 +22,16 @@ updateengine::UpdateRecord FileUpdateStore::load() {
   if (auto skipped = json->find("skippedVersion"); skipped != json->end() && skipped->is_string()) {
     record.skippedVersion = skipped->get<std::string>();
   }
-  // Whole seconds since 1970; booleans are not numbers here.
+  // Whole seconds since 1970; booleans are not numbers here. A time the clock cannot hold
+  // counts as never checked.
   if (auto last = json->find("lastCheck"); last != json->end() && last->is_number_integer()) {
-    record.lastCheck = std::chrono::system_clock::time_point(std::chrono::seconds(last->get<std::int64_t>()));
+    using Clock = std::chrono::system_clock;
+    constexpr auto earliest = std::chrono::ceil<std::chrono::seconds>(Clock::time_point::min().time_since_epoch());
+    constexpr auto latest = std::chrono::floor<std::chrono::seconds>(Clock::time_point::max().time_since_epoch());
+    const bool inRange = last->is_number_unsigned() ? last->get<std::uint64_t>() <= std::uint64_t(latest.count())
+                                                    : last->get<std::int64_t>() >= earliest.count() &&
+                                                          last->get<std::int64_t>() <= latest.count();
+    if (inRange) record.lastCheck = Clock::time_point(std::chrono::seconds(last->get<std::int64_t>()));
   }
   return record;
 }

@@ -10,6 +10,7 @@
 #include <QStandardPaths>
 
 #include "Vellumrix/Model/Localization.h"
+#include "Vellumrix/Platform/Alert.h"
 
 namespace vx::platform {
 namespace {
@@ -115,7 +116,8 @@ std::optional<std::filesystem::path> QtFilePanels::chooseFolder(const std::strin
   return pathOf(dialog.selectedFiles().front());
 }
 
-std::optional<std::filesystem::path> QtFilePanels::save(const std::filesystem::path& proposedName,
+std::optional<std::filesystem::path> QtFilePanels::save(const std::filesystem::path& directory,
+                                                        const std::filesystem::path& proposedName,
                                                         const SaveType& type) {
   SaveDialog dialog(QApplication::activeWindow(), type.extension);
   prepare(dialog, {});
@@ -123,11 +125,17 @@ std::optional<std::filesystem::path> QtFilePanels::save(const std::filesystem::p
   dialog.setFileMode(QFileDialog::AnyFile);
   dialog.setOption(QFileDialog::DontConfirmOverwrite);  // asked above, for the name with its extension
   dialog.setNameFilter(text(type.description) + QStringLiteral(" (*.") + text(type.extension) + QStringLiteral(")"));
-  dialog.setDirectory(lastFolder());
+  // A folder that has gone since (or none at all) leaves the panel where the last one ended.
+  const QFileInfo start(nameOf(directory));
+  dialog.setDirectory(!directory.empty() && start.isDir() ? start.absoluteFilePath() : lastFolder());
   dialog.selectFile(nameOf(proposedName));
   if (dialog.exec() != QDialog::Accepted || !dialog.chosen) return std::nullopt;
   lastFolder() = dialog.directory().absolutePath();
   return dialog.chosen;
+}
+
+void QtFilePanels::alert(const std::string& title, const std::string& message) {
+  runAlert(QMessageBox::Warning, text(title), text(message));
 }
 
 }  // namespace vx::platform

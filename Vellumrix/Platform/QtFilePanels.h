@@ -12,7 +12,9 @@ class QtFilePanels final : public FilePanels {
   std::vector<std::filesystem::path> openFilesAndFolders(const std::string& message, const std::string& prompt) override;
   std::optional<std::filesystem::path> chooseFolder(const std::string& message, const std::string& prompt,
                                                     const std::filesystem::path& directory) override;
-  std::optional<std::filesystem::path> save(const std::filesystem::path& proposedName, const SaveType& type) override;
+  std::optional<std::filesystem::path> save(const std::filesystem::path& directory,
+                                            const std::filesystem::path& proposedName, const SaveType& type) override;
+  void alert(const std::string& title, const std::string& message) override;
 };
 
 }  // namespace vx::platform

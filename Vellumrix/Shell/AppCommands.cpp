@@ -156,6 +156,11 @@ void AppCommands::installShortcuts(QWidget* window) const {
   if (baseline_.help) window->addAction(baseline_.help);
 }
 
+void AppCommands::installApplicationShortcuts(QWidget* sheet) const {
+  for (Item item : {Item::about, Item::checkForUpdates, Item::settings, Item::quit}) sheet->addAction(action(item));
+  if (baseline_.help) sheet->addAction(baseline_.help);
+}
+
 AboutPanel* AppCommands::aboutPanel() const { return about_; }
 
 void AppCommands::showAboutPanel() {

@@ -72,6 +72,9 @@ class AppCommands : public QObject {
   void installMenuBar(QMainWindow* window) const;
   // Every command's shortcut in a window without a menu bar.
   void installShortcuts(QWidget* window) const;
+  // The program's own commands (About, Check for Updates, Settings, Quit, Help) in a sheet: they
+  // answer while it holds its window, the window's own commands do not.
+  void installApplicationShortcuts(QWidget* sheet) const;
 
   QAction* action(Item item) const { return actions_.at(item); }
   const sillwork::MenuBaselineCommands& baseline() const { return baseline_; }

@@ -14,7 +14,10 @@ void openMainWindowAndActivate() {
 
 void AppDelegate::applicationDidFinishLaunching() {
   Updater::shared();
-  if (!model_.settings().onboardingDone && model_.files().empty()) model_.setSheet(Sheet::welcome);
+  // A folder handed over at launch is still being listed: it opens files too.
+  if (!model_.settings().onboardingDone && model_.files().empty() && !model_.scanning()) {
+    model_.setSheet(Sheet::welcome);
+  }
 }
 
 void AppDelegate::openURLs(std::vector<std::filesystem::path> urls) {

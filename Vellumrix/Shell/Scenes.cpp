@@ -1,6 +1,10 @@
 #include "Vellumrix/Shell/Scenes.h"
 
 #include <QApplication>
+#include <QEvent>
+#include <QScreen>
+#include <QWindow>
+#include <algorithm>
 
 #include "Vellumrix/BuildSettings.h"
 #include "Vellumrix/Shell/ProgramBundle.h"
@@ -29,7 +33,11 @@ QMainWindow* hosting(QWidget* content, const QString& title) {
 }  // namespace
 
 Scenes::Scenes(AppModel& model, Dressing dress, QObject* parent)
-    : QObject(parent), model_(model), dress_(std::move(dress)) {}
+    : QObject(parent), model_(model), dress_(std::move(dress)) {
+  connect(qApp, &QGuiApplication::focusWindowChanged, this, [this] {
+    if (QWidget* window = QApplication::activeWindow()) front_ = window;
+  });
+}
 
 QMainWindow* Scenes::window(std::string_view id) const {
   if (id == "main") return main_;
@@ -39,16 +47,58 @@ QMainWindow* Scenes::window(std::string_view id) const {
 }
 
 QMainWindow* Scenes::open(std::string_view id) {
+  if (retired_) return nullptr;
   QMainWindow* window = this->window(id);
   if (window == nullptr) {
     window = make(id);
     if (window == nullptr) return nullptr;
     window->setAttribute(Qt::WA_DeleteOnClose);
     if (dress_) dress_(window, id);
+    if (id != "main") place(*window, id);
     emit windowMade(window, QString::fromUtf8(id.data(), static_cast<qsizetype>(id.size())));
   }
   bringForward(window);
+  front_ = window;
   return window;
+}
+
+QRect Scenes::placement(QSize size, const QRect& over, const QRect& screen) {
+  QRect frame(QPoint(), size.boundedTo(screen.size()));
+  frame.moveCenter(over.isEmpty() ? screen.center() : over.center());
+  frame.moveLeft(std::clamp(frame.left(), screen.left(), screen.right() + 1 - frame.width()));
+  frame.moveTop(std::clamp(frame.top(), screen.top(), screen.bottom() + 1 - frame.height()));
+  return frame;
+}
+
+// Where the user left it earlier in this run; else centred over the main window, its title bar
+// and bottom edge on screen. The window manager's frame is not known before the first showing:
+// the main window's stands in for it.
+void Scenes::place(QMainWindow& window, std::string_view id) {
+  window.installEventFilter(this);
+  if (auto left = leftAt_.find(id); left != leftAt_.end()) return window.setGeometry(left->second);
+  QMainWindow* over = main_ && main_->isVisible() ? main_.data() : nullptr;
+  QScreen* screen = over ? over->screen() : QGuiApplication::primaryScreen();
+  if (screen == nullptr) return;
+  QMargins frame;
+  if (over) {
+    const QRect outer = over->frameGeometry(), inner = over->geometry();
+    frame = {inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+             outer.bottom() - inner.bottom()};
+  }
+  const QSize wanted = window.size().expandedTo(window.minimumSizeHint()) +
+                       QSize(frame.left() + frame.right(), frame.top() + frame.bottom());
+  const QRect outer = placement(wanted, over ? over->frameGeometry() : QRect(), screen->availableGeometry());
+  window.resize(outer.size().shrunkBy(frame));
+  window.move(outer.topLeft());
+}
+
+bool Scenes::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::Close) {
+    for (std::string_view id : {"help", "settings"}) {
+      if (watched == window(id)) leftAt_[std::string(id)] = static_cast<QWidget*>(watched)->geometry();
+    }
+  }
+  return QObject::eventFilter(watched, event);
 }
 
 QMainWindow* Scenes::make(std::string_view id) {
@@ -64,7 +114,11 @@ QMainWindow* Scenes::make(std::string_view id) {
     help_->resize(780, 540);
     return help_;
   }
-  if (id == "settings") return settings_ = hosting(new views::SettingsView(model_), views::uiText("Settings"));
+  if (id == "settings") {
+    settings_ = hosting(new views::SettingsView(model_), views::uiText("Settings"));
+    settings_->adjustSize();  // the content's own size
+    return settings_;
+  }
   return nullptr;
 }
 
@@ -74,13 +128,21 @@ bool Scenes::hasVisibleWindow() const {
 }
 
 void Scenes::activate() {
-  QWidget* window = main_ ? main_.data() : QApplication::activeWindow();
+  if (retired_) return;
+  // Already in front: its windows keep their order and the active one its focus.
+  if (QApplication::activeWindow() != nullptr) return;
+  QWidget* window = front_ && front_->isVisible() ? front_.data() : main_.data();
   if (window == nullptr) {
     for (QWidget* candidate : QApplication::topLevelWidgets()) {
-      if (candidate->isVisible()) window = candidate;
+      if (candidate->isVisible() && candidate->isWindow()) window = candidate;
     }
   }
   if (window != nullptr) bringForward(window);
+}
+
+void Scenes::retire() {
+  retired_ = true;
+  QApplication::closeAllWindows();
 }
 
 }  // namespace vx::shell

@@ -1,11 +1,16 @@
 #pragma once
 // The program's windows by scene id: "main" (the main window, deleted when closed), "help"
 // and "settings". One window per id, made on demand; opening an open one brings it forward.
+// The help and settings windows first open centred over the main window, wholly on screen, and
+// come back where the user left them.
 
 #include <QMainWindow>
 #include <QObject>
 #include <QPointer>
+#include <QRect>
 #include <functional>
+#include <map>
+#include <string>
 #include <string_view>
 
 #include "Vellumrix/Model/AppModel.h"
@@ -26,20 +31,34 @@ class Scenes : public QObject {
   // The scene's window while it is open.
   QMainWindow* window(std::string_view id) const;
   bool hasVisibleWindow() const;
-  // Brings the program forward: the main window, else its frontmost window.
+  // Brings the program forward as it was: with one of its windows active, nothing changes;
+  // otherwise the window last brought forward or active comes forward again, alone.
   void activate();
+  // The program is quitting: every window closes, and from now on none opens or comes forward.
+  void retire();
+
+  // Where a window of `size` first opens: centred over `over` (over `screen` when empty), then
+  // moved, and if need be shrunk, to lie wholly inside `screen`.
+  static QRect placement(QSize size, const QRect& over, const QRect& screen);
 
  signals:
   void windowMade(QMainWindow* window, QString id);
 
  private:
   QMainWindow* make(std::string_view id);
+  void place(QMainWindow& window, std::string_view id);
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
   AppModel& model_;
   Dressing dress_;
   QPointer<QMainWindow> main_;
   QPointer<QMainWindow> help_;
   QPointer<QMainWindow> settings_;
+  // The window in front, as this program last knew it.
+  QPointer<QWidget> front_;
+  // Where each closed window was, by id, for this run.
+  std::map<std::string, QRect, std::less<>> leftAt_;
+  bool retired_ = false;
 };
 
 }  // namespace vx::shell

@@ -29,6 +29,7 @@ class Connection : public QObject {
  private:
   void read() {
     if (done_) return;
+    if (server_->isClosed()) return drop();
     received_ += socket_->readAll().toStdString();
     const auto decoded = decodeInstanceMessage(received_);
     switch (decoded.status) {
@@ -85,6 +86,13 @@ InstanceServer::InstanceServer(QObject* parent) : QObject(parent) {
 
 InstanceServer::~InstanceServer() { server_.close(); }
 
+void InstanceServer::close() {
+  closed_ = true;
+  server_.close();
+  // Connections are the server's children until they go; an acknowledged one has nothing left.
+  for (auto* socket : server_.findChildren<QLocalSocket*>()) socket->abort();
+}
+
 bool InstanceServer::listen(const InstanceAddress& address) {
   QLocalServer::removeServer(address.socket);
   return server_.listen(address.socket);
@@ -110,27 +118,46 @@ bool peerIsThisUser(qintptr socketDescriptor) {
   return length == sizeof credentials && credentials.uid == getuid();
 }
 
-HandOver handOver(const InstanceAddress& address, const InstanceMessage& message,
-                  std::chrono::milliseconds timeout) {
+namespace {
+
+// One try: connected, sent and acknowledged, or not.
+enum class Attempt { delivered, unreachable, dropped, noAnswer };
+
+Attempt sendOnce(const InstanceAddress& address, const std::string& bytes, const QDeadlineTimer& deadline) {
+  QLocalSocket socket;
+  socket.connectToServer(address.socket);
+  if (!socket.waitForConnected(static_cast<int>(deadline.remainingTime()))) return Attempt::unreachable;
+  socket.write(bytes.data(), static_cast<qint64>(bytes.size()));
+  // A connection closed before the deadline was dropped by the other side; silence is no answer.
+  const auto failed = [&] { return deadline.hasExpired() ? Attempt::noAnswer : Attempt::dropped; };
+  while (socket.bytesToWrite() > 0) {
+    if (!socket.waitForBytesWritten(static_cast<int>(deadline.remainingTime()))) return failed();
+  }
+  while (socket.bytesAvailable() == 0) {
+    if (!socket.waitForReadyRead(static_cast<int>(deadline.remainingTime()))) return failed();
+  }
+  char reply = 0;
+  return socket.getChar(&reply) && reply == acknowledgement ? Attempt::delivered : Attempt::noAnswer;
+}
+
+}  // namespace
+
+HandOver handOver(const InstanceAddress& address, const InstanceMessage& message, std::chrono::milliseconds timeout,
+                  const std::function<bool()>& vacated) {
   const auto bytes = encodeInstanceMessage(message);
   if (!bytes) return HandOver::tooLarge;
   const QDeadlineTimer deadline(timeout);
-  QLocalSocket socket;
   for (;;) {
-    socket.connectToServer(address.socket);
-    if (socket.waitForConnected(static_cast<int>(deadline.remainingTime()))) break;
+    switch (sendOnce(address, *bytes, deadline)) {
+      case Attempt::delivered: return HandOver::delivered;
+      case Attempt::noAnswer: return HandOver::noAnswer;
+      case Attempt::unreachable:
+      case Attempt::dropped: break;
+    }
+    if (vacated && vacated()) return HandOver::vacated;
     if (deadline.hasExpired()) return HandOver::noAnswer;
     QThread::msleep(50);
   }
-  socket.write(bytes->data(), static_cast<qint64>(bytes->size()));
-  while (socket.bytesToWrite() > 0) {
-    if (!socket.waitForBytesWritten(static_cast<int>(deadline.remainingTime()))) return HandOver::noAnswer;
-  }
-  while (socket.bytesAvailable() == 0) {
-    if (!socket.waitForReadyRead(static_cast<int>(deadline.remainingTime()))) return HandOver::noAnswer;
-  }
-  char reply = 0;
-  return socket.getChar(&reply) && reply == acknowledgement ? HandOver::delivered : HandOver::noAnswer;
 }
 
 }  // namespace vx::shell

@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QString>
 #include <chrono>
+#include <functional>
 #include <memory>
 
 #include "Vellumrix/Shell/InstanceMessage/InstanceMessage.h"
@@ -34,6 +35,8 @@ class InstanceLock {
 
   explicit InstanceLock(const InstanceAddress& address);
   Election elect();
+  // Lets a later launch win the election (this process is quitting).
+  void release() { lock_.unlock(); }
 
  private:
   QLockFile lock_;
@@ -50,6 +53,10 @@ class InstanceServer : public QObject {
 
   bool listen(const InstanceAddress& address);
   QString errorString() const { return server_.errorString(); }
+  // Stops listening and drops every message not yet acknowledged: its sender tries again and
+  // finds the lock free. No message is received after this.
+  void close();
+  bool isClosed() const { return closed_; }
 
   // A sender has this long to deliver its whole message.
   void setReadTimeout(std::chrono::milliseconds timeout) { readTimeout_ = timeout; }
@@ -63,15 +70,19 @@ class InstanceServer : public QObject {
 
   QLocalServer server_;
   std::chrono::milliseconds readTimeout_{5000};
+  bool closed_ = false;
 };
 
 // True when the peer of a connected local socket runs as this process's user.
 bool peerIsThisUser(qintptr socketDescriptor);
 
-// Sends a message to the running program and waits for its acknowledgement. Keeps trying to
-// connect until the deadline: the holder of the lock may still be starting.
-enum class HandOver { delivered, noAnswer, tooLarge };
+// Sends a message to the running program and waits for its acknowledgement. Keeps trying until
+// the deadline: the holder of the lock may still be starting, or be quitting and drop the message.
+// Between tries it asks `vacated`, which takes the lock when it is free: the holder has quit, and
+// this launch runs the program itself.
+enum class HandOver { delivered, noAnswer, tooLarge, vacated };
 HandOver handOver(const InstanceAddress& address, const InstanceMessage& message,
-                  std::chrono::milliseconds timeout = std::chrono::seconds(5));
+                  std::chrono::milliseconds timeout = std::chrono::seconds(5),
+                  const std::function<bool()>& vacated = {});
 
 }  // namespace vx::shell

@@ -1,15 +1,15 @@
 #include "Vellumrix/Shell/Updater.h"
 
-#include <QLabel>
-#include <QMessageBox>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QTimer>
 
 #include "UpdateBanner/Engine/FeedEngine.h"
+#include "UpdateBanner/Engine/FeedFetch.h"
 #include "Vellumrix/BuildSettings.h"
 #include "Vellumrix/Model/Localization.h"
+#include "Vellumrix/Platform/Alert.h"
 #include "Vellumrix/Platform/FileUpdateStore.h"
 #include "Vellumrix/Views/WindowOpening.h"
 
@@ -17,8 +17,6 @@ namespace vx::shell {
 namespace {
 
 using updatebanner::UpdateBannerController;
-
-constexpr int alertTextWidth = 320;
 
 QString qs(const std::string& text) { return QString::fromStdString(text); }
 
@@ -35,6 +33,9 @@ QNetworkRequest probeRequest(const QUrl& address) {
   QNetworkRequest request(address);
   request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
   request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+  // As far as the engine's own read goes: Qt's default of 50 lets a feed that redirects to
+  // itself take dozens of requests.
+  request.setMaximumRedirectsAllowed(updateengine::maximumFeedRedirects);
   return request;
 }
 
@@ -140,23 +141,7 @@ void Updater::showAlert(const QString& title, const QString& message) {
 }
 
 void Updater::presentModalAlert(const QString& title, const QString& message) {
-  QMessageBox box;
-  box.setIcon(QMessageBox::Information);
-  box.setTextFormat(Qt::PlainText);
-  box.setText(title);
-  box.setInformativeText(message);
-  for (auto* label : box.findChildren<QLabel*>()) label->setTextFormat(Qt::PlainText);
-  // The title reads as a heading and the message wraps at a comfortable width, as alerts do.
-  if (auto* heading = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))) {
-    QFont font = heading->font();
-    font.setBold(true);
-    heading->setFont(font);
-  }
-  if (auto* informative = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"))) {
-    informative->setMinimumWidth(alertTextWidth);
-  }
-  box.addButton(qs(localized("OK")), QMessageBox::AcceptRole);
-  box.exec();
+  platform::runAlert(QMessageBox::Information, title, message);
 }
 
 }  // namespace vx::shell

@@ -6,6 +6,7 @@
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 
 #include "Sillwork/MainBundle.h"
@@ -34,10 +35,29 @@ std::string icuLocaleName(std::string posix) {
   return posix;
 }
 
-int handOverToRunningInstance(const InstanceAddress& address, const std::vector<std::filesystem::path>& paths) {
+// The exit status of a launch that handed its files over; none when the running one quit
+// meanwhile and `lock` now holds this launch's own election.
+std::optional<int> handOverToRunningInstance(const InstanceAddress& address,
+                                             const std::vector<std::filesystem::path>& given, InstanceLock& lock,
+                                             InstanceLock::Election& election) {
+  // The running program refuses a message with a path no file can have: such paths stay here.
+  std::vector<std::filesystem::path> paths;
+  for (const auto& path : given) {
+    if (path.native().size() <= maxInstancePathBytes) {
+      paths.push_back(path);
+    } else {
+      std::fprintf(stderr, "vellumrix: file name too long: %.60s…\n", path.c_str());
+    }
+  }
+  if (paths.empty() && !given.empty()) return 1;
   const InstanceMessage message{paths.empty() ? InstanceMessage::Kind::reopen : InstanceMessage::Kind::open, paths};
-  switch (handOver(address, message)) {
+  const auto vacated = [&] {
+    election = lock.elect();
+    return election != InstanceLock::Election::secondary;
+  };
+  switch (handOver(address, message, std::chrono::seconds(5), vacated)) {
     case HandOver::delivered: return 0;
+    case HandOver::vacated: return std::nullopt;
     case HandOver::tooLarge:
       std::fprintf(stderr, "vellumrix: too many files to hand to the running Vellumrix at once\n");
       return 1;
@@ -72,7 +92,7 @@ void useUserLocales() {
 std::vector<std::filesystem::path> argumentPaths(int argc, const char* const* argv) {
   std::vector<std::filesystem::path> paths;
   for (int i = 1; i < argc; ++i) {
-    std::filesystem::path path(std::string(argv[i]));
+    const std::filesystem::path path{std::string(argv[i])};
     if (path.empty()) continue;
     std::error_code error;
     auto absolute = std::filesystem::absolute(path, error);
@@ -83,7 +103,7 @@ std::vector<std::filesystem::path> argumentPaths(int argc, const char* const* ar
 
 void finishRunning(AppModel& model, Executor& executor) {
   // A question would hold the executor's stop for up to its time limit.
-  model.stopQuestions();
+  model.beginQuitting();
   while (model.exporting()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
   executor.stop();
 }
@@ -94,21 +114,24 @@ int VellumrixApp::run(int argc, char** argv) {
   const auto paths = argumentPaths(argc, argv);
   const InstanceAddress address = InstanceAddress::inRuntimeFolder();
   InstanceLock lock(address);
-  const auto election = lock.elect();
-  if (election == InstanceLock::Election::secondary) return handOverToRunningInstance(address, paths);
+  auto election = lock.elect();
+  if (election == InstanceLock::Election::secondary) {
+    if (auto status = handOverToRunningInstance(address, paths, lock, election)) return *status;
+  }
 
   // Qt sees only the program's name: every argument is a file, even one named like a Qt option.
   static int qtArgc = 1;
   QApplication app(qtArgc, argv);
   QGuiApplication::setDesktopFileName(QStringLiteral("vellumrix"));
+  // A window without a title of its own (an alert) is titled with this, not the executable's name.
+  QCoreApplication::setApplicationName(QString::fromStdString(sillwork::MainBundle::main().shownName()));
   QApplication::setWindowIcon(appIcon());
 
   auto executor = std::make_shared<platform::QtExecutor>();
-  AppModel& model = AppModel::installShared({executor, std::make_shared<FileSettingsStore>(),
-                                             std::make_shared<platform::QtFilePanels>(),
-                                             std::make_shared<platform::QtPasteboard>(),
-                                             std::make_shared<OnDeviceAIProvider>(),
-                                             std::make_shared<views::QtGanttPDFWriter>()});
+  AppModel& model =
+      AppModel::installShared({executor, std::make_shared<FileSettingsStore>(),
+                               std::make_shared<platform::QtFilePanels>(), std::make_shared<platform::QtPasteboard>(),
+                               std::make_shared<OnDeviceAIProvider>(), std::make_shared<views::QtGanttPDFWriter>()});
   // Main and help windows carry the menu bar, the settings window the shortcuts alone.
   std::unique_ptr<AppCommands> commands;
   Scenes scenes(model, [&commands](QMainWindow* window, std::string_view id) {
@@ -126,6 +149,7 @@ int VellumrixApp::run(int argc, char** argv) {
                                 .quit = [] { QCoreApplication::quit(); }});
   views::environmentOpenWindow() = [&scenes](std::string_view id) { scenes.open(id); };
   views::setActivation([&scenes] { scenes.activate(); });
+  views::sheetDressing() = [&commands](QWidget* sheet) { commands->installApplicationShortcuts(sheet); };
   // The menus' opener, stored while none is: the main window's replaces it each time it shows.
   if (!views::appOpenWindow()) views::appOpenWindow() = views::environmentOpenWindow();
   AppDelegate delegate(model);
@@ -134,23 +158,38 @@ int VellumrixApp::run(int argc, char** argv) {
   if (election == InstanceLock::Election::primary && !server.listen(address)) {
     std::fprintf(stderr, "vellumrix: later launches can’t reach this one: %s\n", qPrintable(server.errorString()));
   }
-  QObject::connect(&server, &InstanceServer::messageReceived, &app, [&](const InstanceMessage& message) {
-    handleMessage(message, delegate, scenes);
-  });
+  QObject::connect(&server, &InstanceServer::messageReceived, &app,
+                   [&](const InstanceMessage& message) { handleMessage(message, delegate, scenes); });
   TerminationSignals termination;
   QObject::connect(&termination, &TerminationSignals::received, &app, [] { QCoreApplication::quit(); });
 
+  // The launch's files are read in the background while the main window is made.
+  launch(delegate, paths);
   scenes.open("main");
-  delegate.applicationDidFinishLaunching();
-  if (!paths.empty()) delegate.openURLs(paths);
   const int status = app.exec();
 
-  QApplication::closeAllWindows();
+  // Quitting: a launch from now on runs a Vellumrix of its own, and this one opens no window
+  // while it waits for an export.
+  quitRunning(server, lock, scenes);
   finishRunning(model, *executor);
   views::environmentOpenWindow() = [](std::string_view) {};
   views::appOpenWindow().reset();
   views::setActivation([] {});
+  views::sheetDressing() = [](QWidget*) {};
   return status;
+}
+
+// The launch's files come first, as the desktop hands them over before launching ends: a launch
+// that opens files shows no welcome.
+void launch(AppDelegate& delegate, const std::vector<std::filesystem::path>& paths) {
+  if (!paths.empty()) delegate.openURLs(paths);
+  delegate.applicationDidFinishLaunching();
+}
+
+void quitRunning(InstanceServer& server, InstanceLock& lock, Scenes& scenes) {
+  server.close();
+  lock.release();
+  scenes.retire();
 }
 
 void handleMessage(const InstanceMessage& message, AppDelegate& delegate, Scenes& scenes) {

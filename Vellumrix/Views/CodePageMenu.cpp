@@ -15,7 +15,7 @@ namespace vx::views {
 
 CodePageMenu::CodePageMenu(std::shared_ptr<OpenedFile> file, std::int64_t current, CodePageSource source,
                            AppModel& model, QWidget* parent)
-    : QToolButton(parent) {
+    : QToolButton(parent), page_(pageText(current)), source_(displayName(source)) {
   setAutoRaise(true);
   setPopupMode(QToolButton::InstantPopup);
   setToolButtonStyle(Qt::ToolButtonTextOnly);
@@ -41,24 +41,40 @@ CodePageMenu::CodePageMenu(std::shared_ptr<OpenedFile> file, std::int64_t curren
   setMenu(menu);
 }
 
-QString CodePageMenu::label(std::int64_t current, CodePageSource source) {
+std::string CodePageMenu::pageText(std::int64_t current) {
   // Code page numbers are names: never grouped.
-  const std::string page = current == CodePage::utf8 ? std::string("UTF-8") : std::to_string(current);
-  return QString::fromStdString(localizedFormat("%@ · %@ · Change", {page, displayName(source)}));
+  return current == CodePage::utf8 ? std::string("UTF-8") : std::to_string(current);
 }
 
+QString CodePageMenu::label(std::int64_t current, CodePageSource source) {
+  return QString::fromStdString(localizedFormat("%@ · %@ · Change", {pageText(current), displayName(source)}));
+}
+
+QString CodePageMenu::shortestLabel() const { return QString::fromStdString(localizedFormat("%@ · Change", {page_})); }
+
+QString CodePageMenu::labelFitting(int room) const {
+  const QFontMetrics metrics = fontMetrics();
+  if (metrics.horizontalAdvance(text()) <= room) return text();
+  // The page and "Change" stay; where the source came from gives way, then goes.
+  const int besideSource =
+      metrics.horizontalAdvance(QString::fromStdString(localizedFormat("%@ · %@ · Change", {page_, ""})));
+  const QString source = metrics.elidedText(QString::fromStdString(source_), Qt::ElideRight, room - besideSource);
+  if (source.size() < 4) return shortestLabel();
+  return QString::fromStdString(localizedFormat("%@ · %@ · Change", {page_, source.toStdString()}));
+}
+
+// What the style adds around the text beside the menu arrow.
+int CodePageMenu::chromeWidth() const { return sizeHint().width() - fontMetrics().horizontalAdvance(text()); }
+
 QSize CodePageMenu::minimumSizeHint() const {
-  const QSize full = sizeHint();
-  return {std::min(full.width(), fontMetrics().horizontalAdvance(QStringLiteral("UTF-8 …")) + 16), full.height()};
+  return {chromeWidth() + fontMetrics().horizontalAdvance(shortestLabel()), sizeHint().height()};
 }
 
 void CodePageMenu::paintEvent(QPaintEvent*) {
   QStylePainter painter(this);
   QStyleOptionToolButton option;
   initStyleOption(&option);
-  // What the style leaves for the text beside the menu arrow.
-  const int room = width() - (sizeHint().width() - fontMetrics().horizontalAdvance(text()));
-  option.text = fontMetrics().elidedText(text(), Qt::ElideRight, std::max(0, room));
+  option.text = labelFitting(width() - chromeWidth());
   painter.drawComplexControl(QStyle::CC_ToolButton, option);
 }
 

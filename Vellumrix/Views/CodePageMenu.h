@@ -6,6 +6,7 @@
 #include <QToolButton>
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "VellumrixKit/DBF/CodePageSource.h"
 
@@ -26,11 +27,23 @@ class CodePageMenu : public QToolButton {
   // "UTF-8 · from its .cpg file · Change", "1252 · guessed · Change".
   static QString label(std::int64_t current, CodePageSource source);
 
-  // In a narrow card the label is cut with an ellipsis.
+  // The label shown in a room so wide: whole; else with where the page came from cut
+  // ("1252 · from t… · Change"); at the least "1252 · Change".
+  QString labelFitting(int room) const;
+
+  // Room for the shortest label.
   QSize minimumSizeHint() const override;
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+
+ private:
+  static std::string pageText(std::int64_t current);
+  QString shortestLabel() const;
+  int chromeWidth() const;
+
+  std::string page_;
+  std::string source_;
 };
 
 }  // namespace vx::views

@@ -5,6 +5,7 @@
 
 #include "Vellumrix/Views/Look.h"
 #include "Vellumrix/Views/Symbols.h"
+#include "Vellumrix/Views/Texts.h"
 
 namespace vx::views {
 namespace {
@@ -47,18 +48,18 @@ void ContentUnavailableView::setSymbol(std::string_view symbol) {
 }
 
 void ContentUnavailableView::setTitle(const QString& title) {
-  title_->setText(title);
+  title_->setText(wrappable(title));
   setAccessibleName(title);
 }
 
 void ContentUnavailableView::setDescription(const QString& description) {
-  description_->setText(description);
+  description_->setText(wrappable(description));
   description_->setVisible(!description.isEmpty());
   setAccessibleDescription(description);
 }
 
 std::string_view ContentUnavailableView::symbol() const { return symbol_->symbol(); }
-QString ContentUnavailableView::title() const { return title_->text(); }
-QString ContentUnavailableView::description() const { return description_->text(); }
+QString ContentUnavailableView::title() const { return accessibleName(); }
+QString ContentUnavailableView::description() const { return accessibleDescription(); }
 
 }  // namespace vx::views

@@ -1,14 +1,18 @@
 #include "Vellumrix/Views/DataGrid.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
+#include <QApplication>
 #include <QEvent>
 #include <QFontDatabase>
 #include <QHeaderView>
-#include <QItemSelectionModel>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
-#include <QTableView>
+#include <QStyleOptionViewItem>
 #include <QVBoxLayout>
-#include <algorithm>
+#include <QWheelEvent>
 
 #include "TextKit/Text.h"
 #include "Vellumrix/Model/Localization.h"
@@ -17,21 +21,6 @@
 
 namespace vx::views {
 namespace {
-
-// Lines drawn between columns only, as the grid's table view draws them.
-class VerticalLinesDelegate final : public QStyledItemDelegate {
- public:
-  using QStyledItemDelegate::QStyledItemDelegate;
-
-  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-    QStyledItemDelegate::paint(painter, option, index);
-    const QColor line = color(Tint::tertiary, option.palette, 0.5);
-    painter->save();
-    painter->setPen(line);
-    painter->drawLine(option.rect.topRight(), option.rect.bottomRight());
-    painter->restore();
-  }
-};
 
 // Digits of one width keep numbers in columns. The desktop's sans fonts draw them so; where a
 // font does not, its fixed-pitch sibling does.
@@ -56,27 +45,6 @@ bool isSecondaryKind(CellValue::Kind kind) {
 std::optional<std::int64_t> tableColumn(int logicalColumn) {
   if (logicalColumn <= 0) return std::nullopt;
   return logicalColumn - 1;
-}
-
-// One row selectable, rows of one fixed height scrolled a row at a time, columns moved and
-// resized freely, lines only between columns, sorting only on the grid's own terms.
-void setUpView(QTableView& view, int rowHeight) {
-  view.setAlternatingRowColors(true);
-  view.setSelectionMode(QAbstractItemView::SingleSelection);
-  view.setSelectionBehavior(QAbstractItemView::SelectRows);
-  view.setEditTriggers(QAbstractItemView::NoEditTriggers);
-  view.setShowGrid(false);
-  view.setWordWrap(false);
-  view.setCornerButtonEnabled(false);
-  view.setSortingEnabled(false);
-  view.setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
-  view.setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
-  view.setAccessibleName(QString::fromStdString(localized("Records")));
-  QHeaderView& rows = *view.verticalHeader();
-  rows.hide();
-  rows.setSectionResizeMode(QHeaderView::Fixed);
-  rows.setMinimumSectionSize(1);
-  rows.setDefaultSectionSize(rowHeight);
 }
 
 void setUpHeader(QHeaderView& header) {
@@ -132,23 +100,20 @@ double DataGrid::columnWidth(const RecordTable& table, std::int64_t column) {
 // MARK: DataGrid
 
 DataGrid::DataGrid(std::shared_ptr<Executor> executor, QWidget* parent)
-    : QWidget(parent), tableView_(new QTableView(this)), coordinator_(new Coordinator(std::move(executor), this)) {
+    : QWidget(parent), coordinator_(new Coordinator(std::move(executor), this)) {
+  tableView_ = new GridView(*coordinator_, this);
+  coordinator_->tableView = tableView_;
+  coordinator_->makeStyles();
+  tableView_->setRowHeight(coordinator_->rowHeight());
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(tableView_);
 
-  QTableView& view = *tableView_;
-  coordinator_->tableView = tableView_;
-  coordinator_->makeStyles();
-  view.setModel(coordinator_);
-  view.setItemDelegate(new VerticalLinesDelegate(&view));
-  setUpView(view, coordinator_->rowHeight());
-  QHeaderView& header = *view.horizontalHeader();
+  QHeaderView& header = *tableView_->horizontalHeader();
   setUpHeader(header);
   connect(&header, &QHeaderView::sectionClicked, this, [this](int logical) { coordinator_->sortDidChange(logical); });
   connect(&header, &QHeaderView::sectionResized, this, [this](int logical) { coordinator_->columnResized(logical); });
-  connect(view.selectionModel(), &QItemSelectionModel::selectionChanged, this,
-          [this] { coordinator_->selectionDidChange(); });
+  connect(tableView_, &GridView::selectionChanged, this, [this] { coordinator_->selectionDidChange(); });
 }
 
 DataGrid::~DataGrid() = default;
@@ -261,6 +226,7 @@ void DataGrid::Coordinator::reset(SharedRows newRows) {
   rows = std::move(newRows);
   last_ = Decoded();
   endResetModel();
+  if (tableView) tableView->rowsReset();
   settingSelection = false;
 }
 
@@ -271,46 +237,37 @@ void DataGrid::Coordinator::reloadIfNeeded() {
   applySelection();
 }
 
-std::optional<std::int64_t> DataGrid::Coordinator::record(int row) const {
-  if (!rows || row < 0 || static_cast<std::size_t>(row) >= rows->size()) return std::nullopt;
+std::optional<std::int64_t> DataGrid::Coordinator::record(std::int64_t row) const {
+  if (!rows || row < 0 || row >= rowCount64()) return std::nullopt;
   return (*rows)[static_cast<std::size_t>(row)];
 }
 
 void DataGrid::Coordinator::applySelection() {
   if (!tableView || !grid) return;
   settingSelection = true;
-  QItemSelectionModel& selection = *tableView->selectionModel();
-  std::optional<int> position;
+  std::optional<std::int64_t> position;
   if (const auto& selected = grid->selection(); selected && rows) {
-    const auto limit = rows->begin() + rowCount();
-    const auto found = std::find(rows->begin(), limit, *selected);
-    if (found != limit) position = static_cast<int>(found - rows->begin());
+    // Unsorted rows keep the records' order, so a search finds it without reading them all.
+    const auto near = grid->sort() ? rows->end() : std::lower_bound(rows->begin(), rows->end(), *selected);
+    const auto found =
+        near != rows->end() && *near == *selected ? near : std::find(rows->begin(), rows->end(), *selected);
+    if (found != rows->end()) position = found - rows->begin();
   }
-  if (position) {
-    // The current row follows the selection for the keyboard, without scrolling to it.
-    const bool autoScroll = tableView->hasAutoScroll();
-    tableView->setAutoScroll(false);
-    const QModelIndex at = index(*position, 0);
-    selection.setCurrentIndex(at, QItemSelectionModel::NoUpdate);
-    selection.select(at, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-    tableView->setAutoScroll(autoScroll);
-  } else {
-    selection.clearSelection();
-  }
+  tableView->showSelection(position);
   settingSelection = false;
 }
 
 void DataGrid::Coordinator::showGridSelection() {
   if (settingSelection || !tableView || !grid) return;
-  const QModelIndexList selected = tableView->selectionModel()->selectedRows();
-  const std::optional<std::int64_t> shown = selected.isEmpty() ? std::nullopt : record(selected.first().row());
+  const std::optional<std::int64_t> selected = tableView->selectedRow();
+  const std::optional<std::int64_t> shown = selected ? record(*selected) : std::nullopt;
   if (shown != grid->selection()) applySelection();
 }
 
 void DataGrid::Coordinator::selectionDidChange() {
   if (settingSelection || !tableView || !grid) return;
-  const QModelIndexList selected = tableView->selectionModel()->selectedRows();
-  const std::optional<std::int64_t> chosen = selected.isEmpty() ? std::nullopt : record(selected.first().row());
+  const std::optional<std::int64_t> selected = tableView->selectedRow();
+  const std::optional<std::int64_t> chosen = selected ? record(*selected) : std::nullopt;
   if (chosen != grid->selection()) grid->setSelection(chosen);
 }
 
@@ -334,9 +291,8 @@ void DataGrid::Coordinator::sortDidChange(int logicalColumn) {
 int DataGrid::Coordinator::rowHeight() const { return QFontMetrics(views::font(TextStyle::body)).height() + 4; }
 
 int DataGrid::Coordinator::rowCount(const QModelIndex& parent) const {
-  if (parent.isValid() || !rows) return 0;
-  const int height = tableView ? tableView->verticalHeader()->defaultSectionSize() : rowHeight();
-  return static_cast<int>(std::min<std::size_t>(rows->size(), static_cast<std::size_t>(maximumRows(height))));
+  if (parent.isValid()) return 0;
+  return static_cast<int>(std::min<std::int64_t>(rowCount64(), INT_MAX));
 }
 
 int DataGrid::Coordinator::columnCount(const QModelIndex& parent) const {
@@ -364,20 +320,20 @@ void DataGrid::Coordinator::restyle() {
   makeStyles();
   last_ = Decoded();
   if (!tableView) return;
-  tableView->verticalHeader()->setDefaultSectionSize(rowHeight());
+  tableView->setRowHeight(rowHeight());
   tableView->viewport()->update();
 }
 
-const DataGrid::Coordinator::Decoded& DataGrid::Coordinator::decode(const QModelIndex& index) const {
-  if (last_.row == index.row() && last_.column == index.column()) return last_;
+const DataGrid::Coordinator::Decoded& DataGrid::Coordinator::cell(std::int64_t row, int viewColumn) const {
+  if (last_.row == row && last_.column == viewColumn) return last_;
   last_ = Decoded();
-  last_.row = index.row();
-  last_.column = index.column();
-  const std::optional<std::int64_t> at = record(index.row());
+  last_.row = row;
+  last_.column = viewColumn;
+  const std::optional<std::int64_t> at = record(row);
   if (!at || !grid) return last_;
   ++decodes_;
   const bool deleted = isDeleted && isDeleted(*at);
-  const std::optional<std::int64_t> column = tableColumn(index.column());
+  const std::optional<std::int64_t> column = tableColumn(viewColumn);
   if (!column) {
     last_.text = QString::number(*at + 1);
     last_.alignment = &styles_.right;
@@ -425,7 +381,7 @@ QVariant DataGrid::Coordinator::value(const Decoded& cell, int role) const {
 
 QVariant DataGrid::Coordinator::data(const QModelIndex& index, int role) const {
   if (!index.isValid()) return {};
-  return value(decode(index), role);
+  return value(cell(index.row(), index.column()), role);
 }
 
 void DataGrid::Coordinator::multiData(const QModelIndex& index, QModelRoleDataSpan roleDataSpan) const {
@@ -433,8 +389,8 @@ void DataGrid::Coordinator::multiData(const QModelIndex& index, QModelRoleDataSp
     for (QModelRoleData& data : roleDataSpan) data.clearData();
     return;
   }
-  const Decoded& cell = decode(index);
-  for (QModelRoleData& data : roleDataSpan) data.setData(value(cell, data.role()));
+  const Decoded& decoded = cell(index.row(), index.column());
+  for (QModelRoleData& data : roleDataSpan) data.setData(value(decoded, data.role()));
 }
 
 QVariant DataGrid::Coordinator::headerData(int section, Qt::Orientation orientation, int role) const {
@@ -457,6 +413,569 @@ QVariant DataGrid::Coordinator::headerData(int section, Qt::Orientation orientat
     case Qt::TextAlignmentRole: return isNumeric(info.kind) ? styles_.right : styles_.left;
     default: return {};
   }
+}
+
+// MARK: Row arithmetic
+
+namespace {
+
+// a × b ÷ c without overflow, for a, b, c ≥ 0 and c > 0, rounded down or up.
+std::int64_t scaled(std::int64_t a, std::int64_t b, std::int64_t c, bool up = false) {
+  using Wide = unsigned __int128;
+  const Wide product = static_cast<Wide>(a) * static_cast<Wide>(b);
+  return static_cast<std::int64_t>((product + (up ? static_cast<Wide>(c) - 1 : 0)) / static_cast<Wide>(c));
+}
+
+}  // namespace
+
+int RowScroll::barPageStep() const {
+  const std::int64_t last = lastFirstRow();
+  if (last <= barLimit) return static_cast<int>(std::min<std::int64_t>(std::max<std::int64_t>(visible, 1), INT_MAX));
+  return static_cast<int>(std::max<std::int64_t>(1, scaled(std::max<std::int64_t>(visible, 1), barLimit, last)));
+}
+
+std::int64_t RowScroll::firstRowAt(int barValue) const {
+  const std::int64_t last = lastFirstRow();
+  const std::int64_t value = std::clamp<std::int64_t>(barValue, 0, barMaximum());
+  if (last <= barLimit) return value;
+  // Rounded up, so that the row's own position is the one it came from.
+  return scaled(value, last, barLimit, true);
+}
+
+int RowScroll::barValueAt(std::int64_t firstRow) const {
+  const std::int64_t last = lastFirstRow();
+  const std::int64_t row = clamped(firstRow);
+  if (last <= barLimit) return static_cast<int>(row);
+  return static_cast<int>(scaled(row, barLimit, last));
+}
+
+std::int64_t RowScroll::showing(std::int64_t row, std::int64_t firstRow) const {
+  const std::int64_t shown = std::max<std::int64_t>(visible, 1);
+  if (row < firstRow) return clamped(row);
+  if (row >= firstRow + shown) return clamped(row - shown + 1);
+  return clamped(firstRow);
+}
+
+// MARK: Accessibility
+
+namespace {
+
+// A screen reader's view of the grid: a table of the rows shown by the columns in their order on
+// screen, its children the cells row by row. Cells are made when asked for and dropped at each
+// reload, so the rows' count never costs anything.
+class GridAccessible final : public QAccessibleWidget, public QAccessibleTableInterface {
+ public:
+  explicit GridAccessible(GridView* view) : QAccessibleWidget(view, QAccessible::Table) {}
+  ~GridAccessible() override { dropCells(); }
+
+  void* interface_cast(QAccessible::InterfaceType type) override {
+    if (type == QAccessible::TableInterface) return static_cast<QAccessibleTableInterface*>(this);
+    return QAccessibleWidget::interface_cast(type);
+  }
+
+  GridView& view() const { return *static_cast<GridView*>(widget()); }
+  int logical(int column) const { return view().horizontalHeader()->logicalIndex(column); }
+
+  int childCount() const override {
+    const std::int64_t cells = static_cast<std::int64_t>(rowCount()) * columnCount();
+    return static_cast<int>(std::min<std::int64_t>(cells, INT_MAX));
+  }
+  QAccessibleInterface* child(int index) const override {
+    const int columns = columnCount();
+    if (index < 0 || columns == 0) return nullptr;
+    return cellAt(index / columns, index % columns);
+  }
+  int indexOfChild(const QAccessibleInterface* child) const override;
+  QAccessibleInterface* childAt(int x, int y) const override {
+    const QPoint at = view().viewport()->mapFromGlobal(QPoint(x, y));
+    const std::int64_t row = view().rowAt(at.y());
+    const int column = view().horizontalHeader()->visualIndexAt(at.x());
+    if (row < 0 || row > INT_MAX || column < 0) return nullptr;
+    return cellAt(static_cast<int>(row), column);
+  }
+  QAccessibleInterface* focusChild() const override {
+    const std::int64_t row = view().currentRow();
+    if (!view().hasFocus() || row < 0 || row > INT_MAX) return nullptr;
+    return cellAt(static_cast<int>(row), std::max(0, view().horizontalHeader()->visualIndex(view().currentColumn())));
+  }
+
+  QAccessibleInterface* caption() const override { return nullptr; }
+  QAccessibleInterface* summary() const override { return nullptr; }
+  QAccessibleInterface* cellAt(int row, int column) const override;
+  int columnCount() const override { return view().horizontalHeader()->count(); }
+  int rowCount() const override { return static_cast<int>(std::min<std::int64_t>(view().rowCount(), INT_MAX)); }
+  QString columnDescription(int column) const override {
+    return view().model()->headerData(logical(column), Qt::Horizontal).toString();
+  }
+  QString rowDescription(int) const override { return {}; }
+  int selectedCellCount() const override { return selectedRowCount() * columnCount(); }
+  QList<QAccessibleInterface*> selectedCells() const override {
+    QList<QAccessibleInterface*> cells;
+    for (const int row : selectedRows()) {
+      for (int column = 0; column < columnCount(); ++column) cells.append(cellAt(row, column));
+    }
+    return cells;
+  }
+  int selectedColumnCount() const override { return 0; }
+  int selectedRowCount() const override { return static_cast<int>(selectedRows().size()); }
+  QList<int> selectedColumns() const override { return {}; }
+  QList<int> selectedRows() const override {
+    const std::optional<std::int64_t> row = view().selectedRow();
+    if (!row || *row > INT_MAX) return {};
+    return {static_cast<int>(*row)};
+  }
+  bool isColumnSelected(int) const override { return false; }
+  bool isRowSelected(int row) const override { return view().selectedRow() == row; }
+  bool selectRow(int row) override {
+    if (row < 0 || row >= rowCount()) return false;
+    view().chooseRow(row);
+    return true;
+  }
+  bool selectColumn(int) override { return false; }
+  bool unselectRow(int row) override {
+    if (!isRowSelected(row)) return false;
+    view().chooseRow(std::nullopt);
+    return true;
+  }
+  bool unselectColumn(int) override { return false; }
+  void modelChange(QAccessibleTableModelChangeEvent*) override { dropCells(); }
+
+ private:
+  void dropCells() {
+    for (const auto& [key, id] : cells_) QAccessible::deleteAccessibleInterface(id);
+    cells_.clear();
+  }
+
+  // By row × columns + column.
+  mutable std::unordered_map<std::int64_t, QAccessible::Id> cells_;
+};
+
+class GridCellAccessible final : public QAccessibleInterface, public QAccessibleTableCellInterface {
+ public:
+  GridCellAccessible(GridView* view, int row, int column) : view_(view), row_(row), column_(column) {}
+
+  void* interface_cast(QAccessible::InterfaceType type) override {
+    return type == QAccessible::TableCellInterface ? static_cast<QAccessibleTableCellInterface*>(this) : nullptr;
+  }
+  bool isValid() const override {
+    return view_ && row_ < view_->rowCount() && column_ < view_->horizontalHeader()->count();
+  }
+  QObject* object() const override { return nullptr; }
+  QWindow* window() const override { return view_ ? view_->window()->windowHandle() : nullptr; }
+  QAccessibleInterface* parent() const override { return QAccessible::queryAccessibleInterface(view_); }
+  QAccessibleInterface* child(int) const override { return nullptr; }
+  int childCount() const override { return 0; }
+  int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+  QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+  QString text(QAccessible::Text kind) const override {
+    if (!isValid() || (kind != QAccessible::Name && kind != QAccessible::Value)) return {};
+    const int logical = view_->horizontalHeader()->logicalIndex(column_);
+    auto& coordinator = *static_cast<DataGrid::Coordinator*>(view_->model());
+    return coordinator.value(coordinator.cell(row_, logical), Qt::DisplayRole).toString();
+  }
+  void setText(QAccessible::Text, const QString&) override {}
+  QRect rect() const override {
+    if (!isValid()) return {};
+    const QRect shown = view_->visualRect(row_, view_->horizontalHeader()->logicalIndex(column_));
+    return shown.isEmpty() ? QRect() : QRect(view_->viewport()->mapToGlobal(shown.topLeft()), shown.size());
+  }
+  QAccessible::Role role() const override { return QAccessible::Cell; }
+  QAccessible::State state() const override {
+    QAccessible::State state;
+    if (!isValid()) {
+      state.invalid = true;
+      return state;
+    }
+    state.selectable = state.focusable = true;
+    state.selected = isSelected();
+    state.focused = view_->hasFocus() && view_->currentRow() == row_ &&
+                    view_->horizontalHeader()->visualIndex(view_->currentColumn()) == column_;
+    if (rect().isEmpty()) state.invisible = state.offscreen = true;
+    return state;
+  }
+
+  bool isSelected() const override { return view_ && view_->selectedRow() == row_; }
+  int columnExtent() const override { return 1; }
+  QList<QAccessibleInterface*> columnHeaderCells() const override { return {}; }
+  int columnIndex() const override { return column_; }
+  int rowExtent() const override { return 1; }
+  QList<QAccessibleInterface*> rowHeaderCells() const override { return {}; }
+  int rowIndex() const override { return row_; }
+  QAccessibleInterface* table() const override { return parent(); }
+
+ private:
+  QPointer<GridView> view_;
+  int row_;
+  int column_;
+};
+
+QAccessibleInterface* GridAccessible::cellAt(int row, int column) const {
+  const int columns = columnCount();
+  if (row < 0 || row >= rowCount() || column < 0 || column >= columns) return nullptr;
+  const std::int64_t key = static_cast<std::int64_t>(row) * columns + column;
+  if (const auto known = cells_.find(key); known != cells_.end())
+    return QAccessible::accessibleInterface(known->second);
+  // A reader walking a long table leaves no trail of cells behind.
+  constexpr std::size_t keptCells = 4096;
+  if (cells_.size() >= keptCells) const_cast<GridAccessible*>(this)->dropCells();
+  auto* cell = new GridCellAccessible(&view(), row, column);
+  cells_.emplace(key, QAccessible::registerAccessibleInterface(cell));
+  return cell;
+}
+
+int GridAccessible::indexOfChild(const QAccessibleInterface* child) const {
+  const auto* cell = child ? const_cast<QAccessibleInterface*>(child)->tableCellInterface() : nullptr;
+  if (!cell || child->parent() != this) return -1;
+  const std::int64_t index = static_cast<std::int64_t>(cell->rowIndex()) * columnCount() + cell->columnIndex();
+  return index > INT_MAX ? -1 : static_cast<int>(index);
+}
+
+QAccessibleInterface* gridAccessible(const QString& className, QObject* object) {
+  auto* view = qobject_cast<GridView*>(object);
+  if (!view || className != QLatin1String(GridView::staticMetaObject.className())) return nullptr;
+  return new GridAccessible(view);
+}
+
+}  // namespace
+
+// MARK: GridView
+
+GridView::GridView(DataGrid::Coordinator& coordinator, QWidget* parent)
+    : QAbstractScrollArea(parent), coordinator_(coordinator), header_(new QHeaderView(Qt::Horizontal, this)) {
+  static const bool readable = (QAccessible::installFactory(gridAccessible), true);
+  (void)readable;
+  setFocusPolicy(Qt::StrongFocus);
+  viewport()->setFocusProxy(this);
+  setAccessibleName(QString::fromStdString(localized("Records")));
+  header_->setModel(&coordinator_);
+  header_->setFocusPolicy(Qt::NoFocus);
+  verticalScrollBar()->setSingleStep(1);
+  connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
+    if (settingBar_) return;
+    firstRow_ = scroll().firstRowAt(value);
+    viewport()->update();
+  });
+  connect(header_, &QHeaderView::sectionResized, this, [this] {
+    updateGeometries();
+    viewport()->update();
+  });
+  connect(header_, &QHeaderView::sectionMoved, this, [this] { viewport()->update(); });
+  connect(header_, &QHeaderView::sectionCountChanged, this, [this] { updateGeometries(); });
+  connect(header_, &QHeaderView::geometriesChanged, this, [this] { updateGeometries(); });
+  updateGeometries();
+}
+
+QAbstractItemModel* GridView::model() const { return &coordinator_; }
+
+std::int64_t GridView::rowCount() const { return coordinator_.rowCount64(); }
+
+void GridView::setRowHeight(int height) {
+  rowHeight_ = std::max(1, height);
+  updateGeometries();
+  viewport()->update();
+}
+
+int GridView::columnWidth(int logicalColumn) const { return header_->sectionSize(logicalColumn); }
+
+void GridView::setColumnWidth(int logicalColumn, int width) { header_->resizeSection(logicalColumn, width); }
+
+RowScroll GridView::scroll() const { return RowScroll{rowCount(), std::max(1, viewport()->height() / rowHeight_)}; }
+
+void GridView::setFirstVisibleRow(std::int64_t row) {
+  const RowScroll at = scroll();
+  firstRow_ = at.clamped(row);
+  settingBar_ = true;
+  verticalScrollBar()->setValue(at.barValueAt(firstRow_));
+  settingBar_ = false;
+  viewport()->update();
+}
+
+void GridView::scrollTo(std::int64_t row, int logicalColumn) {
+  if (row >= 0 && row < rowCount()) setFirstVisibleRow(scroll().showing(row, firstRow_));
+  if (logicalColumn < 0 || logicalColumn >= header_->count()) return;
+  const int left = header_->sectionPosition(logicalColumn);
+  const int right = left + header_->sectionSize(logicalColumn);
+  QScrollBar& bar = *horizontalScrollBar();
+  if (left < bar.value()) {
+    bar.setValue(left);
+  } else if (right > bar.value() + viewport()->width()) {
+    bar.setValue(std::min(left, right - viewport()->width()));
+  }
+}
+
+QRect GridView::visualRect(std::int64_t row, int logicalColumn) const {
+  if (row < 0 || row >= rowCount() || row < firstRow_ || logicalColumn < 0 || logicalColumn >= header_->count()) {
+    return {};
+  }
+  const std::int64_t y = (row - firstRow_) * rowHeight_;
+  if (y > viewport()->height()) return {};
+  return {header_->sectionViewportPosition(logicalColumn), static_cast<int>(y), header_->sectionSize(logicalColumn),
+          rowHeight_};
+}
+
+std::int64_t GridView::rowAt(int y) const {
+  const std::int64_t row = RowScroll::rowAt(firstRow_, y, rowHeight_);
+  return row >= 0 && row < rowCount() ? row : -1;
+}
+
+int GridView::logicalColumnAt(int x) const { return header_->logicalIndexAt(x); }
+
+void GridView::chooseRow(std::optional<std::int64_t> row) {
+  if (row) {
+    moveTo(*row, -1);
+  } else {
+    select(std::nullopt);
+  }
+}
+
+void GridView::showSelection(std::optional<std::int64_t> row) {
+  selected_ = row;
+  if (row) currentRow_ = *row;
+  viewport()->update();
+}
+
+void GridView::rowsReset() {
+  if (QAccessible::isActive()) {
+    QAccessibleTableModelChangeEvent reset(this, QAccessibleTableModelChangeEvent::ModelReset);
+    QAccessible::updateAccessibility(&reset);
+  }
+  selected_.reset();
+  if (currentRow_ >= rowCount()) currentRow_ = -1;
+  updateGeometries();
+  setFirstVisibleRow(firstRow_);
+}
+
+void GridView::select(std::optional<std::int64_t> row) {
+  if (row == selected_) return;
+  selected_ = row;
+  viewport()->update();
+  emit selectionChanged();
+}
+
+void GridView::moveTo(std::int64_t row, int logicalColumn) {
+  const std::int64_t count = rowCount();
+  if (count == 0) return;
+  currentRow_ = std::clamp<std::int64_t>(row, 0, count - 1);
+  if (logicalColumn >= 0) currentColumn_ = logicalColumn;
+  scrollTo(currentRow_, currentColumn_);
+  select(currentRow_);
+  notifyFocus();
+}
+
+int GridView::columnBeside(int step) const {
+  const int count = header_->count();
+  if (count == 0) return -1;
+  int visual = header_->visualIndex(currentColumn_);
+  if (visual < 0) visual = 0;
+  const int target = std::clamp(visual + step, 0, count - 1);
+  return header_->logicalIndex(target);
+}
+
+void GridView::updateGeometries() {
+  const int headerHeight = header_->isHidden() ? 0 : header_->sizeHint().height();
+  setViewportMargins(0, headerHeight, 0, 0);
+  const QRect area = viewport()->geometry();
+  header_->setGeometry(area.left(), area.top() - headerHeight, area.width(), headerHeight);
+
+  QScrollBar& across = *horizontalScrollBar();
+  across.setRange(0, std::max(0, header_->length() - area.width()));
+  across.setPageStep(area.width());
+  across.setSingleStep(20);
+  header_->setOffset(across.value());
+
+  const RowScroll at = scroll();
+  firstRow_ = at.clamped(firstRow_);
+  settingBar_ = true;
+  QScrollBar& down = *verticalScrollBar();
+  down.setRange(0, at.barMaximum());
+  down.setPageStep(at.barPageStep());
+  down.setValue(at.barValueAt(firstRow_));
+  settingBar_ = false;
+}
+
+void GridView::resizeEvent(QResizeEvent* event) {
+  QAbstractScrollArea::resizeEvent(event);
+  updateGeometries();
+}
+
+void GridView::scrollContentsBy(int dx, int) {
+  if (dx != 0) header_->setOffset(horizontalScrollBar()->value());
+  viewport()->update();
+}
+
+void GridView::changeEvent(QEvent* event) {
+  QAbstractScrollArea::changeEvent(event);
+  // Another font or style gives the header another height.
+  if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) updateGeometries();
+}
+
+void GridView::focusInEvent(QFocusEvent* event) {
+  QAbstractScrollArea::focusInEvent(event);
+  viewport()->update();
+  notifyFocus();
+}
+
+void GridView::focusOutEvent(QFocusEvent* event) {
+  QAbstractScrollArea::focusOutEvent(event);
+  viewport()->update();
+}
+
+void GridView::paintCell(QPainter& painter, const CellLook& look, QStyleOptionViewItem& option, std::int64_t row,
+                         int logical) {
+  const DataGrid::Coordinator::Decoded& cell = coordinator_.cell(row, logical);
+  // Drawn as the style draws an item view's text, without laying each cell out twice over.
+  const QVariant font = coordinator_.value(cell, Qt::FontRole);
+  painter.setFont(font.isValid() ? font.value<QFont>() : this->font());
+  const QFontMetrics metrics = painter.fontMetrics();
+  const QRect box = option.rect.adjusted(look.margin, 0, -look.margin, 0);
+  // No cell is wide enough for more; a memo's first line may hold megabytes.
+  constexpr qsizetype longestShown = 1024;
+  const QString text = coordinator_.value(cell, Qt::DisplayRole).toString().left(longestShown);
+  const QString shown = metrics.elidedText(text, Qt::ElideRight, box.width());
+  const QVariant alignment = coordinator_.value(cell, Qt::TextAlignmentRole);
+  const bool right = alignment.isValid() && alignment.value<Qt::Alignment>().testFlag(Qt::AlignRight);
+  const QVariant foreground = coordinator_.value(cell, Qt::ForegroundRole);
+  const bool selected = option.state.testFlag(QStyle::State_Selected);
+  painter.setPen(selected ? look.selectedText : foreground.isValid() ? foreground.value<QColor>() : look.text);
+  // Placed in fractions of a pixel, as a text layout places it.
+  const QFontMetricsF exact(painter.font());
+  const qreal x = right ? box.right() + 1 - exact.horizontalAdvance(shown) : box.left();
+  const qreal y = box.top() + (box.height() - static_cast<int>(exact.height())) / 2 + exact.ascent();
+  painter.drawText(QPointF(x, y), shown);
+
+  if (row == currentRow_ && logical == currentColumn_ && hasFocus()) {
+    QStyleOptionFocusRect focus;
+    focus.QStyleOption::operator=(option);
+    focus.state |= QStyle::State_KeyboardFocusChange | QStyle::State_Item | QStyle::State_HasFocus;
+    focus.backgroundColor = selected ? look.selection : look.window;
+    style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, &painter, this);
+  }
+  // Lines only between columns.
+  painter.setPen(look.line);
+  painter.drawLine(option.rect.topRight(), option.rect.bottomRight());
+}
+
+void GridView::paintEvent(QPaintEvent* event) {
+  QPainter painter(viewport());
+  const QRect area = event->rect();
+  const std::int64_t count = rowCount();
+  const int columns = header_->count();
+  if (count == 0 || columns == 0) return;
+
+  QStyleOptionViewItem option;
+  option.initFrom(this);
+  option.widget = this;
+  option.showDecorationSelected = true;
+  option.state &= ~QStyle::State_HasFocus;
+  const QStyle::State base = option.state;
+  QPalette::ColorGroup group = option.state.testFlag(QStyle::State_Enabled) ? QPalette::Normal : QPalette::Disabled;
+  if (group == QPalette::Normal && !option.state.testFlag(QStyle::State_Active)) group = QPalette::Inactive;
+  const CellLook look{style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1,
+                      option.palette.color(group, QPalette::Text),
+                      option.palette.color(group, QPalette::HighlightedText),
+                      option.palette.color(group, QPalette::Highlight),
+                      option.palette.color(group, QPalette::Window),
+                      color(Tint::tertiary, option.palette, 0.5)};
+
+  const int firstVisual = std::max(0, header_->visualIndexAt(area.left()));
+  int lastVisual = header_->visualIndexAt(area.right());
+  if (lastVisual < 0) lastVisual = columns - 1;
+  const int rowsDown = area.bottom() / rowHeight_ + 1;
+  const std::int64_t end = std::min<std::int64_t>(count, firstRow_ + rowsDown);
+  for (std::int64_t row = firstRow_ + std::max(0, area.top() / rowHeight_); row < end; ++row) {
+    const int y = static_cast<int>(row - firstRow_) * rowHeight_;
+    option.state = base;
+    if (selected_ == row) option.state |= QStyle::State_Selected;
+    option.features = row % 2 == 1 ? QStyleOptionViewItem::Alternate : QStyleOptionViewItem::None;
+    // The row's background once, under the columns in sight.
+    const int left = header_->sectionViewportPosition(header_->logicalIndex(firstVisual));
+    const int lastLogical = header_->logicalIndex(lastVisual);
+    option.rect = QRect(
+        left, y, header_->sectionViewportPosition(lastLogical) + header_->sectionSize(lastLogical) - left, rowHeight_);
+    if (option.features || selected_ == row)
+      style()->drawPrimitive(QStyle::PE_PanelItemViewRow, &option, &painter, this);
+    for (int visual = firstVisual; visual <= lastVisual; ++visual) {
+      const int logical = header_->logicalIndex(visual);
+      if (logical < 0 || header_->isSectionHidden(logical)) continue;
+      option.rect = QRect(header_->sectionViewportPosition(logical), y, header_->sectionSize(logical), rowHeight_);
+      if (selected_ == row) style()->drawPrimitive(QStyle::PE_PanelItemViewItem, &option, &painter, this);
+      paintCell(painter, look, option, row, logical);
+    }
+  }
+}
+
+void GridView::mousePressEvent(QMouseEvent* event) {
+  setFocus(Qt::MouseFocusReason);
+  if (event->button() != Qt::LeftButton && event->button() != Qt::RightButton) return;
+  const QPoint at = event->position().toPoint();
+  const std::int64_t row = rowAt(at.y());
+  const int logical = logicalColumnAt(at.x());
+  if (row < 0 || logical < 0) return;
+  if (event->modifiers().testFlag(Qt::ControlModifier) && selected_ == row) {
+    currentRow_ = row;
+    currentColumn_ = logical;
+    select(std::nullopt);
+    return;
+  }
+  moveTo(row, logical);
+}
+
+// A quick second click on another row selects that row.
+void GridView::mouseDoubleClickEvent(QMouseEvent* event) { mousePressEvent(event); }
+
+void GridView::mouseMoveEvent(QMouseEvent* event) {
+  if (!event->buttons().testFlag(Qt::LeftButton)) return;
+  const QPoint at = event->position().toPoint();
+  const std::int64_t count = rowCount();
+  if (count == 0) return;
+  // Dragging past the top or the bottom edge carries the selection, and the rows, along.
+  const std::int64_t row = std::clamp<std::int64_t>(RowScroll::rowAt(firstRow_, at.y(), rowHeight_), 0, count - 1);
+  const int logical = logicalColumnAt(at.x());
+  if (row != currentRow_) moveTo(row, logical >= 0 ? logical : currentColumn_);
+}
+
+void GridView::keyPressEvent(QKeyEvent* event) {
+  const bool control = event->modifiers().testFlag(Qt::ControlModifier);
+  const std::int64_t page = scroll().visible;
+  const std::int64_t row = currentRow_ < 0 ? firstRow_ - 1 : currentRow_;
+  const std::int64_t last = rowCount() - 1;
+  switch (event->key()) {
+    case Qt::Key_Up: moveTo(currentRow_ < 0 ? firstRow_ : row - 1, -1); break;
+    case Qt::Key_Down: moveTo(row + 1, -1); break;
+    case Qt::Key_PageUp: moveTo(std::max<std::int64_t>(0, row - page), -1); break;
+    case Qt::Key_PageDown: moveTo(std::min(last, std::max<std::int64_t>(0, row) + page), -1); break;
+    case Qt::Key_Left: moveTo(std::max<std::int64_t>(0, row), columnBeside(-1)); break;
+    case Qt::Key_Right: moveTo(std::max<std::int64_t>(0, row), columnBeside(1)); break;
+    // Home and End go to the row's first and last column; with Control, to the first and last row.
+    case Qt::Key_Home: moveTo(control ? 0 : std::max<std::int64_t>(0, row), columnBeside(-header_->count())); break;
+    case Qt::Key_End: moveTo(control ? last : std::max<std::int64_t>(0, row), columnBeside(header_->count())); break;
+    default: QAbstractScrollArea::keyPressEvent(event); return;
+  }
+  event->accept();
+}
+
+void GridView::wheelEvent(QWheelEvent* event) {
+  const QPoint angle = event->angleDelta();
+  if (angle.x() != 0 && angle.y() == 0) {
+    QAbstractScrollArea::wheelEvent(event);
+    return;
+  }
+  // Whole rows per notch as the desktop sets them; a touchpad's small steps add up.
+  wheelRemainder_ += angle.y() * QApplication::wheelScrollLines();
+  const int rows = wheelRemainder_ / 120;
+  wheelRemainder_ -= rows * 120;
+  if (rows != 0) setFirstVisibleRow(firstRow_ - rows);
+  event->accept();
+}
+
+void GridView::notifyFocus() {
+  if (!hasFocus() || currentRow_ < 0 || !QAccessible::isActive()) return;
+  // The focused cell's place among the table's children, as the accessible table counts it.
+  const std::int64_t child = currentRow_ * header_->count() + std::max(0, header_->visualIndex(currentColumn_));
+  if (child > INT_MAX) return;
+  QAccessibleEvent focus(this, QAccessible::Focus);
+  focus.setChild(static_cast<int>(child));
+  QAccessible::updateAccessibility(&focus);
 }
 
 }  // namespace vx::views

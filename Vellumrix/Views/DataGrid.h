@@ -3,14 +3,18 @@
 // number) and one column per column of the grid's table. It asks only for the cells it paints,
 // reloads only when the grid's version changes, and writes the user's row selection and column
 // sort back into the grid. Tables and a plan's task table share it.
+//
+// The view scrolls by rows and keeps no state per row, so a reload costs the same for ten rows
+// as for ten billion: Qt's item views keep a header section per row and count rows in pixels.
 
+#include <QAbstractScrollArea>
 #include <QAbstractTableModel>
+#include <QColor>
 #include <QFont>
 #include <QPointer>
-#include <QStyledItemDelegate>
 #include <QVariant>
 #include <QWidget>
-#include <climits>
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -22,9 +26,37 @@
 #include "Vellumrix/Model/Observation.h"
 #include "VellumrixKit/Table/CellValue.h"
 
-class QTableView;
+class QHeaderView;
+class QStyleOptionViewItem;
 
 namespace vx::views {
+
+class GridView;
+
+// Where a view of fixed-height rows stands: its first row in sight and the scroll bar position
+// for it. A scroll bar counts in int, so past `barLimit` rows its positions stand for evenly
+// spread rows; its last position always shows the last rows.
+struct RowScroll {
+  static constexpr int barLimit = 1 << 30;
+
+  std::int64_t rows = 0;
+  // Whole rows that fit in the viewport, at least one.
+  std::int64_t visible = 1;
+
+  // The highest first row: the last row then sits at the bottom.
+  std::int64_t lastFirstRow() const { return std::max<std::int64_t>(0, rows - visible); }
+  int barMaximum() const { return static_cast<int>(std::min<std::int64_t>(lastFirstRow(), barLimit)); }
+  int barPageStep() const;
+  std::int64_t firstRowAt(int barValue) const;
+  int barValueAt(std::int64_t firstRow) const;
+  std::int64_t clamped(std::int64_t firstRow) const { return std::clamp<std::int64_t>(firstRow, 0, lastFirstRow()); }
+  // The first row that brings `row` into sight with the least move from `firstRow`.
+  std::int64_t showing(std::int64_t row, std::int64_t firstRow) const;
+  // The row at `y` pixels below the viewport's top, whether or not it exists.
+  static std::int64_t rowAt(std::int64_t firstRow, int y, int rowHeight) {
+    return firstRow + (y < 0 ? -1 : y / std::max(1, rowHeight));
+  }
+};
 
 class DataGrid : public QWidget {
   Q_OBJECT
@@ -42,7 +74,7 @@ class DataGrid : public QWidget {
   // reloads. The grid's later changes of version reload by themselves.
   void setGrid(std::shared_ptr<GridState> grid, DeletedTest isDeleted = {});
 
-  QTableView* tableView() const { return tableView_; }
+  GridView* tableView() const { return tableView_; }
   Coordinator* coordinator() const { return coordinator_; }
 
   // The column width rule, in pixels: from the column's title and kind and the one-line texts
@@ -60,26 +92,33 @@ class DataGrid : public QWidget {
  private:
   void gridChanged();
 
-  QTableView* tableView_;
   Coordinator* coordinator_;
+  GridView* tableView_;
   Subscription versionSubscription_;
   Subscription selectionSubscription_;
 };
 
-// The table view's model and the bridge to the grid: the Part's coordinator. Column 0 is "#",
-// column i + 1 the table's column i; columns keep their logical index when the user moves them,
-// so a moved column still sorts itself.
+// The bridge between the view and the grid, and the header's model. Column 0 is "#", column
+// i + 1 the table's column i; columns keep their logical index when the user moves them, so a
+// moved column still sorts itself. As an item model it counts at most INT_MAX rows; the view
+// reads `rowCount64` and `cell` instead.
 class DataGrid::Coordinator final : public QAbstractTableModel {
  public:
-  // Qt counts rows, and header pixels, in int: past this many rows the view cannot reach the
-  // last ones, so it shows at most this many (the counts elsewhere stay true).
-  static int maximumRows(int rowHeight) { return INT_MAX / std::max(1, rowHeight); }
+  // One cell, decoded once for everything its painting needs.
+  struct Decoded {
+    std::int64_t row = -1;
+    int column = -1;
+    QVariant text;
+    const QVariant* foreground = nullptr;
+    const QVariant* alignment = nullptr;
+    const QVariant* font = nullptr;
+  };
 
   Coordinator(std::shared_ptr<Executor> executor, QObject* parent);
   ~Coordinator() override;
 
   std::shared_ptr<Executor> executor;
-  QPointer<QTableView> tableView;
+  QPointer<GridView> tableView;
   std::shared_ptr<GridState> grid;
   // The grid's rows at the last reload: shared with the grid, never copied.
   SharedRows rows;
@@ -103,7 +142,11 @@ class DataGrid::Coordinator final : public QAbstractTableModel {
   void columnResized(int logicalColumn);
 
   // The record shown at a view row, if any.
-  std::optional<std::int64_t> record(int row) const;
+  std::optional<std::int64_t> record(std::int64_t row) const;
+  std::int64_t rowCount64() const { return rows ? static_cast<std::int64_t>(rows->size()) : 0; }
+  const Decoded& cell(std::int64_t row, int column) const;
+  QVariant value(const Decoded& cell, int role) const;
+  int rowHeight() const;
 
   int rowCount(const QModelIndex& parent = {}) const override;
   int columnCount(const QModelIndex& parent = {}) const override;
@@ -122,15 +165,6 @@ class DataGrid::Coordinator final : public QAbstractTableModel {
   void resetCounts() { decodes_ = roles_ = 0; }
 
  private:
-  // One cell, decoded once for every role Qt asks of it.
-  struct Decoded {
-    int row = -1;
-    int column = -1;
-    QVariant text;
-    const QVariant* foreground = nullptr;
-    const QVariant* alignment = nullptr;
-    const QVariant* font = nullptr;
-  };
   // Role values made once per palette and font.
   struct Styles {
     QVariant left, right;
@@ -145,10 +179,7 @@ class DataGrid::Coordinator final : public QAbstractTableModel {
   QVariant oneLineText(std::int64_t record, std::int64_t column) const;
   // Colours and fonts again, after the desktop's palette or font changed.
   void restyle();
-  const Decoded& decode(const QModelIndex& index) const;
-  QVariant value(const Decoded& cell, int role) const;
   void makeStyles();
-  int rowHeight() const;
 
   struct CellKey {
     std::int64_t record;
@@ -175,6 +206,88 @@ class DataGrid::Coordinator final : public QAbstractTableModel {
   Qt::SortOrder sortOrder_ = Qt::AscendingOrder;
 
   friend class DataGrid;
+};
+
+// The grid's view: rows of one height under a header of movable, resizable columns, scrolled a
+// row at a time, with one row selectable. Rows are 64-bit throughout.
+class GridView final : public QAbstractScrollArea {
+  Q_OBJECT
+
+ public:
+  GridView(DataGrid::Coordinator& coordinator, QWidget* parent);
+
+  QHeaderView* horizontalHeader() const { return header_; }
+  QAbstractItemModel* model() const;
+  std::int64_t rowCount() const;
+  int rowHeight() const { return rowHeight_; }
+  void setRowHeight(int height);
+  int columnWidth(int logicalColumn) const;
+  void setColumnWidth(int logicalColumn, int width);
+
+  std::int64_t firstVisibleRow() const { return firstRow_; }
+  void setFirstVisibleRow(std::int64_t row);
+  // Scrolls as little as needed to show the row and the column (-1: any column).
+  void scrollTo(std::int64_t row, int logicalColumn = -1);
+  void scrollTo(const QModelIndex& index) { scrollTo(index.row(), index.column()); }
+  // The cell's rectangle in the viewport; empty for a row out of sight.
+  QRect visualRect(std::int64_t row, int logicalColumn) const;
+  QRect visualRect(const QModelIndex& index) const { return visualRect(index.row(), index.column()); }
+  // The row under a viewport point, or -1.
+  std::int64_t rowAt(int y) const;
+
+  std::optional<std::int64_t> selectedRow() const { return selected_; }
+  std::int64_t currentRow() const { return currentRow_; }
+  int currentColumn() const { return currentColumn_; }
+  // Selects the row, or clears the selection, as a click would.
+  void chooseRow(std::optional<std::int64_t> row);
+  // Shows the selection and moves the keyboard's place to it without scrolling or signalling.
+  void showSelection(std::optional<std::int64_t> row);
+  // After the rows changed: keeps the place in the table within the new rows.
+  void rowsReset();
+  RowScroll scroll() const;
+
+ signals:
+  // The user selected a row or cleared the selection.
+  void selectionChanged();
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void scrollContentsBy(int dx, int dy) override;
+  void changeEvent(QEvent* event) override;
+  void focusInEvent(QFocusEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
+
+ private:
+  void updateGeometries();
+  // What every cell of one paint shares.
+  struct CellLook {
+    int margin;
+    QColor text, selectedText, selection, window, line;
+  };
+  void paintCell(QPainter& painter, const CellLook& look, QStyleOptionViewItem& option, std::int64_t row, int logical);
+  // The user moved to a row (and column): it becomes the selection and comes into sight.
+  void moveTo(std::int64_t row, int logicalColumn);
+  void select(std::optional<std::int64_t> row);
+  int logicalColumnAt(int x) const;
+  // The visual neighbour of the current column, `step` columns on, or the edge.
+  int columnBeside(int step) const;
+  void notifyFocus();
+
+  DataGrid::Coordinator& coordinator_;
+  QHeaderView* header_;
+  int rowHeight_ = 20;
+  std::int64_t firstRow_ = 0;
+  std::int64_t currentRow_ = -1;
+  int currentColumn_ = 1;
+  std::optional<std::int64_t> selected_;
+  int wheelRemainder_ = 0;
+  bool settingBar_ = false;
 };
 
 }  // namespace vx::views

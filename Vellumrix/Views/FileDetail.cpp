@@ -40,7 +40,8 @@ void FileDetail::showState() {
   shown_ = object;
   QWidget* next = makeContent();
   if (content_ != nullptr) {
-    layout()->replaceWidget(content_, next);
+    // The layout hands back the item that held the old content: ours to delete.
+    delete layout()->replaceWidget(content_, next);
     // Destroyed now, with its subscriptions: it shows a document no longer on screen.
     delete content_;
   } else {

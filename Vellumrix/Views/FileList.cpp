@@ -1,15 +1,16 @@
 #include "Vellumrix/Views/FileList.h"
 
 #include <QApplication>
-#include <cstring>
 #include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QListView>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QStackedWidget>
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
+#include <cstring>
 
 #include "Vellumrix/Model/UserTexts.h"
 #include "Vellumrix/Platform/Workspace.h"
@@ -21,6 +22,14 @@
 
 namespace vx::views {
 namespace {
+
+bool isRightButtonEvent(const QEvent& event) {
+  const QEvent::Type type = event.type();
+  if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonRelease && type != QEvent::MouseButtonDblClick) {
+    return false;
+  }
+  return static_cast<const QMouseEvent&>(event).button() == Qt::RightButton;
+}
 
 bool isOpenSection(const OpenedFile& file) {
   switch (file.kind().kind()) {
@@ -74,12 +83,13 @@ class FileRowDelegate final : public QStyledItemDelegate {
     painter->save();
     painter->setFont(nameFont);
     painter->setPen(ink);
-    const QString name = QFontMetrics(nameFont).elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideMiddle, width);
+    const QString name =
+        QFontMetrics(nameFont).elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideMiddle, width);
     painter->drawText(QRect(left, top, width, nameHeight), Qt::AlignLeft | Qt::AlignVCenter, name);
     painter->setFont(statusFont);
     painter->setPen(selected ? ink : color(Tint::secondary, palette));
-    const QString status = QFontMetrics(statusFont).elidedText(index.data(FileListModel::statusRole).toString(),
-                                                                Qt::ElideRight, width);
+    const QString status =
+        QFontMetrics(statusFont).elidedText(index.data(FileListModel::statusRole).toString(), Qt::ElideRight, width);
     painter->drawText(QRect(left, top + nameHeight + 1, width, statusHeight), Qt::AlignLeft | Qt::AlignVCenter, status);
     painter->restore();
   }
@@ -104,11 +114,13 @@ class FileRowDelegate final : public QStyledItemDelegate {
 
 std::string statusLine(const OpenedFile& file) {
   if (auto table = file.tableDocument()) {
-    return localizedFormat("%lld records · %@", {table->table().recordCount() - table->deletedCount(),
-                                                 localizedName(table->table().header().flavor)});
+    const std::int64_t records = table->table().recordCount() - table->deletedCount();
+    return localizedCount(records, "%lld record · %@", "%lld records · %@",
+                          {records, localizedName(table->table().header().flavor)});
   }
   if (auto plan = file.planDocument()) {
-    return localizedFormat("%lld tasks · Project XML", {static_cast<std::int64_t>(plan->plan().tasks().size())});
+    const auto tasks = static_cast<std::int64_t>(plan->plan().tasks().size());
+    return localizedCount(tasks, "%lld task · Project XML", "%lld tasks · Project XML", {tasks});
   }
   if (const ComingInfo* info = file.info()) return supportLabel(info->kind) + " · " + displayName(info->kind);
   if (file.failure() != nullptr) return localized("Couldn’t be read");
@@ -269,7 +281,8 @@ QMenu* FileList::contextMenu(int row) {
   auto* menu = new QMenu(this);
   menu->setAttribute(Qt::WA_DeleteOnClose);
   // The row's file, held on its own: the row may be gone by the time an item is chosen.
-  menu->addAction(uiText("Show in File Manager"), [file] { platform::Workspace::shared().revealInFileManager(file->url()); });
+  menu->addAction(uiText("Show in File Manager"),
+                  [file] { platform::Workspace::shared().revealInFileManager(file->url()); });
   menu->addAction(uiText("Reload"), [this, file] { model_.reload(file); });
   menu->addSeparator();
   menu->addAction(uiText("Close File"), [this, file] { model_.close(file); });
@@ -284,6 +297,8 @@ bool FileList::eventFilter(QObject* watched, QEvent* event) {
       return true;
     }
   }
+  // A right click opens the row's menu and leaves the selection, and with it the detail, as it was.
+  if (watched == list_->viewport() && isRightButtonEvent(*event)) return true;
   if (watched == list_->viewport() && event->type() == QEvent::ContextMenu) {
     const auto* menuEvent = static_cast<QContextMenuEvent*>(event);
     if (QMenu* menu = contextMenu(list_->indexAt(menuEvent->pos()).row())) menu->popup(menuEvent->globalPos());
@@ -299,11 +314,25 @@ void FileList::showSelection() {
   if (row >= 0) {
     const QModelIndex index = rows_->index(row);
     list_->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
-    list_->scrollTo(index);
+    scrollTries_ = 0;
+    scrollToSelection();
   } else if (!id) {
     list_->selectionModel()->clear();
   }
   showingSelection_ = false;
+}
+
+// The rows are laid out a batch per turn, and a row not laid out yet has no place to scroll to:
+// until the last row has one, this tries again on the next turn.
+void FileList::scrollToSelection() {
+  const QModelIndex current = list_->currentIndex();
+  if (!current.isValid()) return;
+  const bool laidOut = list_->visualRect(rows_->index(rows_->rowCount() - 1)).isValid();
+  if (!laidOut && scrollTries_++ <= 2 * rows_->rowCount() / list_->batchSize() + 4) {
+    scrollLater_.schedule();
+    return;
+  }
+  list_->scrollTo(current);
 }
 
 void FileList::selectionChanged() {

@@ -104,6 +104,7 @@ class FileList final : public QWidget {
 
  private:
   void showSelection();
+  void scrollToSelection();
   void selectionChanged();
   void updateOverlay();
   void closeSelected();
@@ -118,6 +119,8 @@ class FileList final : public QWidget {
   Subscription overlayWatch_;
   Subscription scanningWatch_;
   bool showingSelection_ = false;
+  int scrollTries_ = 0;
+  NextTurn scrollLater_{this, [this] { scrollToSelection(); }};
 };
 
 }  // namespace vx::views

@@ -153,9 +153,10 @@ void MainView::makeToolbar() {
   exportButton_->setPopupMode(QToolButton::InstantPopup);
   exportButton_->setMenu(exportMenu_);
   // The menu's arrow beside the title, not under its last letter.
-  exportButton_->setStyleSheet(QStringLiteral("QToolButton { padding-right: 16px; }"
-                                              "QToolButton::menu-indicator { subcontrol-origin: padding;"
-                                              " subcontrol-position: center right; right: 3px; }"));
+  exportButton_->setStyleSheet(
+      QStringLiteral("QToolButton { padding-right: 16px; }"
+                     "QToolButton::menu-indicator { subcontrol-origin: padding;"
+                     " subcontrol-position: center right; right: 3px; }"));
   bar->addWidget(exportButton_);
 
   recordDetailsAction_ = bar->addAction(symbolIcon("sidebar.right"), uiText("Record Details"),
@@ -184,7 +185,6 @@ void MainView::watchSelectedFile() {
     if (property != OpenedFile::Property::folder) selection_.schedule();
   });
 }
-
 
 void MainView::showSelection() {
   std::shared_ptr<OpenedFile> file = model_.selectedFile();
@@ -242,6 +242,7 @@ void MainView::showEvent(QShowEvent* event) {
 void MainView::resizeEvent(QResizeEvent* event) {
   QMainWindow::resizeEvent(event);
   highlight_->setGeometry(rect());
+  placeSheet();
 }
 
 void MainView::setDropping(bool dropping) {
@@ -268,14 +269,15 @@ void MainView::dropEvent(QDropEvent* event) {
   if (paths.empty()) return event->ignore();
   event->acceptProposedAction();
   // Accepted at once; the files open on the next turn of the event loop.
-  QMetaObject::invokeMethod(this, [this, paths = std::move(paths)]() mutable { model_.open(std::move(paths)); },
-                            Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      this, [this, paths = std::move(paths)]() mutable { model_.open(std::move(paths)); }, Qt::QueuedConnection);
 }
 
 // Drags over any part of the window are the window's: no child (a search field included) takes
 // a drop for itself.
 bool MainView::eventFilter(QObject* watched, QEvent* event) {
-  if (!isDragEvent(event) || watched == this || !watched->isWidgetType()) return QMainWindow::eventFilter(watched, event);
+  if (!isDragEvent(event) || watched == this || !watched->isWidgetType())
+    return QMainWindow::eventFilter(watched, event);
   auto* widget = static_cast<QWidget*>(watched);
   if (widget->window() != this) return false;
   switch (event->type()) {
@@ -286,7 +288,6 @@ bool MainView::eventFilter(QObject* watched, QEvent* event) {
   }
   return true;
 }
-
 
 // One at a time, the problem first: the sheet, then "Something went wrong", then "Export saved".
 void MainView::presentModal() {
@@ -309,18 +310,37 @@ void MainView::presentSheet() {
   auto* sheet = new WelcomeView(model_, this);
   sheet->setAttribute(Qt::WA_DeleteOnClose);
   sheet->setWindowModality(Qt::WindowModal);
+  sheetDressing()(sheet);
   connect(sheet, &QDialog::finished, this, [this] {
+    // Gone for the next turn already, though deleted later: an alert its own button caused
+    // (a settings save that failed) must not wait behind it.
+    sheet_ = nullptr;
     model_.setSheet(std::nullopt);
     modal_.schedule();
   });
   sheet_ = sheet;
+  placeSheet();
   sheet->open();
 }
 
+// Centred over this window, and again whenever it moves or is resized: the window manager may
+// place the window only after the sheet first shows.
+void MainView::placeSheet() {
+  if (!sheet_) return;
+  QRect frame(QPoint(), sheet_->frameGeometry().size());
+  frame.moveCenter(frameGeometry().center());
+  sheet_->move(frame.topLeft());
+}
+
+void MainView::moveEvent(QMoveEvent* event) {
+  QMainWindow::moveEvent(event);
+  placeSheet();
+}
+
 void MainView::presentAlert(bool problem) {
-  auto* box = new QMessageBox(problem ? QMessageBox::Warning : QMessageBox::Information,
-                              uiText(problem ? "Something went wrong" : "Export saved"), QString(), QMessageBox::Ok,
-                              this);
+  auto* box =
+      new QMessageBox(problem ? QMessageBox::Warning : QMessageBox::Information,
+                      uiText(problem ? "Something went wrong" : "Export saved"), QString(), QMessageBox::Ok, this);
   box->setAttribute(Qt::WA_DeleteOnClose);
   box->setWindowModality(Qt::WindowModal);
   // The title heads the box too (a window title alone may not show); the message is the
@@ -328,7 +348,8 @@ void MainView::presentAlert(bool problem) {
   box->setTextFormat(Qt::PlainText);
   box->setText(box->windowTitle());
   box->setInformativeText(qtext(*(problem ? model_.problem() : model_.exportNote())));
-  if (auto* title = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))) title->setFont(views::font(TextStyle::headline));
+  if (auto* title = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label")))
+    title->setFont(views::font(TextStyle::headline));
   if (auto* message = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"))) {
     message->setTextFormat(Qt::PlainText);
   }

@@ -58,6 +58,7 @@ class MainView final : public QMainWindow {
  protected:
   void showEvent(QShowEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
+  void moveEvent(QMoveEvent* event) override;
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dragMoveEvent(QDragMoveEvent* event) override;
   void dragLeaveEvent(QDragLeaveEvent* event) override;
@@ -75,6 +76,7 @@ class MainView final : public QMainWindow {
   void setDropping(bool dropping);
   void presentModal();
   void presentSheet();
+  void placeSheet();
   void presentAlert(bool problem);
   void refreshAvailability();
 

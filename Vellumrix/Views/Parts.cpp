@@ -193,7 +193,15 @@ void StatCard::setTint(Tint tint) {
 int StatCard::comfortableWidth() const {
   const QMargins margins = layout()->contentsMargins();
   const int value = static_cast<int>(std::ceil(value_->sizeHint().width() * valueScale));
-  return margins.left() + margins.right() + std::max(label_->sizeHint().width(), value);
+  const int accessory = accessory_ ? accessory_->minimumSizeHint().width() : 0;
+  return margins.left() + margins.right() + std::max({label_->sizeHint().width(), value, accessory});
+}
+
+int StatCard::idealWidth() const {
+  const QMargins margins = layout()->contentsMargins();
+  const int accessory = accessory_ ? accessory_->sizeHint().width() : 0;
+  return margins.left() + margins.right() +
+         std::max({label_->sizeHint().width(), value_->sizeHint().width(), accessory});
 }
 
 void StatCard::updateAccessibleName() { setAccessibleName(title_ + QStringLiteral(", ") + value_->text()); }
@@ -216,6 +224,12 @@ ArrangingWidget::ArrangingWidget(QWidget* parent) : QWidget(parent) {
   setSizePolicy(policy);
 }
 
+void ArrangingWidget::adopt(QWidget* child) {
+  child->setParent(this);
+  child->show();
+  updateGeometry();
+}
+
 void ArrangingWidget::resizeEvent(QResizeEvent*) { arrange(); }
 
 bool ArrangingWidget::event(QEvent* event) {
@@ -232,18 +246,8 @@ bool ArrangingWidget::event(QEvent* event) {
 StatRow::StatRow(int spacing, QWidget* parent) : ArrangingWidget(parent), spacing_(spacing) {}
 
 void StatRow::addCard(StatCard* card) {
-  card->setParent(this);
   cards_.push_back(card);
-  card->show();
-  updateGeometry();
-}
-
-int StatRow::columnsAt(int width) const {
-  int comfortable = 0;
-  for (const StatCard* card : cards_) comfortable = std::max(comfortable, card->comfortableWidth());
-  int columns = std::max<int>(1, static_cast<int>(cards_.size()));
-  while (columns > 1 && columns * comfortable + (columns - 1) * spacing_ > width) --columns;
-  return columns;
+  adopt(card);
 }
 
 int StatRow::cardHeight() const {
@@ -252,36 +256,118 @@ int StatRow::cardHeight() const {
   return height;
 }
 
+std::vector<QRect> StatRow::placesAt(int width) const {
+  std::vector<QRect> places;
+  const int height = cardHeight();
+  int top = 0;
+  for (std::size_t first = 0; first < cards_.size(); top += height + spacing_) {
+    // As many cards as fit at their ideal widths; always at least one.
+    std::size_t end = first + 1;
+    int used = cards_[first]->idealWidth();
+    while (end < cards_.size() && used + spacing_ + cards_[end]->idealWidth() <= width) {
+      used += spacing_ + cards_[end++]->idealWidth();
+    }
+    const int count = static_cast<int>(end - first);
+    const int room = width - (count - 1) * spacing_;
+    int widest = 0;
+    for (std::size_t i = first; i < end; ++i) widest = std::max(widest, cards_[i]->idealWidth());
+    const bool equal = widest * count <= room;
+    const int spare = std::max(0, width - used);
+    int left = 0;
+    for (std::size_t i = first; i < end; ++i) {
+      // The last card of a line takes what rounding left, so every line ends at the right edge.
+      int cardWidth = equal ? room / count : cards_[i]->idealWidth() + spare / count;
+      if (i + 1 == end) cardWidth = width - left;
+      places.emplace_back(left, top, cardWidth, height);
+      left += cardWidth + spacing_;
+    }
+    first = end;
+  }
+  return places;
+}
+
 int StatRow::heightForWidth(int width) const {
-  if (cards_.empty()) return 0;
-  const int columns = columnsAt(width);
-  const int rows = (static_cast<int>(cards_.size()) + columns - 1) / columns;
-  return rows * cardHeight() + (rows - 1) * spacing_;
+  const std::vector<QRect> places = placesAt(width);
+  return places.empty() ? 0 : places.back().bottom() + 1;
 }
 
 QSize StatRow::sizeHint() const {
   int width = 0;
-  for (const StatCard* card : cards_) width += card->sizeHint().width();
+  for (const StatCard* card : cards_) width += card->idealWidth();
   width += std::max<int>(0, static_cast<int>(cards_.size()) - 1) * spacing_;
   return {width, cardHeight()};
 }
 
 QSize StatRow::minimumSizeHint() const {
   int width = 0;
-  for (const StatCard* card : cards_) width = std::max(width, card->minimumSizeHint().width());
+  for (const StatCard* card : cards_) width = std::max(width, card->comfortableWidth());
   return {width, cardHeight()};
 }
 
 void StatRow::arrange() {
-  if (cards_.empty()) return;
-  const int columns = columnsAt(width());
-  const int cardWidth = (width() - (columns - 1) * spacing_) / columns;
-  const int height = cardHeight();
-  for (std::size_t i = 0; i < cards_.size(); ++i) {
-    const int row = static_cast<int>(i) / columns;
-    const int column = static_cast<int>(i) % columns;
-    cards_[i]->setGeometry(column * (cardWidth + spacing_), row * (height + spacing_), cardWidth, height);
+  const std::vector<QRect> places = placesAt(width());
+  for (std::size_t i = 0; i < cards_.size(); ++i) cards_[i]->setGeometry(places[i]);
+}
+
+// MARK: Flow row
+
+FlowRow::FlowRow(int spacing, QWidget* parent) : ArrangingWidget(parent), spacing_(spacing) {}
+
+void FlowRow::add(QWidget* widget) {
+  items_.push_back(widget);
+  adopt(widget);
+}
+
+std::vector<QRect> FlowRow::placesAt(int width) const {
+  std::vector<QRect> places;
+  std::size_t lineStart = 0;
+  int left = 0, top = 0, lineHeight = 0;
+  // Each line's items centred on it, as a row of chips and a name are.
+  const auto endLine = [&] {
+    for (std::size_t i = lineStart; i < places.size(); ++i) {
+      places[i].moveTop(top + (lineHeight - places[i].height()) / 2);
+    }
+    lineStart = places.size();
+  };
+  for (const QWidget* item : items_) {
+    // Only what is longer than a whole line is cut (a long name, which elides).
+    const QSize size(std::min(item->sizeHint().width(), std::max(width, 1)), item->sizeHint().height());
+    if (left > 0 && left + size.width() > width) {
+      endLine();
+      left = 0;
+      top += lineHeight + spacing_;
+      lineHeight = 0;
+    }
+    places.emplace_back(QPoint(left, top), size);
+    left += size.width() + spacing_;
+    lineHeight = std::max(lineHeight, size.height());
   }
+  endLine();
+  return places;
+}
+
+int FlowRow::heightForWidth(int width) const {
+  int bottom = 0;
+  for (const QRect& place : placesAt(width)) bottom = std::max(bottom, place.bottom() + 1);
+  return bottom;
+}
+
+QSize FlowRow::sizeHint() const {
+  const int width = QWIDGETSIZE_MAX;
+  int right = 0;
+  for (const QRect& place : placesAt(width)) right = std::max(right, place.right() + 1);
+  return {right, heightForWidth(width)};
+}
+
+QSize FlowRow::minimumSizeHint() const {
+  int widest = 0;
+  for (const QWidget* item : items_) widest = std::max(widest, item->sizeHint().width());
+  return {widest, heightForWidth(widest)};
+}
+
+void FlowRow::arrange() {
+  const std::vector<QRect> places = placesAt(width());
+  for (std::size_t i = 0; i < items_.size(); ++i) items_[i]->setGeometry(places[i]);
 }
 
 // MARK: Split row
@@ -293,8 +379,14 @@ SplitRow::SplitRow(QWidget* leading, QWidget* trailing, int spacing, QWidget* pa
 }
 
 // A long name need not keep the trailing part off the line: past its first 160 pixels it elides.
+// A leading part that wraps (chips) wants its whole width, or it would wrap beside the trailing.
 int SplitRow::leadingWidthWanted() const {
+  if (leading_->hasHeightForWidth()) return leading_->sizeHint().width();
   return std::min(leading_->sizeHint().width(), leading_->minimumSizeHint().width() + 160);
+}
+
+int SplitRow::leadingHeightAt(int width) const {
+  return leading_->hasHeightForWidth() ? leading_->heightForWidth(width) : leading_->sizeHint().height();
 }
 
 // The trailing part as wide as its widest: a search field of at most 200 pixels gets all 200.
@@ -310,9 +402,9 @@ bool SplitRow::fitsOnOneLineAt(int width) const {
 }
 
 int SplitRow::heightForWidth(int width) const {
-  const int leading = leading_->sizeHint().height();
   const int trailing = trailing_->sizeHint().height();
-  return fitsOnOneLineAt(width) ? std::max(leading, trailing) : leading + spacing_ + trailing;
+  if (fitsOnOneLineAt(width)) return std::max(leadingHeightAt(width - spacing_ - trailingWidthWanted()), trailing);
+  return leadingHeightAt(width) + spacing_ + trailing;
 }
 
 QSize SplitRow::sizeHint() const {
@@ -328,12 +420,14 @@ QSize SplitRow::minimumSizeHint() const {
 void SplitRow::arrange() {
   const int w = width();
   const QSize trailing(std::min(w, trailingWidthWanted()), trailing_->sizeHint().height());
-  const int leadingHeight = leading_->sizeHint().height();
   if (fitsOnOneLineAt(w)) {
+    const int leadingWidth = w - spacing_ - trailing.width();
+    const int leadingHeight = leadingHeightAt(leadingWidth);
     const int line = std::max(leadingHeight, trailing.height());
-    leading_->setGeometry(0, (line - leadingHeight) / 2, w - spacing_ - trailing.width(), leadingHeight);
+    leading_->setGeometry(0, (line - leadingHeight) / 2, leadingWidth, leadingHeight);
     trailing_->setGeometry(w - trailing.width(), (line - trailing.height()) / 2, trailing.width(), trailing.height());
   } else {
+    const int leadingHeight = leadingHeightAt(w);
     leading_->setGeometry(0, 0, w, leadingHeight);
     trailing_->setGeometry(w - trailing.width(), leadingHeight + spacing_, trailing.width(), trailing.height());
   }

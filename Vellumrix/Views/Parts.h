@@ -4,6 +4,7 @@
 // exactly as given, as plain text, and read no model.
 
 #include <QColor>
+#include <QRect>
 #include <QString>
 #include <QWidget>
 #include <functional>
@@ -97,9 +98,11 @@ class StatCard : public QWidget {
   // A long value shrinks to this share of its size before it is cut.
   static constexpr qreal valueScale = 0.7;
 
-  // The narrowest width that shows the title whole and the value at its smallest size uncut
-  // (an accessory may be cut).
+  // The narrowest width that shows the title whole, the value at its smallest size uncut and the
+  // accessory at its smallest.
   int comfortableWidth() const;
+  // The width that shows everything at its own size: the value unshrunk, the accessory whole.
+  int idealWidth() const;
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -124,12 +127,16 @@ class ArrangingWidget : public QWidget {
 
  protected:
   virtual void arrange() = 0;
+  // Makes `child` one of the widgets placed here.
+  void adopt(QWidget* child);
   void resizeEvent(QResizeEvent* event) override;
   bool event(QEvent* event) override;
 };
 
-// Statistic cards side by side, all of one width; in a window too narrow to show each card's
-// title whole they wrap onto more rows instead of cutting every title.
+// Statistic cards side by side, each at least as wide as it needs to show everything at its own
+// size; in a window too narrow for all of them on one line they wrap onto more lines rather than
+// cut a title, a value or a card's control. Each line shares out its spare width: equally when
+// that makes every card wide enough, else in proportion.
 class StatRow : public ArrangingWidget {
   Q_OBJECT
 
@@ -139,8 +146,8 @@ class StatRow : public ArrangingWidget {
   // The row takes ownership of the card.
   void addCard(StatCard* card);
   const std::vector<StatCard*>& cards() const { return cards_; }
-  // How many cards stand side by side at a width.
-  int columnsAt(int width) const;
+  // Where each card stands at a width, in the row's coordinates.
+  std::vector<QRect> placesAt(int width) const;
 
   int heightForWidth(int width) const override;
   QSize sizeHint() const override;
@@ -152,6 +159,29 @@ class StatRow : public ArrangingWidget {
 
   int spacing_;
   std::vector<StatCard*> cards_;
+};
+
+// Small widgets (chips, a name) left to right at their own sizes, wrapping onto more lines in a
+// narrow window rather than cutting one; only a widget longer than a whole line is cut to it.
+class FlowRow : public ArrangingWidget {
+  Q_OBJECT
+
+ public:
+  explicit FlowRow(int spacing, QWidget* parent = nullptr);
+
+  // The row takes ownership of the widget.
+  void add(QWidget* widget);
+
+  int heightForWidth(int width) const override;
+  QSize sizeHint() const override;
+  QSize minimumSizeHint() const override;
+
+ private:
+  std::vector<QRect> placesAt(int width) const;
+  void arrange() override;
+
+  int spacing_;
+  std::vector<QWidget*> items_;
 };
 
 // A leading part and a trailing part on one line; in a window too narrow for both, the trailing
@@ -171,6 +201,7 @@ class SplitRow : public ArrangingWidget {
 
  private:
   int leadingWidthWanted() const;
+  int leadingHeightAt(int width) const;
   int trailingWidthWanted() const;
   void arrange() override;
 

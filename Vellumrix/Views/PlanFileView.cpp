@@ -76,17 +76,15 @@ QWidget* PlanFileView::makeHeader() {
 }
 
 QWidget* PlanFileView::makeTitleRow() {
-  auto* leading = new QWidget;
-  auto* layout = stack<QHBoxLayout>(leading, 8);
-  layout->addWidget(new Chip(uiText("Project XML"), Tint::teal, "chart.bar.doc.horizontal", leading));
-  layout->addWidget(new Chip(uiText("Read-only"), Tint::secondary, "lock", leading));
+  // The name beside the chips, or on a line of its own when it doesn't fit there.
+  auto* leading = new FlowRow(8);
+  leading->add(new Chip(uiText("Project XML"), Tint::teal, "chart.bar.doc.horizontal"));
+  leading->add(new Chip(uiText("Read-only"), Tint::secondary, "lock"));
   const std::string& name = doc_->plan().name;
   if (!name.empty()) {
-    name_ = new ShrinkingLabel(qtext(name), 1.0, leading);
+    name_ = new ShrinkingLabel(qtext(name), 1.0);
     name_->setFont(views::font(TextStyle::headline));
-    layout->addWidget(name_, 1);
-  } else {
-    layout->addStretch(1);
+    leading->add(name_);
   }
   auto* trailing = new QWidget;
   auto* controls = stack<QHBoxLayout>(trailing, 8);

@@ -5,6 +5,7 @@
 #include <QVBoxLayout>
 
 #include "Vellumrix/Views/Look.h"
+#include "Vellumrix/Views/Texts.h"
 
 namespace vx::views {
 
@@ -25,11 +26,11 @@ ProgressView::ProgressView(const QString& text, QWidget* parent)
 }
 
 void ProgressView::setText(const QString& text) {
-  text_->setText(text);
+  text_->setText(wrappable(text));
   text_->setVisible(!text.isEmpty());
   setAccessibleName(text);
 }
 
-QString ProgressView::text() const { return text_->text(); }
+QString ProgressView::text() const { return accessibleName(); }
 
 }  // namespace vx::views

@@ -58,7 +58,7 @@ StartView::StartView(AppModel& model, QWidget* parent) : QScrollArea(parent) {
   stack->addWidget(grid_);
   // The padded stack is at most the grid's 760 wide, so the grid is min(width − 64, 760).
   setScrollPage(*this, content, gridMaximumWidth + 2 * padding, PagePlacement::centred);
-  widget()->installEventFilter(this);
+  viewport()->installEventFilter(this);
   placeCards(1);
 }
 
@@ -138,8 +138,9 @@ void StartView::placeCards(int columns) {
 }
 
 bool StartView::eventFilter(QObject* watched, QEvent* event) {
-  // The page's width is the viewport's: the view's, less a scroll bar when one shows.
-  if (watched == widget() && event->type() == QEvent::Resize) {
+  // Counted from what is visible: the view's width less a scroll bar when one shows. (The page
+  // may not be narrower than the cards it holds, so its own width would keep a column too many.)
+  if (watched == viewport() && event->type() == QEvent::Resize) {
     placeCards(columnsForWidth(static_cast<QResizeEvent*>(event)->size().width()));
   }
   return QScrollArea::eventFilter(watched, event);

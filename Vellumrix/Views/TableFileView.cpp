@@ -58,6 +58,9 @@ TableFileView::~TableFileView() = default;
 
 QWidget* TableFileView::makeHeader() {
   auto* header = new QWidget;
+  // In the narrowest window the file list and the inspector give way to their smallest first,
+  // so the chips and cards keep room to stand whole.
+  header->setMinimumWidth(300);
   QVBoxLayout* layout = detailHeaderLayout(header);
   layout->addWidget(makeTitleRow());
   layout->addWidget(makeStatistics());
@@ -70,20 +73,20 @@ QWidget* TableFileView::makeHeader() {
 }
 
 QWidget* TableFileView::makeTitleRow() {
-  auto* row = new QWidget;
-  auto* layout = stack<QHBoxLayout>(row, 8);
+  auto* chips = new FlowRow(8);
   const DBFHeader& header = doc_->table().header();
-  layout->addWidget(new Chip(QString::fromStdString(localizedName(header.flavor)), Tint::indigo, "tablecells", row));
-  if (header.hasMemoFile) layout->addWidget(new Chip(text("Memo fields"), Tint::teal, std::nullopt, row));
-  layout->addWidget(new Chip(text("Read-only"), Tint::secondary, "lock", row));
-  layout->addStretch(1);
-  search_ = new SearchField(gridSearch(doc_->grid()), text("Search records"), row);
-  // 240 wide; in a narrow window it gives way before the chips are cut.
+  chips->add(new Chip(QString::fromStdString(localizedName(header.flavor)), Tint::indigo, "tablecells"));
+  if (header.hasMemoFile) chips->add(new Chip(text("Memo fields"), Tint::teal));
+  chips->add(new Chip(text("Read-only"), Tint::secondary, "lock"));
+  // 240 wide, on a line of its own below the chips when both don't fit.
+  auto* trailing = new QWidget;
+  auto* field = stack<QHBoxLayout>(trailing, 0);
+  search_ = new SearchField(gridSearch(doc_->grid()), text("Search records"), trailing);
   search_->setMaximumWidth(240);
   search_->setMinimumWidth(140);
   search_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-  layout->addWidget(search_);
-  return row;
+  field->addWidget(search_);
+  return new SplitRow(chips, trailing, 8);
 }
 
 QWidget* TableFileView::makeStatistics() {

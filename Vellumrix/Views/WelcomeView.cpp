@@ -4,6 +4,7 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -32,6 +33,9 @@ QVBoxLayout* titleAndText(QLabel* title, const QString& text, QWidget* parent) {
 }  // namespace
 
 WelcomeView::WelcomeView(AppModel& model, QWidget* parent) : QDialog(parent), model_(model) {
+  // A sheet: part of its window, with no title bar of its own to minimise, maximise or move it
+  // by. The main window keeps it centred over itself.
+  setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
   setWindowTitle(uiText("Welcome to Vellumrix"));
   auto* stack = new QVBoxLayout(this);
   stack->setContentsMargins(26, 26, 26, 26);
@@ -120,6 +124,18 @@ void WelcomeView::showEvent(QShowEvent* event) {
 void WelcomeView::changeEvent(QEvent* event) {
   if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) fitHeight();
   QDialog::changeEvent(event);
+}
+
+}  // namespace vx::views
+
+namespace vx::views {
+
+// Without a window frame, an edge of its own sets it off from the window beneath.
+void WelcomeView::paintEvent(QPaintEvent* event) {
+  QDialog::paintEvent(event);
+  QPainter painter(this);
+  painter.setPen(palette().color(QPalette::Mid));
+  painter.drawRect(rect().adjusted(0, 0, -1, -1));
 }
 
 }  // namespace vx::views

@@ -28,6 +28,11 @@ OpenWindowAction& environmentOpenWindow() {
   return action;
 }
 
+std::function<void(QWidget* sheet)>& sheetDressing() {
+  static std::function<void(QWidget*)> dress = [](QWidget*) {};
+  return dress;
+}
+
 void activateApplication() { activation()(); }
 
 void setActivation(std::function<void()> activate) { activation() = std::move(activate); }

@@ -5,6 +5,8 @@
 // welcome sheet and the settings window call that one when it is there.
 
 #include <functional>
+
+class QWidget;
 #include <optional>
 #include <string_view>
 
@@ -18,7 +20,11 @@ std::optional<OpenWindowAction>& appOpenWindow();
 // The scenes' own action, what a view finds in its environment.
 OpenWindowAction& environmentOpenWindow();
 
-// Brings the program forward (its main window, else its frontmost one).
+// What the shell gives a sheet the views present: the program's own commands (Quit, Help…),
+// which still answer while the sheet holds its window.
+std::function<void(QWidget* sheet)>& sheetDressing();
+
+// Brings the program forward as it was, its windows in their order.
 void activateApplication();
 void setActivation(std::function<void()> activate);
 

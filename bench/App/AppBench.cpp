@@ -3,9 +3,21 @@
 #include <QApplication>
 #include <algorithm>
 #include <chrono>
+#include <stdexcept>
 #include <string>
+#include <utility>
 
 namespace vx::bench {
+
+AppModel::Services benchServices(std::shared_ptr<Executor> executor, std::shared_ptr<AIProvider> ai) {
+  return AppModel::Services{std::move(executor),
+                            std::make_shared<MemorySettingsStore>(),
+                            std::make_shared<FakeFilePanels>(),
+                            std::make_shared<MemoryPasteboard>(),
+                            std::move(ai),
+                            std::make_shared<FakeGanttPDFWriter>(),
+                            FileReader::system()};
+}
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -33,6 +45,7 @@ class TimingApplication final : public QApplication {
     // A paint counts whole as painting, with whatever ran inside it.
     if (paint) painted_ = paintedBefore + spent;
     if (depth_ == 0) {
+      busiest = std::max(busiest, spent);
       const Clock::duration own = spent - (painted_ - paintedBefore);
       if (!paint && own > longest) {
         longest = own;
@@ -44,6 +57,7 @@ class TimingApplication final : public QApplication {
   }
 
   Clock::duration longest{};
+  Clock::duration busiest{};
   QString what;
 
  private:
@@ -65,11 +79,21 @@ void benchApplication() {
   timing = new TimingApplication(argc, argv);
 }
 
+void pumpEventsUntil(const std::function<bool()>& done) {
+  const auto limit = Clock::now() + std::chrono::minutes(10);
+  do {
+    QApplication::processEvents(QEventLoop::AllEvents, 5);
+    if (Clock::now() > limit) throw std::runtime_error("the window never settled");
+  } while (!done());
+}
+
 double longestEventSeconds() { return timing ? std::chrono::duration<double>(timing->longest).count() : 0; }
 
 void resetLongestEvent() {
-  if (timing) timing->longest = Clock::duration::zero();
+  if (timing) timing->longest = timing->busiest = Clock::duration::zero();
 }
+
+double longestBusySeconds() { return timing ? std::chrono::duration<double>(timing->busiest).count() : 0; }
 
 std::string longestEventWhat() { return timing ? timing->what.toStdString() : std::string(); }
 

@@ -8,7 +8,10 @@
 #include <algorithm>
 #include <chrono>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <stdexcept>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "AIKit/FakeModel.h"
@@ -22,30 +25,28 @@
 namespace vx::bench {
 namespace {
 
-AppModel::Services askingServices(std::shared_ptr<ManualExecutor> executor) {
-  auto model = std::make_shared<ai::FakeModel>(
-      R"({"match":"all","conditions":[{"column":"STATE","op":"equals","value":"CA"}]})");
-  return {executor,
-          std::make_shared<MemorySettingsStore>(),
-          std::make_shared<FakeFilePanels>(),
-          std::make_shared<MemoryPasteboard>(),
-          std::make_shared<FakeAIProvider>(model),
-          std::make_shared<FakeGanttPDFWriter>()};
+// The answer names the table's first column, so every table can be asked.
+AppModel::Services askingServices(std::shared_ptr<ManualExecutor> executor, const std::string& column) {
+  const nlohmann::json answer = {
+      {"match", "all"},
+      {"conditions", nlohmann::json::array({{{"column", column}, {"op", "contains"}, {"value", "a"}}})}};
+  auto model = std::make_shared<ai::FakeModel>(answer.dump());
+  return benchServices(std::move(executor), std::make_shared<FakeAIProvider>(model));
 }
 
 void benchAskStart(const RecordTable& table) {
   auto* dbf = dynamic_cast<const DBFTable*>(&table);
-  if (!dbf) return;
+  if (!dbf || dbf->columns().empty()) return;
   benchApplication();
   auto executor = std::make_shared<ManualExecutor>();
-  AppModel model(askingServices(executor));
+  AppModel model(askingServices(executor, dbf->columns().front().name));
   // The bench owns the table; the document only borrows it here.
   auto doc = std::make_shared<TableDocument>(
       executor, LoadedTable::of(std::shared_ptr<const DBFTable>(std::shared_ptr<void>(), dbf)), false);
   views::AskBar bar(doc, model);
   bar.resize(900, bar.sizeHint().height());
   bar.show();
-  doc->setQuestion("customers in the state CA");
+  doc->setQuestion("records whose first field holds an a");
 
   std::vector<double> presses;
   for (int run = 0; run < 9; ++run) {
@@ -62,7 +63,7 @@ void benchAskStart(const RecordTable& table) {
   printResult("ask-start", presses[presses.size() / 2]);
 }
 
-const Registration registration([] { registerTableOperation(42, benchAskStart); });
+const Registration registration([] { registerTableOperation(42, benchAskStart, {"ask-start"}); });
 
 }  // namespace
 }  // namespace vx::bench

@@ -60,8 +60,8 @@ void benchGanttPDF(const RecordTable& table) {
 }
 
 const Registration registration([] {
-  registerTableOperation(40, benchGanttPaint);
-  registerTableOperation(41, benchGanttPDF);
+  registerTableOperation(40, benchGanttPaint, {"gantt-paint"});
+  registerTableOperation(41, benchGanttPDF, {"gantt-pdf"});
 });
 
 }  // namespace

@@ -20,10 +20,7 @@ void benchPlanView(const RecordTable& table) {
   if (!plan) return;
   benchApplication();
   auto executor = std::make_shared<ManualExecutor>();
-  AppModel model(AppModel::Services{executor, std::make_shared<MemorySettingsStore>(),
-                                    std::make_shared<FakeFilePanels>(), std::make_shared<MemoryPasteboard>(),
-                                    std::make_shared<FakeAIProvider>(), std::make_shared<FakeGanttPDFWriter>(),
-                                    FileReader::system()});
+  AppModel model(benchServices(executor));
   auto doc = std::make_shared<PlanDocument>(executor, *plan);
   QImage frame(1000, 660, QImage::Format_ARGB32_Premultiplied);
   double seconds = medianSeconds(
@@ -38,7 +35,7 @@ void benchPlanView(const RecordTable& table) {
   printResult("plan-view", seconds);
 }
 
-const Registration registration([] { registerTableOperation(42, benchPlanView); });
+const Registration registration([] { registerTableOperation(42, benchPlanView, {"plan-view"}); });
 
 }  // namespace
 }  // namespace vx::bench

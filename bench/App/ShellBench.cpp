@@ -35,9 +35,7 @@ bool listIsSettled(const AppModel& model, const views::FileList& list) {
 void runMainWindow(const std::filesystem::path& folder) {
   benchApplication();
   auto executor = std::make_shared<platform::QtExecutor>();
-  AppModel model({executor, std::make_shared<MemorySettingsStore>(), std::make_shared<FakeFilePanels>(),
-                  std::make_shared<MemoryPasteboard>(), std::make_shared<FakeAIProvider>(),
-                  std::make_shared<FakeGanttPDFWriter>()});
+  AppModel model(benchServices(executor));
   {
     views::MainView window(model);
     window.resize(1000, 660);
@@ -65,7 +63,7 @@ void runMainWindow(const std::filesystem::path& folder) {
   executor->stop();
 }
 
-const Registration registration([] { registerFolderOperation(100, runMainWindow); });
+const Registration registration([] { registerFolderOperation(100, runMainWindow, {"folder-open", "folder-stall"}); });
 
 }  // namespace
 }  // namespace vx::bench

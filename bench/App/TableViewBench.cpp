@@ -9,7 +9,6 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QScrollBar>
-#include <QTableView>
 #include <QTest>
 #include <algorithm>
 #include <chrono>
@@ -44,21 +43,18 @@ class PaintWatch final : public QObject {
  public:
   bool eventFilter(QObject* watched, QEvent* event) override {
     if (event->type() == QEvent::Paint) {
-      if (auto* view = qobject_cast<QTableView*>(watched->parent()); view && view->model()->rowCount() > 0) {
+      if (auto* view = qobject_cast<views::GridView*>(watched->parent()); view && view->model()->rowCount() > 0) {
         painted = view;
       }
     }
     return false;
   }
-  const QTableView* painted = nullptr;
+  const views::GridView* painted = nullptr;
 };
 
 struct Window {
   std::shared_ptr<platform::QtExecutor> executor = std::make_shared<platform::QtExecutor>();
-  AppModel model{AppModel::Services{executor, std::make_shared<MemorySettingsStore>(),
-                                    std::make_shared<FakeFilePanels>(), std::make_shared<MemoryPasteboard>(),
-                                    std::make_shared<OnDeviceAIProvider>(), std::make_shared<FakeGanttPDFWriter>(),
-                                    FileReader::system()}};
+  AppModel model{benchServices(executor, std::make_shared<OnDeviceAIProvider>())};
   std::unique_ptr<views::MainView> view;
   PaintWatch watch;
 
@@ -75,13 +71,7 @@ struct Window {
     executor->stop();
   }
 
-  static void pumpUntil(const std::function<bool()>& done) {
-    const auto limit = Clock::now() + 600s;
-    do {
-      QApplication::processEvents(QEventLoop::AllEvents, 5);
-      if (Clock::now() > limit) throw std::runtime_error("the window never settled");
-    } while (!done());
-  }
+  static void pumpUntil(const std::function<bool()>& done) { pumpEventsUntil(done); }
   // Until `ready` holds and the selected table's grid has painted rows since `change`.
   void untilPainted(const std::function<void()>& change, const std::function<bool()>& ready) {
     watch.painted = nullptr;
@@ -105,7 +95,7 @@ struct Window {
     if (!table) throw std::runtime_error("no table view");
     return *table;
   }
-  QTableView& grid() const { return *tableView().grid()->tableView(); }
+  views::GridView& grid() const { return *tableView().grid()->tableView(); }
 };
 
 void openLine(Window& w, const std::filesystem::path& path) {
@@ -123,7 +113,7 @@ void openLine(Window& w, const std::filesystem::path& path) {
 }
 
 void scrollLines(Window& w) {
-  QTableView& grid = w.grid();
+  views::GridView& grid = w.grid();
   std::mt19937 random(20240601);
   std::uniform_int_distribution<int> row(0, std::max(0, grid.model()->rowCount() - 1));
   std::vector<double> jumps;
@@ -145,7 +135,7 @@ void scrollLines(Window& w) {
   for (int i = 0; i < 40; ++i) {
     const int top = row(random);
     grid.verticalScrollBar()->setValue(top);
-    const int visible = grid.viewport()->height() / grid.verticalHeader()->defaultSectionSize() + 1;
+    const int visible = grid.viewport()->height() / grid.rowHeight() + 1;
     const auto start = Clock::now();
     for (int r = top; r < std::min(top + visible, grid.model()->rowCount()); ++r) {
       for (int c = 0; c < grid.model()->columnCount(); ++c) {
@@ -183,7 +173,7 @@ void searchLine(Window& w, const std::string& word) {
 }
 
 void sortLine(Window& w, std::int64_t column) {
-  QTableView& view = w.grid();
+  views::GridView& view = w.grid();
   GridState& grid = *w.tableView().document()->grid();
   QHeaderView& header = *view.horizontalHeader();
   const int logical = static_cast<int>(column) + 1;
@@ -256,7 +246,7 @@ void showTable(Window& w, const std::filesystem::path& path, const std::filesyst
 
 void longMemoLine(Window& w, const std::filesystem::path& path, const std::filesystem::path& folder) {
   showTable(w, path, folder);
-  QTableView& grid = w.grid();
+  views::GridView& grid = w.grid();
   auto& inspector = *w.tableView().inspector();
   const auto start = Clock::now();
   QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, grid.visualRect(grid.model()->index(1, 1)).center());
@@ -284,7 +274,10 @@ void run(const std::filesystem::path& path) {
   std::fprintf(stderr, "grid-stall: %s\n", longestEventWhat().c_str());
 }
 
-const Registration registration([] { registerTableFileOperation(60, run); });
+const Registration registration([] {
+  registerTableFileOperation(60, run,
+                             {"grid-open", "grid-scroll", "grid-data", "search-shown", "sort-shown", "grid-stall"});
+});
 
 }  // namespace
 }  // namespace vx::bench

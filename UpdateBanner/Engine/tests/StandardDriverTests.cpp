@@ -8,6 +8,7 @@
 
 #include "UpdateBanner/Engine/ProgramFacts.h"
 #include "UpdateBanner/Engine/ScriptedEngine.h"
+#include "UpdateBanner/Engine/ShownNotes.h"
 #include "UpdateBanner/Engine/StandardDriver.h"
 #include "UpdateBanner/Engine/UpdaterWindowMark.h"
 
@@ -92,6 +93,50 @@ TEST(StandardDriver, OfferWindowShowsVersionNotesAndAnswersByButton) {
     EXPECT_EQ(f.engine.action(index).calls, std::vector<int>{reply});
     EXPECT_TRUE(f.engine.action(index).released);
   }
+}
+
+TEST(ShownNotes, LongNotesShowTheirBeginningAndLongRunsWrapAnywhere) {
+  const QString ellipsis(QChar(0x2026));
+  const QString words = QStringLiteral("Faster tables. ").repeated(400);  // 6,000 characters
+  const QString accented = QString(maximumShownNotes - 1, 'x') + QStringLiteral("e\u0301e\u0301");
+  struct Case {
+    QString notes;
+    QString shown;
+    QTextOption::WrapMode wrap;
+  };
+  const std::vector<Case> cases = {
+      {"Faster tables.", "Faster tables.", QTextOption::WrapAtWordBoundaryOrAnywhere},
+      {QString(maximumShownNotes, 'x'), QString(maximumShownNotes, 'x'), QTextOption::WrapAnywhere},
+      {QString(256000, 'x'), QString(maximumShownNotes, 'x') + ellipsis, QTextOption::WrapAnywhere},
+      // Cut at the limit, spaces before the cut dropped.
+      {words, words.left(maximumShownNotes).trimmed() + ellipsis, QTextOption::WrapAtWordBoundaryOrAnywhere},
+      // Never between a letter and its accent.
+      {accented, accented.left(maximumShownNotes - 1) + ellipsis, QTextOption::WrapAnywhere},
+      {QString(longestWrappedRun, 'x') + " a", QString(longestWrappedRun, 'x') + " a",
+       QTextOption::WrapAtWordBoundaryOrAnywhere},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.notes.left(40).toStdString());
+    EXPECT_EQ(shownNotes(c.notes), c.shown);
+    QPlainTextEdit editor;
+    showNotes(editor, c.notes);
+    EXPECT_EQ(editor.toPlainText(), c.shown);
+    EXPECT_EQ(editor.wordWrapMode(), c.wrap);
+    EXPECT_TRUE(editor.isReadOnly());
+  }
+}
+
+TEST(StandardDriver, OfferWindowShowsTheBeginningOfNotesTooLongToRead) {
+  StandardDriver driver({"Vellumrix", "1.0", [](const auto& description, const auto&) { return *description; }});
+  ScriptedEngine engine{driver};
+  UpdateItem item = offer();
+  item.description = std::string(256000, 'x');
+  engine.presentOffer(item, {true, 0});
+  auto* notes = driver.window()->findChild<QPlainTextEdit*>();
+  ASSERT_NE(notes, nullptr);
+  EXPECT_EQ(notes->toPlainText(), QString(maximumShownNotes, 'x') + QChar(0x2026));
+  EXPECT_EQ(notes->wordWrapMode(), QTextOption::WrapAnywhere);
+  EXPECT_EQ(notes->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn) << "laid out once, beside its scroll bar";
 }
 
 TEST(StandardDriver, InformationOnlyAndCriticalOffers) {

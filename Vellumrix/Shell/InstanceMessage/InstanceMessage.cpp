@@ -9,30 +9,26 @@ constexpr std::size_t prefixBytes = 4;
 constexpr std::string_view openVerb = "open";
 constexpr std::string_view reopenVerb = "reopen";
 
-bool isGoodPath(std::string_view path) { return !path.empty() && path.front() == '/' && path.find('\0') == path.npos; }
-
-// The NUL-terminated fields of a body; none when the body does not end in a NUL.
-std::optional<std::vector<std::string_view>> fields(std::string_view body) {
-  if (body.empty() || body.back() != '\0') return std::nullopt;
-  std::vector<std::string_view> result;
-  while (!body.empty()) {
-    const std::size_t end = body.find('\0');
-    result.push_back(body.substr(0, end));
-    body.remove_prefix(end + 1);
-  }
-  return result;
+bool isGoodPath(std::string_view path) {
+  return !path.empty() && path.size() <= maxInstancePathBytes && path.front() == '/' && path.find('\0') == path.npos;
 }
 
+// The body: NUL-terminated fields, the verb first. Read field by field, so a flood of paths is
+// refused at the first one past the count.
 std::optional<InstanceMessage> parseBody(std::string_view body) {
-  const auto parts = fields(body);
-  if (!parts) return std::nullopt;
-  const std::string_view verb = parts->front();
-  if (verb == reopenVerb && parts->size() == 1) return InstanceMessage{};
-  if (verb != openVerb || parts->size() < 2) return std::nullopt;
+  if (body.empty() || body.back() != '\0') return std::nullopt;
+  const std::size_t verbEnd = body.find('\0');
+  const std::string_view verb = body.substr(0, verbEnd);
+  body.remove_prefix(verbEnd + 1);
+  if (verb == reopenVerb && body.empty()) return InstanceMessage{};
+  if (verb != openVerb || body.empty()) return std::nullopt;
   InstanceMessage message{InstanceMessage::Kind::open, {}};
-  for (std::size_t i = 1; i < parts->size(); ++i) {
-    if (!isGoodPath((*parts)[i])) return std::nullopt;
-    message.paths.emplace_back(std::string((*parts)[i]));
+  while (!body.empty()) {
+    const std::size_t end = body.find('\0');
+    const std::string_view path = body.substr(0, end);
+    if (!isGoodPath(path) || message.paths.size() == maxInstancePaths) return std::nullopt;
+    message.paths.emplace_back(std::string(path));
+    body.remove_prefix(end + 1);
   }
   return message;
 }
@@ -43,6 +39,7 @@ std::optional<std::string> encodeInstanceMessage(const InstanceMessage& message)
   std::string body(message.kind == InstanceMessage::Kind::open ? openVerb : reopenVerb);
   body.push_back('\0');
   if (message.kind == InstanceMessage::Kind::open && message.paths.empty()) return std::nullopt;
+  if (message.paths.size() > maxInstancePaths) return std::nullopt;
   for (const auto& path : message.paths) {
     if (message.kind != InstanceMessage::Kind::open || !isGoodPath(path.native())) return std::nullopt;
     if (body.size() + path.native().size() + 1 > maxInstanceMessageBytes - prefixBytes) return std::nullopt;

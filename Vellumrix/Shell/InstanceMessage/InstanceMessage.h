@@ -23,6 +23,11 @@ struct InstanceMessage {
 
 // The whole message, length prefix included.
 inline constexpr std::size_t maxInstanceMessageBytes = 8 * 1024 * 1024;
+// The system's limit: no longer path names a file. A window would take minutes to lay out a
+// name of megabytes.
+inline constexpr std::size_t maxInstancePathBytes = 4096;
+// More than any shell's file list, far fewer than the rows a folder may bring.
+inline constexpr std::size_t maxInstancePaths = 10000;
 
 struct InstanceMessageDecoding {
   enum class Status { incomplete, complete, invalid };
@@ -32,12 +37,13 @@ struct InstanceMessageDecoding {
   friend bool operator==(const InstanceMessageDecoding&, const InstanceMessageDecoding&) = default;
 };
 
-// None when the message would pass the size limit, or a path is empty, relative or holds a NUL.
+// None when the message would pass a limit, or a path is empty, relative or holds a NUL.
 std::optional<std::string> encodeInstanceMessage(const InstanceMessage& message);
 
 // Everything received on one connection so far. Incomplete until the announced length has
 // arrived; invalid as soon as the bytes cannot become a good message (a length over the limit,
-// bytes past the end, an unknown verb, a relative or empty path, an open without paths).
+// bytes past the end, an unknown verb, a relative, empty or too long path, an open without paths
+// or with too many).
 InstanceMessageDecoding decodeInstanceMessage(std::string_view received);
 
 }  // namespace vx::shell

@@ -125,6 +125,20 @@ TEST(AppModelTests, TheSameFileThroughDotsIsTheOpenOneUnreadAndKeepsItsFolder) {
   EXPECT_EQ(h.model->files().size(), 1u);
 }
 
+// A launch opens its files before it makes its window: their reads start with no turn of the
+// main thread in between.
+TEST(AppModelTests, AFileIsReadInTheBackgroundFromTheMomentItOpens) {
+  TempFolder folder;
+  writeFile(folder / "t.dbf", peopleTable(2));
+  ModelHarness h;
+  auto file = h.model->open(folder / "t.dbf", std::nullopt);
+  EXPECT_EQ(h.executor->pendingMain(), 0u);
+  EXPECT_EQ(h.executor->runBackground(), 1u);
+  EXPECT_TRUE(file->isLoading()) << "until the main thread takes the table";
+  h.executor->runMain();
+  EXPECT_NE(file->tableDocument(), nullptr);
+}
+
 TEST(AppModelTests, TheSelectionFollowsOpensAndCloses) {
   TempFolder folder;
   std::vector<fs::path> paths;

@@ -215,6 +215,57 @@ TEST(ExportTests, AFailedWriteLeavesTheOldFileAndNothingBesideIt) {
   EXPECT_TRUE(e.temp.leftovers().empty());
 }
 
+TEST(ExportTests, AFailureWhileTheQuitWaitsIsToldInAnAlertOfItsOwn) {
+  Exporting e;
+  writeFile(e.folder / "people.csv", "old bytes");
+  fs::create_directory(e.folder / "going");
+  e.h.panels->saveAnswer = e.folder / "going" / "people.csv";
+  e.h.model->exportRows(ExportFormat::csv);
+  e.h.model->beginQuitting();  // the windows close; the folder goes before the writer gets there
+  fs::remove(e.folder / "going");
+  e.h.executor->settle();
+  const std::string problem =
+      "The export couldn’t be saved: The file “people.csv” couldn’t be saved: No such file or directory.";
+  EXPECT_EQ(e.h.panels->alerts, (std::vector<FakeFilePanels::Alert>{{"Something went wrong", problem}}));
+  EXPECT_TRUE(e.h.model->questionStop().stop_requested());
+  EXPECT_EQ(readFile(e.folder / "people.csv"), "old bytes");
+
+  // While the program runs, the main window shows it instead; a success during the quit says nothing.
+  Exporting running;
+  running.exportTo(ExportFormat::csv, running.folder / "missing" / "x.csv");
+  EXPECT_TRUE(running.h.panels->alerts.empty());
+  running.h.model->beginQuitting();
+  running.exportTo(ExportFormat::csv, running.folder / "x.csv");
+  EXPECT_TRUE(running.h.panels->alerts.empty());
+}
+
+TEST(ExportTests, ASavePanelStartsWhereTheLastSaveWentElseBesideTheFile) {
+  Exporting e;
+  fs::create_directory(e.folder / "sub");
+  writeFile(e.folder / "sub" / "Budget.xml", planXML(2));
+  const auto plan = e.h.openOne(e.folder / "sub" / "Budget.xml");
+  fs::create_directory(e.folder / "out");
+  const auto startedIn = [&] { return e.h.panels->requests.back().directory; };
+
+  e.h.model->exportRows(ExportFormat::csv);  // cancelled: nothing remembered
+  EXPECT_EQ(startedIn(), e.folder.path());
+  EXPECT_EQ(e.h.panels->requests.back().path, fs::path("people.csv"));
+  e.h.model->setSelectionID(plan->id());
+  e.h.model->exportGanttPDF();
+  EXPECT_EQ(startedIn(), e.folder / "sub");
+
+  e.h.panels->saveAnswer = e.folder / "out" / "Budget.pdf";
+  e.h.model->exportGanttPDF();
+  e.h.model->setSelectionID(e.file->id());
+  e.exportTo(ExportFormat::xlsx, e.folder / "out" / "people.xlsx");
+  EXPECT_EQ(e.h.panels->requests.back().directory, e.folder / "out") << "where the PDF went";
+  e.h.panels->saveAnswer = std::nullopt;
+  e.h.model->setSelectionID(plan->id());
+  e.h.model->exportGanttPDF();
+  EXPECT_EQ(startedIn(), e.folder / "out");
+  EXPECT_EQ(e.h.panels->requests.back().path, fs::path("Budget.pdf"));
+}
+
 TEST(ExportTests, ANewFileGetsTheUmaskAndAReplacedOneKeepsItsMode) {
   Exporting e;
   mode_t previous = ::umask(022);
@@ -228,6 +279,25 @@ TEST(ExportTests, ANewFileGetsTheUmaskAndAReplacedOneKeepsItsMode) {
   EXPECT_EQ(status.st_mode & 07777, 0644u);
   ::stat((e.folder / "old.csv").c_str(), &status);
   EXPECT_EQ(status.st_mode & 07777, 0640u);
+}
+
+TEST(ExportTests, AWriteProtectedFileIsNotReplacedInAnyFormat) {
+  // A protected file in a writable folder: renaming over it would succeed, so the check is ours.
+  // Its owner may not write it whether or not it is the superuser who runs the export.
+  Exporting e;
+  for (ExportFormat format : allExportFormats) {
+    SCOPED_TRACE(rawValue(format));
+    fs::path target = e.folder / ("kept." + std::string(rawValue(format)));
+    writeFile(target, "the user's own bytes");
+    fs::permissions(target, fs::perms(0444));
+    EXPECT_EQ(e.exportTo(format, target), "The export couldn’t be saved: You don’t have permission to replace “" +
+                                              target.filename().string() + "”.");
+    e.h.model->setProblem(std::nullopt);
+    EXPECT_EQ(readFile(target), "the user's own bytes");
+    EXPECT_EQ(fs::status(target).permissions(), fs::perms(0444));
+  }
+  EXPECT_EQ(namesIn(e.folder.path()), (std::vector<std::string>{"kept.csv", "kept.sqlite", "kept.xlsx", "people.dbf"}));
+  EXPECT_TRUE(e.temp.leftovers().empty());
 }
 
 TEST(ExportTests, WhatHappensAfterTheStartOrDuringThePanelNeverMixesRowsAndTables) {

@@ -2,9 +2,12 @@
 // helper beneath it, and how the model saves and applies a change.
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
+#include <functional>
 #include <gtest/gtest.h>
+#include <iostream>
 
 #include "TestSupport/ScopedEnv.h"
 #include "Vellumrix/Model/AtomicSave.h"
@@ -37,23 +40,31 @@ class ScopedUmask {
 
 using vx::testing::ScopedEnv;
 
-TEST(SettingsTests, StoredBytesLoadByTheRules) {
+TEST(SettingsTests, StoredBytesLoadByTheRulesAndWhatFallsBackIsRejected) {
   struct Case {
     std::optional<std::string> bytes;
     AppSettings expected;
+    bool rejected;  // the store is told to keep the bytes aside at its next save
   } cases[] = {
-      {std::nullopt, {false, false, true}},
-      {"not json", {false, false, true}},
-      {"[true,true,false]", {false, false, true}},
-      {"null", {false, false, true}},
-      {R"({"askAI":false})", {false, false, false}},
-      {R"({"askAI":"false"})", {false, false, true}},
-      {R"({"askAI":null,"showDeleted":true})", {false, true, true}},
-      {R"({"OnboardingDone":true,"askai":false,"other":1})", {false, false, true}},
-      {R"({"onboardingDone":true,"showDeleted":true,"askAI":false})", {true, true, false}},
-      {R"({"onboardingDone":1})", {false, false, true}},
+      {std::nullopt, {false, false, true}, false},
+      {"not json", {false, false, true}, true},
+      {"[true,true,false]", {false, false, true}, true},
+      {"null", {false, false, true}, true},
+      {R"({"askAI":false})", {false, false, false}, false},
+      {R"({"askAI":"false"})", {false, false, true}, true},
+      {R"({"askAI":null,"showDeleted":true})", {false, true, true}, false},
+      {R"({"OnboardingDone":true,"askai":false,"other":1})", {false, false, true}, false},
+      {R"({"onboardingDone":true,"showDeleted":true,"askAI":false})", {true, true, false}, false},
+      {R"({"onboardingDone":1})", {false, false, true}, true},
+      {R"({"askAI":false,"deep":)" + std::string(100, '[') + std::string(100, ']') + "}", {false, false, true}, true},
   };
-  for (const auto& c : cases) EXPECT_EQ(AppSettings::decoded(c.bytes), c.expected) << c.bytes.value_or("(none)");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.bytes.value_or("(none)"));
+    EXPECT_EQ(AppSettings::decoded(c.bytes), c.expected);
+    MemorySettingsStore store(c.bytes);
+    EXPECT_EQ(AppSettings::load(store), c.expected);
+    EXPECT_EQ(store.rejected, c.rejected);
+  }
 }
 
 TEST(SettingsTests, SettingsEncodeToExactBytes) {
@@ -103,23 +114,225 @@ TEST(SettingsTests, TheFileStoreLivesInTheXDGConfigFolderAndKeepsOtherMembers) {
   EXPECT_EQ(namesIn(file.parent_path()), std::vector<std::string>{"settings.json"}) << "no temporary file left";
 }
 
-TEST(SettingsTests, AFileStoreWithGarbageOrAFolderInPlaceGivesTheDefaults) {
-  TempFolder home;
-  fs::path file = home / "settings.json";
-  FileSettingsStore store(file);
-  writeFile(file, "\xFF\xFE garbage");
-  EXPECT_EQ(AppSettings::load(store), AppSettings{});
-  AppSettings{true, true, true}.save(store);
-  EXPECT_EQ(AppSettings::load(store), (AppSettings{true, true, true})) << "garbage is replaced";
+// File modes bind no superuser: such a case runs only when the suite runs as another user, as
+// scripts/unprivileged.sh runs it.
+bool skippedAsSuperuser(const char* name) {
+  if (::geteuid() != 0) return false;
+  std::cout << "[ SKIPPED  ] " << name << ": file modes bind no superuser; run as another user" << std::endl;
+  return true;
+}
 
-  fs::remove(file);
-  fs::create_directory(file);
-  writeFile(file / "keep", "x");
-  EXPECT_EQ(store.load(), std::nullopt);
-  AppSettings{true, true, true}.save(store);  // cannot be written: nothing reported
-  EXPECT_TRUE(fs::is_directory(file));
-  EXPECT_EQ(readFile(file / "keep"), "x");
-  EXPECT_EQ(namesIn(home.path()), std::vector<std::string>{"settings.json"});
+// A model whose settings live in a real file.
+struct FileSettingsModel {
+  testing::ModelHarness h;
+  std::shared_ptr<FileSettingsStore> store;
+
+  explicit FileSettingsModel(const fs::path& file) : store(std::make_shared<FileSettingsStore>(file)) {
+    auto services = h.services(FileReader::system());
+    services.settingsStore = store;
+    h.model = std::make_unique<AppModel>(services);
+  }
+  AppModel& model() { return *h.model; }
+};
+
+std::string nested(int depth) { return std::string(depth, '[') + std::string(depth, ']'); }
+
+const char* const savedSettings = R"({"settings":{"onboardingDone":true,"showDeleted":false,"askAI":true}})";
+
+std::string keptAsideText(const fs::path& aside) {
+  return "Vellumrix couldn’t use your settings file as it was, so it kept it as “" + aside.string() +
+         "” and saved your settings in a new one.";
+}
+
+TEST(SettingsTests, ASettingsFileThatCannotBeUsedIsKeptAsideBeforeTheFirstSave) {
+  struct Case {
+    const char* name;
+    std::function<void(const fs::path& file)> make;
+    const char* keptAs;  // the name it is kept under
+    bool needsUnprivileged = false;
+  } cases[] = {
+      {"nested deep in the settings",
+       [](const fs::path& f) { writeFile(f, R"({"settings":{"onboardingDone":true,"x":)" + nested(100'000) + "}}"); },
+       "settings.json.unreadable"},
+      {"nested deep in another member",
+       [](const fs::path& f) { writeFile(f, R"({"settings":{"askAI":false},"y":)" + nested(100'000) + "}"); },
+       "settings.json.unreadable"},
+      {"truncated, with the first name taken",
+       [](const fs::path& f) {
+         writeFile(f.string() + ".unreadable", "an older one");
+         writeFile(f, R"({"settings":{"onboardingDone":tr)");
+       },
+       "settings.json.unreadable.2"},
+      {"one byte that is not UTF-8",
+       [](const fs::path& f) { writeFile(f, "{\"settings\":{\"askAI\":false},\"who\":\"Jos\xE9\"}"); },
+       "settings.json.unreadable"},
+      {"a member that is not a Boolean",
+       [](const fs::path& f) { writeFile(f, R"({"settings":{"onboardingDone":1,"askAI":false},"window":[1]})"); },
+       "settings.json.unreadable"},
+      {"settings that are not an object", [](const fs::path& f) { writeFile(f, R"({"settings":[true,false]})"); },
+       "settings.json.unreadable"},
+      {"a link to /dev/zero", [](const fs::path& f) { fs::create_symlink("/dev/zero", f); },
+       "settings.json.unreadable"},
+      {"100 MB",
+       [](const fs::path& f) {
+         writeFile(f, R"({"settings":{"askAI":false},"pad":")");
+         fs::resize_file(f, 100'000'000);
+       },
+       "settings.json.unreadable"},
+      {"unreadable (mode 000)",
+       [](const fs::path& f) {
+         writeFile(f, R"({"settings":{"askAI":false}})");
+         fs::permissions(f, fs::perms::none);
+       },
+       "settings.json.unreadable", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.needsUnprivileged && skippedAsSuperuser(c.name)) continue;
+    TempFolder home;
+    fs::path file = home / "settings.json";
+    c.make(file);
+    const fs::path aside = home / c.keptAs;
+    struct stat before {};
+    ::lstat(file.c_str(), &before);
+
+    ScopedUmask mask(077);
+    FileSettingsModel m(file);
+    EXPECT_EQ(m.model().settings(), AppSettings{}) << "the whole record is the defaults";
+    EXPECT_FALSE(fs::exists(fs::symlink_status(aside))) << "nothing moves before a save";
+
+    m.model().setSettings(AppSettings{true, false, true});
+    EXPECT_EQ(m.model().problem(), keptAsideText(aside));
+    struct stat after {};
+    ASSERT_EQ(::lstat(aside.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino) << "the very file, link or not, moved whole";
+    EXPECT_EQ(after.st_size, before.st_size);
+    ASSERT_TRUE(fs::is_regular_file(fs::symlink_status(file)));
+    EXPECT_EQ(readFile(file), savedSettings);
+    EXPECT_EQ(modeOf(file), 0600u) << "the user's usual mode";
+
+    m.model().setProblem(std::nullopt);
+    m.model().setSettings(AppSettings{true, true, true});
+    EXPECT_EQ(m.model().problem(), std::nullopt) << "told once";
+    EXPECT_EQ(AppSettings::load(*m.store), (AppSettings{true, true, true}));
+    EXPECT_EQ(namesIn(home.path()).size(), std::string(c.name).find("taken") != std::string::npos ? 3u : 2u);
+  }
+}
+
+TEST(SettingsTests, ALinkedSettingsFileIsWrittenThroughAndStaysALink) {
+  TempFolder home;
+  fs::create_directory(home / "config");
+  fs::create_directory(home / "dotfiles");
+  const fs::path target = home / "dotfiles" / "vellumrix.json";
+  const fs::path link = home / "config" / "settings.json";
+  writeFile(target, R"({"settings":{"askAI":false},"theirs":1})");
+  fs::permissions(target, fs::perms(0640));
+  fs::create_symlink("../dotfiles/vellumrix.json", link);
+
+  FileSettingsModel m(link);
+  EXPECT_EQ(m.model().settings(), (AppSettings{false, false, false}));
+  m.model().setSettings(AppSettings{true, false, false});
+  EXPECT_EQ(m.model().problem(), std::nullopt);
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_EQ(readFile(target), R"({"settings":{"onboardingDone":true,"showDeleted":false,"askAI":false},"theirs":1})");
+  EXPECT_EQ(modeOf(target), 0640u);
+  EXPECT_EQ(namesIn(home / "config"), std::vector<std::string>{"settings.json"});
+  EXPECT_EQ(namesIn(home / "dotfiles"), std::vector<std::string>{"vellumrix.json"});
+
+  fs::remove(target);  // a link to no file yet: the file is made where it points
+  m.model().setSettings(AppSettings{true, true, false});
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_EQ(readFile(target), R"({"settings":{"onboardingDone":true,"showDeleted":true,"askAI":false}})");
+  EXPECT_EQ(m.model().problem(), std::nullopt);
+}
+
+std::string saveFailureText(const std::string& reason, const fs::path& file) {
+  return "Your settings couldn’t be saved: " + reason +
+         ". They apply until you quit Vellumrix; check that you may "
+         "write to “" +
+         file.string() + "”.";
+}
+
+TEST(SettingsTests, OnlyTheFirstFailedSaveOfARunIsTold) {
+  testing::ModelHarness h;
+  h.settingsStore->failure = FileWriteError(EROFS, "/media/ro/Vellumrix/settings.json");
+  h.model = std::make_unique<AppModel>(h.services(FileReader::system()));
+  h.model->setSettings(AppSettings{true, false, true});
+  EXPECT_EQ(h.model->problem(), saveFailureText("Read-only file system", "/media/ro/Vellumrix/settings.json"));
+  h.model->setProblem(std::nullopt);
+  h.model->setSettings(AppSettings{true, true, true});
+  h.model->setSettings(AppSettings{true, true, false});
+  EXPECT_EQ(h.model->problem(), std::nullopt);
+  EXPECT_EQ(h.model->settings(), (AppSettings{true, true, false})) << "in force for this run";
+  EXPECT_EQ(h.settingsStore->saves, 3);
+}
+
+TEST(SettingsTests, ASettingsFileThatCannotBeWrittenIsLeftAsItWasAndTheFailureToldOnce) {
+  const std::string stored = R"({"settings":{"askAI":false}})";
+  struct Case {
+    const char* name;
+    std::function<void(const fs::path& folder)> make;  // the folder is "Vellumrix"
+    const char* reason;
+    bool needsUnprivileged = false;
+  } cases[] = {
+      {"a write-protected file",
+       [&](const fs::path& folder) {
+         writeFile(folder / "settings.json", stored);
+         fs::permissions(folder / "settings.json", fs::perms(0444));
+       },
+       "Permission denied"},
+      {"a file in the folder's place", [](const fs::path& folder) { writeFile(folder, "mine"); }, "Not a directory"},
+      {"a folder in the file's place",
+       [](const fs::path& folder) {
+         fs::create_directories(folder / "settings.json");
+         writeFile(folder / "settings.json" / "keep", "x");
+       },
+       "Is a directory"},
+      {"a read-only folder",
+       [&](const fs::path& folder) {
+         writeFile(folder / "settings.json", stored);
+         fs::permissions(folder, fs::perms(0555));
+       },
+       "Permission denied", true},
+      {"an unreadable file in a read-only folder, which cannot be kept aside",
+       [&](const fs::path& folder) {
+         writeFile(folder / "settings.json", stored);
+         fs::permissions(folder / "settings.json", fs::perms::none);
+         fs::permissions(folder, fs::perms(0555));
+       },
+       "Permission denied", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.needsUnprivileged && skippedAsSuperuser(c.name)) continue;
+    TempFolder home;
+    const fs::path folder = home / "Vellumrix";
+    const fs::path file = folder / "settings.json";
+    if (std::string(c.name).find("folder's place") == std::string::npos) fs::create_directory(folder);
+    c.make(folder);
+    auto snapshot = [&] {
+      std::vector<std::string> seen = namesIn(home.path());
+      if (fs::is_directory(folder)) {
+        for (const auto& name : namesIn(folder)) seen.push_back(name);
+      }
+      return seen;
+    };
+    const auto before = snapshot();
+
+    FileSettingsModel m(file);
+    m.model().setSettings(AppSettings{true, false, true});
+    EXPECT_EQ(m.model().problem(), saveFailureText(c.reason, file));
+    m.model().setProblem(std::nullopt);
+    m.model().setSettings(AppSettings{true, true, true});
+    EXPECT_EQ(m.model().problem(), std::nullopt) << "told once a run";
+    EXPECT_EQ(m.model().settings(), (AppSettings{true, true, true}));
+    EXPECT_EQ(snapshot(), before) << "nothing moved, nothing left beside it";
+    fs::permissions(folder, fs::perms(0700), fs::perm_options::add);
+    if (fs::is_regular_file(file)) {
+      fs::permissions(file, fs::perms::owner_read, fs::perm_options::add);
+      EXPECT_EQ(readFile(file), stored);
+    }
+  }
 }
 
 TEST(SettingsTests, AtomicSavesGiveNewFilesTheUmaskAndKeepAReplacedFilesMode) {
@@ -134,6 +347,13 @@ TEST(SettingsTests, AtomicSavesGiveNewFilesTheUmaskAndKeepAReplacedFilesMode) {
   EXPECT_EQ(readFile(folder / "new.txt"), "two");
   EXPECT_EQ(modeOf(folder / "new.txt"), 0600u);
   EXPECT_EQ(namesIn(folder.path()), std::vector<std::string>{"new.txt"});
+
+  fs::create_symlink("new.txt", folder / "link.txt");
+  saveAtomically(folder / "link.txt", "three");
+  EXPECT_TRUE(fs::is_symlink(folder / "link.txt")) << "written through";
+  EXPECT_EQ(readFile(folder / "new.txt"), "three");
+  EXPECT_EQ(modeOf(folder / "new.txt"), 0600u);
+  EXPECT_EQ(namesIn(folder.path()), (std::vector<std::string>{"link.txt", "new.txt"}));
 }
 
 TEST(SettingsTests, AFailedAtomicSaveLeavesTheOldFileAndNothingBesideIt) {

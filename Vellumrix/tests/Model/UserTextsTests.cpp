@@ -33,11 +33,28 @@ TEST(UserTextsTests, PlaceholdersFillInOrderWithNumbersGroupedForTheLocale) {
   struct Case {
     std::int64_t bytes;
     const char* text;
-  } sizes[] = {{0, "0 bytes"},        {1, "1 byte"},       {999, "999 bytes"},      {1000, "1 KB"},
-               {12'400, "12 KB"},     {999'499, "999 KB"}, {1'200'000, "1.2 MB"}, {999'600, "1 MB"},
-               {3'456'000'000, "3.46 GB"}};
+  } sizes[] = {{0, "0 bytes"},        {1, "1 byte"},     {999, "999 bytes"},
+               {1000, "1 KB"},        {12'400, "12 KB"}, {999'499, "999 KB"},
+               {1'200'000, "1.2 MB"}, {999'600, "1 MB"}, {3'456'000'000, "3.46 GB"}};
   for (const auto& c : sizes) EXPECT_EQ(byteCountText(c.bytes), c.text) << c.bytes;
   EXPECT_EQ(fileNameText("/x/caf\xE9.dbf"), "caf\uFFFD.dbf");
+}
+
+TEST(UserTextsTests, NamesNoFileCanHaveShowTheirStartOnly) {
+  const std::string a255(255, 'a');
+  struct Case {
+    std::string path;
+    std::string name;
+  } cases[] = {
+      {"/x/" + a255, a255},
+      {"/x/" + a255 + "b", a255 + "\u2026"},
+      {"/x/" + a255.substr(1) + "\xC3\xA9.dbf", a255.substr(1) + "\u2026"},  // é not split
+      {"/x/" + a255.substr(1) + "\xE9.dbf", a255.substr(1) + "\uFFFD\u2026"},
+      {"/x/" + std::string(128 * 1024, 'n'), std::string(255, 'n') + "\u2026"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(fileNameText(c.path), c.name) << c.path.size();
+  EXPECT_EQ(pathText("/" + std::string(4095, 'p')).size(), 4096u);
+  EXPECT_EQ(pathText("/" + std::string(8000, 'p')), "/" + std::string(4095, 'p') + "\u2026");
 }
 
 TEST(UserTextsTests, CellsShowInTheGridOnOneLineAndWholeInTheInspector) {
@@ -79,9 +96,8 @@ TEST(UserTextsTests, CellsShowInTheGridOnOneLineAndWholeInTheInspector) {
 }
 
 TEST(UserTextsTests, FilterConditionsSummariseWithTheColumnName) {
-  std::vector<ColumnInfo> columns = {{"Paid", ColumnKind::boolean, ""},
-                                     {"Amount", ColumnKind::number, ""},
-                                     {"Name", ColumnKind::text, ""}};
+  std::vector<ColumnInfo> columns = {
+      {"Paid", ColumnKind::boolean, ""}, {"Amount", ColumnKind::number, ""}, {"Name", ColumnKind::text, ""}};
   using Op = RecordFilter::Op;
   struct Case {
     std::int64_t column;
@@ -164,7 +180,8 @@ TEST(UserTextsTests, NotesAndPlanBannersFillTheirNumbers) {
        "records that are there are shown."},
       {DBFNote::countMissing(3), "The header’s record count was 0, but 3 records follow it. They’re shown."},
       {DBFNote::memoMissing("DBT"),
-       "Long text (memo) fields are kept in a separate file, DBT, which isn’t next to this table. Copy it into the same "
+       "Long text (memo) fields are kept in a separate file, DBT, which isn’t next to this table. Copy it into the "
+       "same "
        "folder, then choose Reload."},
       {DBFNote::memoNeedsAccess("PEOPLE.FPT"),
        "Long text (memo) fields are kept in PEOPLE.FPT next to this table, but Vellumrix may not read it. Check its "
@@ -178,6 +195,17 @@ TEST(UserTextsTests, NotesAndPlanBannersFillTheirNumbers) {
       {DBFNote::countStale(10, 2'048),
        "The header counts 10 records, but 2,048 follow it (the program that wrote it didn’t update the count). All "
        "2,048 are shown."},
+      // A count of one reads "1 record"; the verb follows it.
+      {DBFNote::truncated(1, 0),
+       "The header promises 1 record but the file holds 0: it looks cut short (an interrupted copy?). The records "
+       "that are there are shown."},
+      {DBFNote::countMissing(1), "The header’s record count was 0, but 1 record follows it. It’s shown."},
+      {DBFNote::countStale(1, 3),
+       "The header counts 1 record, but 3 follow it (the program that wrote it didn’t update the count). All 3 are "
+       "shown."},
+      {DBFNote::countStale(4, 1),
+       "The header counts 4 records, but 1 follows it (the program that wrote it didn’t update the count). It’s "
+       "shown."},
       {DBFNote::fieldsLongerThanRecord(),
        "The header lists more fields than fit in a record, so the last fields show blank."},
   };
@@ -185,16 +213,18 @@ TEST(UserTextsTests, NotesAndPlanBannersFillTheirNumbers) {
   EXPECT_EQ(cutShortMessage(1'234),
             "This Project XML file breaks off near line 1,234, so it looks cut short (an interrupted copy?). The tasks "
             "before that point are shown; any after it are missing.");
-  EXPECT_EQ(unreadableTasksMessage(2),
-            "Tasks that couldn’t be read (they have no usable ID): 2. They’re missing from the plan and the task table.");
+  EXPECT_EQ(
+      unreadableTasksMessage(2),
+      "Tasks that couldn’t be read (they have no usable ID): 2. They’re missing from the plan and the task table.");
 }
 
 TEST(UserTextsTests, AvailabilityAndFailuresHaveTheirSentences) {
   using R = ai::AIUnavailableReason;
   using K = ai::AIFailure::Kind;
   EXPECT_EQ(explanation(R::olderMacOS), "Asking in plain English needs macOS 26 or later.");
-  EXPECT_EQ(explanation(R::appleIntelligenceOff),
-            "Turn on Apple Intelligence in System Settings › Apple Intelligence & Siri to ask tables in plain English.");
+  EXPECT_EQ(
+      explanation(R::appleIntelligenceOff),
+      "Turn on Apple Intelligence in System Settings › Apple Intelligence & Siri to ask tables in plain English.");
   EXPECT_EQ(explanation(R::turnedOff), "Asking in plain English is turned off in Settings.");
   auto available = ai::AIAvailability::available();
   auto notReady = ai::AIAvailability::unavailable(R::modelNotReady);
@@ -207,7 +237,8 @@ TEST(UserTextsTests, AvailabilityAndFailuresHaveTheirSentences) {
     std::string expected;
   } cases[] = {
       {K::refusal, available, "Apple Intelligence wouldn’t answer that question. Try different words, or use Search."},
-      {K::guardrail, available, "Apple Intelligence wouldn’t answer that question. Try different words, or use Search."},
+      {K::guardrail, available,
+       "Apple Intelligence wouldn’t answer that question. Try different words, or use Search."},
       {K::context, available, "This table has too many fields to ask about at once. Use Search instead."},
       {K::rateLimited, available, "Apple Intelligence is busy. Try again in a moment."},
       {K::unavailable, available, unknown},
@@ -227,8 +258,9 @@ TEST(UserTextsTests, ErrorsBecomeOneSentence) {
     std::string actual;
     std::string expected;
   } cases[] = {
-      {loadErrorMessage(denied), "Vellumrix couldn’t read this file: The file “caf\uFFFD.dbf” couldn’t be read: "
-                                 "Permission denied."},
+      {loadErrorMessage(denied),
+       "Vellumrix couldn’t read this file: The file “caf\uFFFD.dbf” couldn’t be read: "
+       "Permission denied."},
       {dbfErrorMessage(denied), loadErrorMessage(denied)},
       {dbfErrorMessage(error(DBFError::fieldWithoutType(3))), "This table’s header is damaged: field 3 has no type."},
       {dbfErrorMessage(error(DBFError::notDBF())),
@@ -238,7 +270,8 @@ TEST(UserTextsTests, ErrorsBecomeOneSentence) {
        "This Project XML file is damaged near line 1,200."},
       {projectXMLFailureMessage(error(ProjectXMLReader::Failure::notProjectXML())),
        "This XML file isn’t a Microsoft Project plan."},
-      {projectXMLFailureMessage(error(std::bad_alloc())), "Vellumrix couldn’t read this file: There isn’t enough memory."},
+      {projectXMLFailureMessage(error(std::bad_alloc())),
+       "Vellumrix couldn’t read this file: There isn’t enough memory."},
       {exportErrorMessage(error(TableExport::Failure(TableExport::Failure::tooLarge))),
        "The workbook would be larger than 4 GB, more than an .xlsx file can hold. Export to CSV or SQLite instead, or "
        "search first to export fewer rows."},
@@ -262,10 +295,12 @@ TEST(UserTextsTests, ErrorTextsCanBeWordedOnSeveralThreadsAtOnce) {
   }
   for (auto& thread : threads) thread.join();
   for (std::size_t t = 0; t < results.size(); ++t) {
-    EXPECT_EQ(results[t], "Vellumrix couldn’t read this file: The file “t.dbf” couldn’t be read: No such file or "
-                          "directory.The header promises 1,000,000 records but the file holds " +
-                              std::to_string(t) + ": it looks cut short (an interrupted copy?). The records that are "
-                                                  "there are shown.");
+    EXPECT_EQ(results[t],
+              "Vellumrix couldn’t read this file: The file “t.dbf” couldn’t be read: No such file or "
+              "directory.The header promises 1,000,000 records but the file holds " +
+                  std::to_string(t) +
+                  ": it looks cut short (an interrupted copy?). The records that are "
+                  "there are shown.");
   }
 }
 

@@ -119,6 +119,13 @@ TEST(FileUpdateStore, UnreadableFilesAreEmptyAndWrongMembersLeftOut) {
       {R"({"skippedVersion": "3", "lastCheck": true})", {"3", std::nullopt}},
       {R"({"lastCheck": 60})", {std::nullopt, Clock::time_point(std::chrono::seconds(60))}},
       {"{\"skippedVersion\": \"3\"", {}},
+      // Times the clock cannot hold are never checked.
+      {R"({"skippedVersion": "3", "lastCheck": 9223372036854775807})", {"3", std::nullopt}},
+      {R"({"lastCheck": -9223372036854775808})", {}},
+      {R"({"lastCheck": 18446744073709551615})", {}},
+      {R"({"lastCheck": 9223372036})", {std::nullopt, Clock::time_point(std::chrono::seconds(9223372036))}},
+      {R"({"lastCheck": 9223372037})", {}},
+      {R"({"lastCheck": -9223372036})", {std::nullopt, Clock::time_point(std::chrono::seconds(-9223372036))}},
   };
   for (const auto& [bytes, record] : cases) {
     SCOPED_TRACE(bytes);

@@ -1,11 +1,15 @@
 // The application around the windows: the delegate's launch, hand-over and reopen, the scenes,
 // what a later launch's message does, the quit that waits for an export, and the Qt services.
 #include <gtest/gtest.h>
-
+#include <sys/wait.h>
 #include <unicode/locid.h>
 
+#include <QDialog>
 #include <QMainWindow>
+#include <QPushButton>
+#include <QScreen>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <atomic>
@@ -16,12 +20,15 @@
 
 #include "Vellumrix/Model/Localization.h"
 #include "Vellumrix/Platform/QtExecutor.h"
+#include "Vellumrix/Shell/AppCommands.h"
 #include "Vellumrix/Shell/AppDelegate.h"
 #include "Vellumrix/Shell/Scenes.h"
+#include "Vellumrix/Shell/SingleInstance.h"
 #include "Vellumrix/Shell/Termination.h"
 #include "Vellumrix/Shell/VellumrixApp.h"
 #include "Vellumrix/Views/MainView.h"
 #include "Vellumrix/tests/Model/support/ModelTestSupport.h"
+#include "support/Spawn.h"
 
 using namespace vx;
 using namespace vx::shell;
@@ -55,6 +62,7 @@ class Application : public ::testing::Test {
   vx::testing::ModelHarness harness;
   vx::testing::TempFolder folder;
   AppDelegate delegate{*harness.model};
+  Scenes scenes_{*harness.model, {}};
   std::vector<std::string> log;
 };
 
@@ -73,6 +81,104 @@ TEST_F(Application, TheWelcomeSheetShowsOnAFirstLaunchWithNothingOpen) {
   withFile.openOne(table("a.dbf"));
   AppDelegate(*withFile.model).applicationDidFinishLaunching();
   EXPECT_FALSE(withFile.model->sheet());
+}
+
+TEST_F(Application, ALaunchThatOpensFilesShowsNoWelcomeAndLeavesItForTheNextLaunch) {
+  fs::create_directory(folder / "many");
+  table("many/a.dbf");
+  for (const std::vector<fs::path>& paths : {std::vector<fs::path>{table("a.dbf")}, {folder / "many"}}) {
+    vx::testing::ModelHarness first;
+    AppDelegate firstDelegate(*first.model);
+    launch(firstDelegate, paths);
+    // The program makes its main window after launch: the read or the listing has started.
+    EXPECT_EQ(first.executor->pendingBackground(), 1u) << paths.front();
+    first.executor->settle();
+    EXPECT_FALSE(first.model->sheet()) << paths.front();
+    EXPECT_FALSE(first.model->files().empty());
+    EXPECT_FALSE(first.model->settings().onboardingDone);
+  }
+  launch(delegate, {});
+  EXPECT_EQ(harness.model->sheet(), Sheet::welcome);
+}
+
+TEST(WindowPlacement, CentresOverTheMainWindowWhollyOnScreen) {
+  const QRect screen(0, 0, 1440, 900);
+  struct Case {
+    const char* what;
+    QSize size;
+    QRect over;
+    QRect expected;
+  } cases[] = {
+      {"centred over the main window", {780, 540}, {220, 120, 1000, 660}, {330, 180, 780, 540}},
+      {"no main window: over the screen", {780, 540}, {}, {330, 180, 780, 540}},
+      {"a window near the edge: pulled on screen", {780, 540}, {900, 500, 1000, 660}, {660, 360, 780, 540}},
+      {"taller than the screen: as tall as it", {500, 1100}, {220, 120, 1000, 660}, {470, 0, 500, 900}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Scenes::placement(c.size, c.over, screen), c.expected) << c.what;
+}
+
+TEST_F(Application, HelpAndSettingsOpenOverTheMainWindowAndComeBackWhereTheyWereLeft) {
+  Scenes scenes(*harness.model, {});
+  QMainWindow* main = scenes.open("main");
+  main->move(40, 30);
+  QApplication::processEvents();
+  const QRect screen = main->screen()->availableGeometry();
+  for (const char* id : {"help", "settings"}) {
+    QPointer<QMainWindow> window = scenes.open(id);
+    QApplication::processEvents();
+    EXPECT_TRUE(screen.contains(window->frameGeometry())) << id;
+    window->move(window->pos() + QPoint(7, 5));
+    const QRect left = window->geometry();
+    window->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_TRUE(window.isNull());
+    EXPECT_EQ(scenes.open(id)->geometry(), left) << id;
+  }
+  for (QWidget* window : QApplication::topLevelWidgets()) window->close();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+TEST_F(Application, WithTheWelcomeUpHelpComesForwardAndTheProgramsCommandsAnswer) {
+  Scenes scenes(*harness.model, {});
+  bool quit = false;
+  AppCommands commands(*harness.model, {.openWindow = [&scenes](std::string_view id) { scenes.open(id); },
+                                        .activate = [&scenes] { scenes.activate(); },
+                                        .checkForUpdates = {},
+                                        .openSettings = {},
+                                        .quit = [&quit] { quit = true; }});
+  // The main window stores the scenes' opener as the process-wide one when it shows.
+  views::environmentOpenWindow() = [&scenes](std::string_view id) { scenes.open(id); };
+  views::setActivation([&scenes] { scenes.activate(); });
+  views::sheetDressing() = [&commands](QWidget* sheet) { commands.installApplicationShortcuts(sheet); };
+  auto* main = qobject_cast<views::MainView*>(scenes.open("main"));
+  ASSERT_TRUE(QTest::qWaitForWindowActive(main));
+  harness.model->setSheet(Sheet::welcome);
+  QApplication::processEvents();
+  QPointer<QDialog> sheet = main->sheet();
+  ASSERT_TRUE(sheet);
+  EXPECT_FALSE(sheet->windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
+  ASSERT_TRUE(QTest::qWaitForWindowActive(sheet));
+
+  auto* help = sheet->findChild<QPushButton*>();
+  ASSERT_EQ(help->text(), QStringLiteral("Help"));
+  for (int press = 0; press < 2; ++press) {
+    // The second time the help window is already open, behind the sheet's window.
+    sheet->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(sheet));
+    QTest::mouseClick(help, Qt::LeftButton);
+    ASSERT_NE(scenes.window("help"), nullptr);
+    EXPECT_TRUE(QTest::qWaitForWindowActive(scenes.window("help"))) << "press " << press + 1;
+    EXPECT_TRUE(sheet) << "the sheet stays";
+  }
+  sheet->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(sheet));
+  QTest::keyClick(sheet, Qt::Key_Q, Qt::ControlModifier);
+  EXPECT_TRUE(quit);
+
+  views::sheetDressing() = [](QWidget*) {};
+  views::environmentOpenWindow() = [](std::string_view) {};
+  for (QWidget* window : QApplication::topLevelWidgets()) window->close();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 TEST_F(Application, HandedOverFilesOpenAndTheMainWindowComesForwardAMomentLater) {
@@ -107,7 +213,10 @@ TEST_F(Application, AReopenBringsTheMainWindowBackOnlyWhenNoWindowShows) {
 
 TEST_F(Application, ALaterLaunchOpensItsFilesEvenWithOldEightBitNames) {
   Scenes scenes(*harness.model, {});
-  const fs::path latin1 = table("Gr\xFC\xDF" "e.dbf", 4);
+  const fs::path latin1 = table(
+      "Gr\xFC\xDF"
+      "e.dbf",
+      4);
   handleMessage({InstanceMessage::Kind::open, {latin1}}, delegate, scenes);
   harness.executor->settle();
   ASSERT_EQ(harness.model->files().size(), 1u);
@@ -156,6 +265,42 @@ TEST_F(Application, QuittingStopsQuestionsWaitsForTheExportThenStopsTheExecutor)
   EXPECT_TRUE(harness.executor->isStopped());
   EXPECT_TRUE(fs::exists(folder / "a.csv"));
   EXPECT_TRUE(harness.model->questionStop().stop_requested()) << "a question does not hold the quit";
+}
+
+TEST_F(Application, ALaunchDuringTheQuitsWaitRunsAVellumrixOfItsOwn) {
+  QTemporaryDir runtime, config;
+  const InstanceAddress address = InstanceAddress::inFolder(runtime.path());
+  InstanceLock lock(address);
+  ASSERT_EQ(lock.elect(), InstanceLock::Election::primary);
+  InstanceServer server;
+  ASSERT_TRUE(server.listen(address));
+  QSignalSpy received(&server, &InstanceServer::messageReceived);
+  QObject::connect(&server, &InstanceServer::messageReceived,
+                   [&](const InstanceMessage& message) { handleMessage(message, delegate, scenes_); });
+  views::appOpenWindow() = [this](std::string_view id) { scenes_.open(id); };
+  views::setActivation([this] { scenes_.activate(); });
+  scenes_.open("main");
+  harness.open({table("a.dbf", 5)});
+  harness.panels->saveAnswer = folder / "a.csv";
+  harness.model->exportRows(ExportFormat::csv);  // held by the manual executor: a long export
+
+  quitRunning(server, lock, scenes_);
+  EXPECT_FALSE(scenes_.hasVisibleWindow());
+  const pid_t later = vx::testing::spawnProgram(VX_PROGRAM, {table("b.dbf").native()},
+                                                {{"XDG_RUNTIME_DIR", runtime.path().toStdString()},
+                                                 {"XDG_CONFIG_HOME", config.path().toStdString()},
+                                                 {"QT_QPA_PLATFORM", "offscreen"}});
+  // The later launch listens itself: a reopen reaches it, not this process.
+  EXPECT_EQ(handOver(address, InstanceMessage{}, std::chrono::seconds(10)), HandOver::delivered);
+  QTimer::singleShot(0, [this] { harness.executor->settle(); });
+  finishRunning(*harness.model, *harness.executor);
+  EXPECT_TRUE(fs::exists(folder / "a.csv"));
+  EXPECT_EQ(received.count(), 0);
+  EXPECT_FALSE(scenes_.hasVisibleWindow()) << "the hand-over's window never opens here";
+  EXPECT_EQ(scenes_.open("main"), nullptr);
+  EXPECT_EQ(::waitpid(later, nullptr, WNOHANG), 0) << "the later launch keeps running";
+  ::kill(later, SIGTERM);
+  EXPECT_EQ(vx::testing::waitForExit(later), 0);
 }
 
 TEST(Arguments, AreAbsolutePathsKeptAsBytes) {

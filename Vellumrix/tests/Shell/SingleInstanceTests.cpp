@@ -8,6 +8,8 @@
 #include <QLocalSocket>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTest>
+#include <thread>
 
 #include "support/Spawn.h"
 #include "Vellumrix/Shell/SingleInstance.h"
@@ -27,6 +29,13 @@ using namespace std::literals;
 
 InstanceMessage openMessage(std::vector<std::filesystem::path> paths) {
   return {InstanceMessage::Kind::open, std::move(paths)};
+}
+
+// "open" with `count` copies of `path`.
+std::string openBody(const std::string& path, std::size_t count) {
+  std::string body("open\0", 5);
+  for (std::size_t i = 0; i < count; ++i) body += path + '\0';
+  return body;
 }
 
 }  // namespace
@@ -54,6 +63,14 @@ TEST(InstanceMessage, DecodesWhatASecondLaunchSends) {
       {framed("open\0/a"sv), Status::invalid, std::nullopt},
       {framed("quit\0"sv), Status::invalid, std::nullopt},
       {framed("garbage"), Status::invalid, std::nullopt},
+      // A path no file can have, and more paths than any launch passes.
+      {framed(openBody("/" + std::string(maxInstancePathBytes - 1, 'n'), 1)), Status::complete,
+       openMessage({"/" + std::string(maxInstancePathBytes - 1, 'n')})},
+      {framed(openBody("/" + std::string(maxInstancePathBytes, 'n'), 1)), Status::invalid, std::nullopt},
+      {framed(openBody("/a", 1) + "/" + std::string(maxInstancePathBytes, 'n') + '\0'), Status::invalid, std::nullopt},
+      {framed(openBody("/", maxInstancePaths)), Status::complete,
+       openMessage(std::vector<std::filesystem::path>(maxInstancePaths, "/"))},
+      {framed(openBody("/", maxInstancePaths + 1)), Status::invalid, std::nullopt},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.bytes));
@@ -72,13 +89,19 @@ TEST(InstanceMessage, EncodesOnlyWhatTheDecoderTakes) {
   EXPECT_FALSE(encodeInstanceMessage(openMessage({})));
   EXPECT_FALSE(encodeInstanceMessage(openMessage({"relative"})));
   EXPECT_FALSE(encodeInstanceMessage({InstanceMessage::Kind::reopen, {"/a"}}));
-  EXPECT_FALSE(encodeInstanceMessage(openMessage({"/" + std::string(maxInstanceMessageBytes, 'a')})));
-  // Just at the limit.
-  const std::string longest = "/" + std::string(maxInstanceMessageBytes - 4 - 5 - 2, 'a');
-  const auto atLimit = encodeInstanceMessage(openMessage({longest}));
+  EXPECT_FALSE(encodeInstanceMessage(openMessage({"/" + std::string(maxInstancePathBytes, 'a')})));
+  EXPECT_FALSE(encodeInstanceMessage(openMessage(std::vector<std::filesystem::path>(maxInstancePaths + 1, "/a"))));
+  // Just at the size limit, with the longest paths; a byte more is refused.
+  const std::size_t pathBudget = maxInstanceMessageBytes - 4 - 5;
+  std::vector<std::filesystem::path> paths(pathBudget / (maxInstancePathBytes + 1),
+                                           "/" + std::string(maxInstancePathBytes - 1, 'a'));
+  paths.emplace_back("/" + std::string(pathBudget % (maxInstancePathBytes + 1) - 2, 'b'));
+  const auto atLimit = encodeInstanceMessage(openMessage(paths));
   ASSERT_TRUE(atLimit);
   EXPECT_EQ(atLimit->size(), maxInstanceMessageBytes);
-  EXPECT_EQ(decodeInstanceMessage(*atLimit).status, Status::complete);
+  EXPECT_EQ(decodeInstanceMessage(*atLimit).message, openMessage(paths));
+  paths.back() += "b";
+  EXPECT_FALSE(encodeInstanceMessage(openMessage(paths)));
 }
 
 class SingleInstance : public testing::Test {
@@ -143,6 +166,50 @@ TEST_F(SingleInstance, ASocketLeftByADeadProgramIsTakenOver) {
   InstanceServer server;
   ASSERT_TRUE(server.listen(address_));
   EXPECT_TRUE(send(framed("reopen\0"sv)));
+}
+
+TEST_F(SingleInstance, AClosedServerDropsWhatItHasNotAcknowledged) {
+  InstanceServer server;
+  ASSERT_TRUE(server.listen(address_));
+  QSignalSpy received(&server, &InstanceServer::messageReceived);
+  const std::string message = framed("open\0/a.dbf\0"sv);
+  QLocalSocket socket;
+  socket.connectToServer(address_.socket);
+  ASSERT_TRUE(socket.waitForConnected(5000));
+  socket.write(message.data(), 6);  // half of it
+  socket.flush();
+  QTest::qWait(50);
+  server.close();
+  socket.write(message.data() + 6, static_cast<qint64>(message.size() - 6));
+  socket.flush();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return socket.state() == QLocalSocket::UnconnectedState; }, 5000));
+  EXPECT_EQ(socket.read(1), "");
+  EXPECT_EQ(received.count(), 0);
+  EXPECT_FALSE(send(framed("reopen\0"sv))) << "nobody listens";
+}
+
+TEST_F(SingleInstance, ALaunchWhileTheHolderQuitsTakesTheLockOnceItIsFree) {
+  auto holder = std::make_unique<InstanceLock>(address_);
+  ASSERT_EQ(holder->elect(), InstanceLock::Election::primary);
+  InstanceLock later(address_);
+  std::thread quitting([&] {
+    std::this_thread::sleep_for(300ms);
+    holder->release();
+  });
+  int asked = 0;
+  const auto result = handOver(address_, openMessage({"/a.dbf"}), 5s, [&] {
+    ++asked;
+    return later.elect() == InstanceLock::Election::primary;
+  });
+  quitting.join();
+  EXPECT_EQ(result, HandOver::vacated);
+  EXPECT_GT(asked, 1) << "it waited for the lock";
+  EXPECT_EQ(InstanceLock(address_).elect(), InstanceLock::Election::secondary);
+  // A holder that never answers: the launch gives up at its deadline.
+  later.release();
+  InstanceLock stuck(address_);
+  ASSERT_EQ(stuck.elect(), InstanceLock::Election::primary);
+  EXPECT_EQ(handOver(address_, InstanceMessage{}, 200ms, [] { return false; }), HandOver::noAnswer);
 }
 
 TEST_F(SingleInstance, OnlyProcessesOfThisUserAreHeard) {

@@ -198,6 +198,15 @@ TEST_F(UpdaterTest, TheFinalAnswerAfterRedirectsDecidesAndEveryRequestIsHead) {
   EXPECT_EQ(server.requests().back().path, "/moved.xml");
 }
 
+TEST_F(UpdaterTest, AFeedThatRedirectsToItselfIsLeftAfterFiveRedirects) {
+  LoopbackHTTPServer server([](const HTTPRequest&) { return answering(301, {{"Location", "/feed.xml"}}); });
+  make(server.url("/feed.xml"));
+  check();
+  ASSERT_EQ(alerts.size(), 1u);
+  EXPECT_EQ(alerts.front().first, failedTitle);
+  EXPECT_EQ(server.requests().size(), 6u) << "the request and five redirects, as the engine's own read";
+}
+
 TEST_F(UpdaterTest, ASecondCheckWhileTheFirstRunsIsIgnored) {
   HTTPResponse silent;
   silent.silent = true;
@@ -307,6 +316,7 @@ TEST_F(UpdaterTest, TheAlertIsAModalBoxOfPlainTextWithOneOK) {
     ASSERT_NE(box, nullptr);
     seen = true;
     EXPECT_EQ(box->icon(), QMessageBox::Information);
+    EXPECT_EQ(box->windowTitle(), "Vellumrix") << "not the executable's name";
     EXPECT_EQ(box->text(), "<b>Title</b>");
     EXPECT_EQ(box->informativeText(), "A <i>message</i>.");
     for (auto* label : box->findChildren<QLabel*>()) {

@@ -48,8 +48,9 @@ std::string customers(int count) {
 json condition(std::string column, std::string op, std::string value) {
   return {{"column", std::move(column)}, {"op", std::move(op)}, {"value", std::move(value)}};
 }
-std::string answer(std::string match, json conditions) {
-  return json{{"match", std::move(match)}, {"conditions", std::move(conditions)}}.dump();
+// A list, not a json: clang takes a braced json of one element as a copy of it, not an array.
+std::string answer(std::string match, std::vector<json> conditions) {
+  return json{{"match", std::move(match)}, {"conditions", json(std::move(conditions))}}.dump();
 }
 
 RecordFilter::Condition cityIs(std::string town) { return {1, Op::equals, std::move(town), std::nullopt}; }

@@ -3,16 +3,19 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QHeaderView>
-#include <QItemSelectionModel>
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QSplitterHandle>
-#include <QTableView>
+#include <QStyleOptionSlider>
 #include <QTest>
 #include <QToolButton>
+#include <QToolTip>
+#include <QWheelEvent>
+#include <set>
 
 #include "Vellumrix/Model/Localization.h"
 #include "Vellumrix/Views/DataGrid.h"
@@ -62,6 +65,8 @@ struct Grid {
 
   explicit Grid(std::shared_ptr<const RecordTable> t)
       : table(std::move(t)), state(std::make_shared<GridState>(executor, table, allRowsOf(table->rowCount()))) {}
+  // Drops the jobs a test left unrun: they hold the executor, which holds them.
+  ~Grid() { executor->stop(); }
   void settle() { executor->settle(); }
 };
 
@@ -78,26 +83,22 @@ std::shared_ptr<MemoryTable> people() {
       std::move(rows));
 }
 
-QPoint headerPoint(QTableView& view, int logical) {
+QPoint headerPoint(GridView& view, int logical) {
   QHeaderView& header = *view.horizontalHeader();
   return {header.sectionViewportPosition(logical) + header.sectionSize(logical) / 2, header.height() / 2};
 }
 
-void clickHeader(QTableView& view, int logical) {
+void clickHeader(GridView& view, int logical) {
   QTest::mouseClick(view.horizontalHeader()->viewport(), Qt::LeftButton, {}, headerPoint(view, logical));
 }
 
-void clickRow(QTableView& view, int row) {
+void clickRow(GridView& view, int row) {
   QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, view.visualRect(view.model()->index(row, 1)).center());
 }
 
-std::optional<int> selectedViewRow(QTableView& view) {
-  const QModelIndexList rows = view.selectionModel()->selectedRows();
-  if (rows.isEmpty()) return std::nullopt;
-  return rows.first().row();
-}
+std::optional<std::int64_t> selectedViewRow(GridView& view) { return view.selectedRow(); }
 
-QString shown(QTableView& view, int row, int column) {
+QString shown(GridView& view, int row, int column) {
   return view.model()->index(row, column).data(Qt::DisplayRole).toString();
 }
 
@@ -151,7 +152,7 @@ class DataGridTest : public ::testing::Test {
     showAt(widget, 700, 300);
   }
 
-  QTableView& view() { return *widget.tableView(); }
+  GridView& view() { return *widget.tableView(); }
 
   Grid fixture;
   DataGrid widget{fixture.executor};
@@ -168,8 +169,19 @@ TEST_F(DataGridTest, ShowsNumberColumnThenOneColumnPerField) {
   EXPECT_EQ(shown(view(), 0, 0), "1");
   EXPECT_EQ(shown(view(), 0, 3), "first line …");
   EXPECT_EQ(shown(view(), 2, 3), "(object, 2 KB)");
-  EXPECT_TRUE(view().verticalHeader()->isHidden());
   saveGrab(widget, "grid-small");
+}
+
+TEST_F(DataGridTest, HoveringAHeaderShowsItsTooltip) {
+  QWidget& headerArea = *view().horizontalHeader()->viewport();
+  for (const auto& [column, tip] : {std::pair{0, QStringLiteral("The record’s number in the file")},
+                                    std::pair{2, plainToolTip(QStringLiteral("AGE (N 3)"))}}) {
+    const QPoint at = headerPoint(view(), column);
+    QHelpEvent hover(QEvent::ToolTip, at, headerArea.mapToGlobal(at));
+    QApplication::sendEvent(&headerArea, &hover);
+    EXPECT_EQ(QToolTip::text(), tip);
+  }
+  QToolTip::hideText();
 }
 
 TEST_F(DataGridTest, ColoursAndAlignsCellsByKindAndState) {
@@ -192,6 +204,55 @@ TEST_F(DataGridTest, ColoursAndAlignsCellsByKindAndState) {
             Qt::AlignRight);
 }
 
+// What a cell shows on screen: its background, its darkest text pixel and where its text runs.
+struct Ink {
+  QColor background;
+  QColor darkest;
+  int left = INT_MAX;
+  int right = -1;
+};
+
+Ink inkOf(const QImage& shot, const QRect& cell) {
+  Ink ink;
+  ink.background = shot.pixelColor(cell.left() + 1, cell.top() + 1);
+  int darkness = 256;
+  for (int y = cell.top() + 1; y < cell.bottom(); ++y) {
+    for (int x = cell.left() + 1; x < cell.right(); ++x) {
+      const QColor pixel = shot.pixelColor(x, y);
+      if (pixel == ink.background) continue;
+      ink.left = std::min(ink.left, x);
+      ink.right = std::max(ink.right, x);
+      if (std::abs(pixel.lightness() - ink.background.lightness()) > std::abs(darkness - ink.background.lightness()) ||
+          darkness == 256) {
+        darkness = pixel.lightness();
+        ink.darkest = pixel;
+      }
+    }
+  }
+  return ink;
+}
+
+TEST_F(DataGridTest, PaintsTextsByKindAndStateWithLinesBetweenColumns) {
+  clickRow(view(), 2);
+  const QImage shot = view().viewport()->grab().toImage();
+  const QPalette& palette = view().palette();
+  const Ink live = inkOf(shot, view().visualRect(0, 1));
+  const Ink deleted = inkOf(shot, view().visualRect(3, 1));
+  const Ink number = inkOf(shot, view().visualRect(0, 2));
+  const Ink selected = inkOf(shot, view().visualRect(2, 1));
+  const QRect name = view().visualRect(0, 1);
+
+  EXPECT_TRUE(testing::near(live.darkest, palette.color(QPalette::Text), 40)) << "a live record in the text colour";
+  EXPECT_GT(deleted.darkest.lightness(), live.darkest.lightness() + 40) << "a deleted record dimmed";
+  EXPECT_LE(live.left, name.left() + 8) << "texts start at the left";
+  EXPECT_GE(number.right, view().visualRect(0, 2).right() - 8) << "numbers end at the right";
+  EXPECT_GT(number.left, view().visualRect(0, 2).center().x());
+  EXPECT_TRUE(testing::near(selected.background, palette.color(QPalette::Active, QPalette::Highlight), 10));
+  EXPECT_GT(selected.darkest.lightness(), selected.background.lightness()) << "the selected row's text stands out";
+  EXPECT_NE(live.background, deleted.background) << "rows alternate";
+  EXPECT_NE(shot.pixelColor(name.right(), name.center().y()), live.background) << "a line between columns";
+}
+
 TEST_F(DataGridTest, HeaderClicksSortAscendingThenDescendingAndNumberNeverSorts) {
   clickHeader(view(), 1);
   EXPECT_EQ(fixture.state->sort(), (GridSort{0, true}));
@@ -207,8 +268,18 @@ TEST_F(DataGridTest, HeaderClicksSortAscendingThenDescendingAndNumberNeverSorts)
   EXPECT_EQ(view().horizontalHeader()->sortIndicatorSection(), 1);
   EXPECT_EQ(view().horizontalHeader()->sortIndicatorOrder(), Qt::DescendingOrder);
 
-  // A moved column keeps its own sort key.
-  view().horizontalHeader()->moveSection(2, 1);
+  // A column dragged before NAME keeps its own sort key.
+  QHeaderView& header = *view().horizontalHeader();
+  QWidget& headerArea = *header.viewport();
+  const QPoint from = headerPoint(view(), 2);
+  const QPoint to(header.sectionViewportPosition(1) + 4, from.y());
+  QTest::mousePress(&headerArea, Qt::LeftButton, {}, from);
+  for (const QPoint& at : {from - QPoint(10, 0), to + QPoint(10, 0), to}) {
+    QMouseEvent move(QEvent::MouseMove, at, headerArea.mapToGlobal(at), Qt::NoButton, Qt::LeftButton, {});
+    QApplication::sendEvent(&headerArea, &move);
+  }
+  QTest::mouseRelease(&headerArea, Qt::LeftButton, {}, to);
+  ASSERT_EQ(header.visualIndex(2), 1) << "AGE now shows first";
   clickHeader(view(), 2);
   EXPECT_EQ(fixture.state->sort(), (GridSort{1, true}));
   fixture.settle();
@@ -255,9 +326,51 @@ TEST_F(DataGridTest, SelectionAloneReloadsNothingAndClearingItSetsNone) {
   EXPECT_EQ(fixture.state->selection(), std::nullopt);
   EXPECT_EQ(resets.count(), 0);
 
+  // A right click or a quick second click on another row selects it too.
+  QTest::mouseClick(view().viewport(), Qt::RightButton, {}, view().visualRect(3, 1).center());
+  EXPECT_EQ(fixture.state->selection(), 3);
+  QTest::mouseDClick(view().viewport(), Qt::LeftButton, {}, view().visualRect(1, 2).center());
+  EXPECT_EQ(fixture.state->selection(), 1);
+
   // A refresh with the same rows still reloads once, for its new version.
   fixture.state->refresh();
   EXPECT_EQ(resets.count(), 1);
+}
+
+TEST_F(DataGridTest, AScreenReaderSeesATableOfRowsColumnsAndTheFocusedCell) {
+  QAccessibleInterface* table = QAccessible::queryAccessibleInterface(&view());
+  ASSERT_NE(table, nullptr);
+  EXPECT_EQ(table->role(), QAccessible::Table);
+  EXPECT_EQ(table->text(QAccessible::Name), "Records");
+  QAccessibleTableInterface* cells = table->tableInterface();
+  ASSERT_NE(cells, nullptr);
+  EXPECT_EQ(cells->rowCount(), 4);
+  EXPECT_EQ(cells->columnCount(), 4);
+  EXPECT_EQ(cells->columnDescription(1), "NAME");
+  EXPECT_EQ(cells->cellAt(2, 1)->text(QAccessible::Name), "Zeller");
+  EXPECT_EQ(table->childCount(), 16);
+  EXPECT_EQ(table->indexOfChild(cells->cellAt(2, 1)), 9);
+
+  // The columns in the order on screen.
+  view().horizontalHeader()->moveSection(2, 1);
+  EXPECT_EQ(cells->columnDescription(1), "AGE");
+  EXPECT_EQ(cells->cellAt(2, 1)->text(QAccessible::Name), "120");
+
+  clickRow(view(), 3);
+  QAccessibleInterface* focused = table->focusChild();
+  ASSERT_NE(focused, nullptr);
+  EXPECT_EQ(focused->tableCellInterface()->rowIndex(), 3);
+  EXPECT_EQ(focused->tableCellInterface()->columnIndex(), view().horizontalHeader()->visualIndex(1));
+  EXPECT_TRUE(focused->state().focused);
+  EXPECT_TRUE(focused->state().selected);
+  EXPECT_EQ(focused->text(QAccessible::Name), "Carver");
+  EXPECT_EQ(cells->selectedRows(), QList<int>{3});
+
+  // A reader's own selection reaches the grid.
+  EXPECT_TRUE(cells->selectRow(0));
+  EXPECT_EQ(fixture.state->selection(), 0);
+  EXPECT_TRUE(cells->unselectRow(0));
+  EXPECT_EQ(fixture.state->selection(), std::nullopt);
 }
 
 TEST_F(DataGridTest, AnotherGridRebuildsColumnsAndClearsTheSortShown) {
@@ -285,14 +398,14 @@ TEST(DataGridReading, AsksOnlyForVisibleCellsEachDecodedOnceForAllRoles) {
   DataGrid widget(fixture.executor);
   widget.setGrid(fixture.state);
   showAt(widget, 1000, 600);
-  QTableView& view = *widget.tableView();
+  GridView& view = *widget.tableView();
   view.verticalScrollBar()->setValue(500'000);
   DataGrid::Coordinator& coordinator = *widget.coordinator();
   table->reads = 0;
   coordinator.resetCounts();
   widget.grab();
 
-  const int visibleRows = view.viewport()->height() / view.verticalHeader()->defaultSectionSize() + 1;
+  const int visibleRows = view.viewport()->height() / view.rowHeight() + 1;
   EXPECT_GT(coordinator.decodeCount(), 0);
   EXPECT_LE(table->reads, visibleRows * 12);
   EXPECT_EQ(table->reads + coordinator.decodeCount() / 13, coordinator.decodeCount())
@@ -311,13 +424,200 @@ TEST(DataGridReading, MeasuresMemoColumnsInTheBackgroundAndKeepsAWidthTheUserSet
   DataGrid widget(fixture.executor);
   widget.setGrid(fixture.state);
   showAt(widget, 800, 200);
-  QTableView& view = *widget.tableView();
+  GridView& view = *widget.tableView();
   EXPECT_EQ(view.columnWidth(2), 64) << "the title's width until the values are read: 7 × 7.2 + 14";
   view.horizontalHeader()->resizeSection(3, 120);  // the user widens MORE meanwhile
   fixture.executor->runBackground();
   fixture.executor->runMain();
   EXPECT_EQ(view.columnWidth(2), 302) << "40 × 7.2 + 14";
   EXPECT_EQ(view.columnWidth(3), 120);
+}
+
+// MARK: Rows far past int
+
+TEST(RowScrollTest, EveryRowIsReachableUpToThreeBillionRows) {
+  struct Case {
+    std::int64_t rows;
+    std::int64_t visible;
+  };
+  const std::vector<Case> cases = {{0, 30},
+                                   {1, 30},
+                                   {29, 30},
+                                   {31, 30},
+                                   {1'000'000, 27},
+                                   {RowScroll::barLimit + 31LL, 31},
+                                   {INT_MAX, 1},
+                                   {INT_MAX + 2LL, 40},
+                                   {3'000'000'000LL, 1},
+                                   {3'000'000'000LL, 45}};
+  for (const Case& c : cases) {
+    const RowScroll at{c.rows, c.visible};
+    const std::int64_t last = std::max<std::int64_t>(0, c.rows - c.visible);
+    SCOPED_TRACE(std::to_string(c.rows) + " rows, " + std::to_string(c.visible) + " in sight");
+    EXPECT_EQ(at.lastFirstRow(), last);
+    EXPECT_EQ(at.barMaximum(), std::min<std::int64_t>(last, RowScroll::barLimit))
+        << "one position per row up to the limit";
+    EXPECT_EQ(at.firstRowAt(0), 0);
+    EXPECT_EQ(at.firstRowAt(at.barMaximum()), last) << "the bar's end shows the last rows";
+    EXPECT_EQ(at.barValueAt(last), at.barMaximum());
+    EXPECT_EQ(at.clamped(c.rows + 5), last);
+    EXPECT_EQ(at.clamped(-5), 0);
+    // Positions and rows map onto each other in order, each position back onto itself.
+    std::int64_t previous = -1;
+    const int end = at.barMaximum();
+    for (const int value : std::set<int>{0, 1, 2, end / 3, end / 2, end - 1, end}) {
+      if (value < 0 || value > end) continue;
+      const std::int64_t first = at.firstRowAt(value);
+      EXPECT_GE(first, previous);
+      EXPECT_LE(first, last);
+      EXPECT_EQ(at.barValueAt(first), value);
+      previous = first;
+    }
+    if (c.rows == 0) continue;
+    // Bringing a row into sight: the last row from the top, the first from the bottom; a row
+    // already in sight moves nothing.
+    const std::int64_t lastRow = c.rows - 1;
+    const std::int64_t shownFrom = at.showing(lastRow, 0);
+    EXPECT_GE(lastRow, shownFrom);
+    EXPECT_LT(lastRow, shownFrom + c.visible);
+    EXPECT_EQ(at.showing(0, last), 0);
+    EXPECT_EQ(at.showing(last, last), last);
+    EXPECT_EQ(RowScroll::rowAt(last, static_cast<int>(c.visible - 1) * 18 + 17, 18), last + c.visible - 1);
+  }
+}
+
+// The rows of a table as many records as the bench's w1.
+class MillionRows : public ::testing::Test {
+ protected:
+  MillionRows() : table(std::make_shared<CountingTable>(1'000'000, 12)), fixture(table) {
+    widget.setGrid(fixture.state);
+    showAt(widget, 700, 400);
+    view().setFocus();
+  }
+  GridView& view() { return *widget.tableView(); }
+  QString lastShownNumber() {
+    const std::int64_t row = view().firstVisibleRow() + view().scroll().visible - 1;
+    return shown(view(), static_cast<int>(row), 0);
+  }
+  void key(int key, Qt::KeyboardModifiers modifiers = {}) { QTest::keyClick(&view(), Qt::Key(key), modifiers); }
+
+  std::shared_ptr<CountingTable> table;
+  Grid fixture;
+  DataGrid widget{fixture.executor};
+};
+
+TEST_F(MillionRows, ControlEndAndTheScrollBarReachTheLastRecord) {
+  key(Qt::Key_End, Qt::ControlModifier);
+  EXPECT_EQ(fixture.state->selection(), 999'999);
+  EXPECT_EQ(view().selectedRow(), 999'999);
+  const QRect last = view().visualRect(999'999, view().currentColumn());
+  EXPECT_TRUE(view().viewport()->rect().contains(last)) << "the last row is in sight";
+  EXPECT_EQ(view().horizontalScrollBar()->value(), view().horizontalScrollBar()->maximum()) << "and the last column";
+  EXPECT_EQ(view().horizontalHeader()->offset(), view().horizontalScrollBar()->value());
+  saveGrab(widget, "grid-last-record");
+
+  key(Qt::Key_Home, Qt::ControlModifier);
+  EXPECT_EQ(fixture.state->selection(), 0);
+  EXPECT_EQ(view().firstVisibleRow(), 0);
+  EXPECT_EQ(view().horizontalScrollBar()->value(), 0);
+
+  QScrollBar& bar = *view().verticalScrollBar();
+  bar.setValue(bar.maximum());
+  EXPECT_EQ(lastShownNumber(), "1000000");
+  widget.grab();
+  EXPECT_EQ(fixture.state->selection(), 0) << "scrolling selects nothing";
+
+  // Dragging the bar's thumb to the bottom.
+  bar.setValue(0);
+  QStyleOptionSlider option;
+  option.initFrom(&bar);
+  option.orientation = Qt::Vertical;
+  option.minimum = bar.minimum();
+  option.maximum = bar.maximum();
+  option.sliderPosition = bar.value();
+  option.pageStep = bar.pageStep();
+  const QRect thumb = bar.style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, &bar);
+  QTest::mousePress(&bar, Qt::LeftButton, {}, thumb.center());
+  QMouseEvent drag(QEvent::MouseMove, QPointF(thumb.center().x(), bar.height() + 50),
+                   bar.mapToGlobal(QPointF(thumb.center().x(), bar.height() + 50)), Qt::NoButton, Qt::LeftButton,
+                   Qt::NoModifier);
+  QApplication::sendEvent(&bar, &drag);
+  QTest::mouseRelease(&bar, Qt::LeftButton, {}, QPoint(thumb.center().x(), bar.height() - 1));
+  EXPECT_EQ(lastShownNumber(), "1000000");
+}
+
+TEST_F(MillionRows, KeysMoveTheSelectedRowAndBringItIntoSight) {
+  const std::int64_t page = view().scroll().visible;
+  struct Step {
+    int key;
+    Qt::KeyboardModifiers modifiers;
+    std::int64_t row;
+  };
+  const std::vector<Step> steps = {
+      {Qt::Key_Down, {}, 0},  // no row yet: the first
+      {Qt::Key_Down, {}, 1},
+      {Qt::Key_PageDown, {}, 1 + page},
+      {Qt::Key_Up, {}, page},
+      {Qt::Key_PageUp, {}, 0},
+      {Qt::Key_Up, {}, 0},  // the top holds
+      {Qt::Key_End, Qt::ControlModifier, 999'999},
+      {Qt::Key_Down, {}, 999'999},  // the bottom holds
+      {Qt::Key_PageUp, {}, 999'999 - page},
+      {Qt::Key_End, {}, 999'999 - page},  // End and Home keep the row
+      {Qt::Key_Home, {}, 999'999 - page},
+      {Qt::Key_Home, Qt::ControlModifier, 0},
+  };
+  for (const Step& step : steps) {
+    key(step.key, step.modifiers);
+    SCOPED_TRACE(QKeySequence(step.key | step.modifiers.toInt()).toString().toStdString());
+    EXPECT_EQ(view().selectedRow(), step.row);
+    EXPECT_EQ(fixture.state->selection(), step.row);
+    EXPECT_TRUE(view().viewport()->rect().contains(view().visualRect(step.row, view().currentColumn())));
+  }
+  // Right and Left walk the columns in the order shown, Home and End to either end.
+  view().horizontalHeader()->moveSection(12, 1);  // the last field shown first
+  key(Qt::Key_Home);
+  EXPECT_EQ(view().currentColumn(), 0);
+  key(Qt::Key_Right);
+  EXPECT_EQ(view().currentColumn(), 12);
+  key(Qt::Key_End);
+  EXPECT_EQ(view().currentColumn(), 11);
+  EXPECT_EQ(view().horizontalScrollBar()->value(), view().horizontalScrollBar()->maximum());
+  key(Qt::Key_Left);
+  EXPECT_EQ(view().currentColumn(), 10);
+}
+
+TEST_F(MillionRows, TheWheelScrollsRowsAsTheDesktopSetsThemAndSelectsNothing) {
+  const QPoint at = view().viewport()->rect().center();
+  auto turn = [&](int angle) {
+    QWheelEvent wheel(at, view().viewport()->mapToGlobal(at), {}, {0, angle}, Qt::NoButton, {}, Qt::NoScrollPhase,
+                      false);
+    QApplication::sendEvent(view().viewport(), &wheel);
+  };
+  const int lines = QApplication::wheelScrollLines();
+  turn(-120);
+  EXPECT_EQ(view().firstVisibleRow(), lines);
+  EXPECT_EQ(view().verticalScrollBar()->value(), lines);
+  turn(-40);  // a touchpad's thirds of a notch add up
+  turn(-40);
+  turn(-40);
+  EXPECT_EQ(view().firstVisibleRow(), 2 * lines);
+  turn(120 * 10);
+  EXPECT_EQ(view().firstVisibleRow(), 0);
+  EXPECT_EQ(fixture.state->selection(), std::nullopt);
+}
+
+TEST_F(MillionRows, AReloadKeepsTheSelectionAndThePlaceWithoutScrolling) {
+  view().verticalScrollBar()->setValue(500'000);
+  QTest::mouseClick(view().viewport(), Qt::LeftButton, {}, view().visualRect(500'003, 2).center());
+  EXPECT_EQ(fixture.state->selection(), 500'003);
+  view().verticalScrollBar()->setValue(200);  // scrolled away from the selected row
+  fixture.state->refresh();
+  fixture.settle();
+  EXPECT_EQ(view().firstVisibleRow(), 200);
+  EXPECT_EQ(view().selectedRow(), 500'003);
+  key(Qt::Key_Down);
+  EXPECT_EQ(fixture.state->selection(), 500'004) << "the keyboard goes on from the selected row";
 }
 
 // A table of one memo column whose record 1 holds a text of a megabyte.

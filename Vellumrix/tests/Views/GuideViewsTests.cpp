@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -403,6 +404,22 @@ TEST_F(StartViewTest, ColumnsFollowTheWidth) {
   }
 }
 
+TEST_F(StartViewTest, NarrowedUnderAScrollBarEverythingStaysInsideWhatIsVisible) {
+  // The detail's share of a window made 760 wide after it opened at 1000, too low for the cards.
+  StartView& v = show(750, 560);
+  v.resize(508, 560);
+  for (int turn = 0; turn < 4; ++turn) QApplication::processEvents();
+  ASSERT_TRUE(v.verticalScrollBar()->isVisible());
+  const QRect visible = v.viewport()->rect();
+  const auto inside = [&](const QWidget* w) {
+    return visible.left() <= w->mapTo(v.viewport(), QPoint(0, 0)).x() &&
+           w->mapTo(v.viewport(), QPoint(w->width() - 1, 0)).x() <= visible.right();
+  };
+  EXPECT_EQ(rows(), (std::vector<int>{1, 1, 1, 1, 1}));
+  for (QWidget* card : v.cards()) EXPECT_TRUE(inside(card)) << card->objectName().toStdString();
+  for (QLabel* label : v.findChildren<QLabel*>()) EXPECT_TRUE(inside(label)) << label->text().toStdString();
+}
+
 TEST_F(StartViewTest, FiveFormatsInOrderWithTheirChips) {
   show(1000);
   struct Expected {
@@ -514,6 +531,30 @@ TEST_F(WelcomeTest, GetStartedAgainAfterCompletionSavesNothingNew) {
   QApplication::processEvents();
   EXPECT_EQ(app.settingsStore->saves, saves);
   EXPECT_FALSE(app.model->sheet());
+}
+
+TEST_F(WelcomeTest, ASettingsSaveThatFailsIsToldOnceWhenTheSheetHasClosed) {
+  app.settingsStore->failure = FileWriteError(EACCES, "/home/ann/.config/Vellumrix/settings.json");
+  QTest::keyClick(sheet(), Qt::Key_Return);
+  QApplication::processEvents();
+  EXPECT_EQ(sheet(), nullptr);
+  QMessageBox* alert = window->alert();
+  ASSERT_NE(alert, nullptr);
+  EXPECT_TRUE(alert->isVisible());
+  EXPECT_EQ(alert->windowTitle(), QStringLiteral("Something went wrong"));
+  EXPECT_EQ(alert->informativeText(),
+            QStringLiteral("Your settings couldn’t be saved: Permission denied. They apply until you quit Vellumrix; "
+                           "check that you may write to “/home/ann/.config/Vellumrix/settings.json”."));
+  QTest::mouseClick(alert->button(QMessageBox::Ok), Qt::LeftButton);
+  QApplication::processEvents();
+  EXPECT_TRUE(app.model->settings().onboardingDone) << "in force for this run";
+
+  AppSettings changed = app.model->settings();
+  changed.showDeleted = true;
+  app.model->setSettings(changed);
+  QApplication::processEvents();
+  EXPECT_EQ(window->alert(), nullptr) << "told once a run";
+  EXPECT_EQ(app.settingsStore->saves, 2);
 }
 
 TEST_F(WelcomeTest, EscapeClosesItWithoutStoring) {

@@ -17,13 +17,17 @@
 
 #include "Vellumrix/Model/Localization.h"
 #include "Vellumrix/Platform/Workspace.h"
+#include "Vellumrix/Views/CodePageMenu.h"
 #include "Vellumrix/Views/ContentUnavailableView.h"
+#include "Vellumrix/Views/DataGrid.h"
 #include "Vellumrix/Views/FileDetail.h"
 #include "Vellumrix/Views/FileList.h"
 #include "Vellumrix/Views/InfoView.h"
 #include "Vellumrix/Views/MainView.h"
+#include "Vellumrix/Views/Parts.h"
 #include "Vellumrix/Views/PlanFileView.h"
 #include "Vellumrix/Views/ProgressView.h"
+#include "Vellumrix/Views/SearchField.h"
 #include "Vellumrix/Views/StartView.h"
 #include "Vellumrix/Views/TableFileView.h"
 #include "Vellumrix/Views/WindowOpening.h"
@@ -171,8 +175,7 @@ TEST_F(MainWindow, TitleSubtitleToolbarAndDetailFollowTheSelectedFile) {
   EXPECT_EQ(qobject_cast<ProgressView*>(fileDetail()->content())->text(), QStringLiteral("Reading people.dbf…"));
   settle();
   expectState({"table", "people.dbf", "dBase III table", true, true, "vx::views::TableFileView"});
-  EXPECT_EQ(exportItems(),
-            QStringList({"Excel Workbook (.xlsx)…", "CSV Text (.csv)…", "SQLite Database (.sqlite)…"}));
+  EXPECT_EQ(exportItems(), QStringList({"Excel Workbook (.xlsx)…", "CSV Text (.csv)…", "SQLite Database (.sqlite)…"}));
 
   harness.panels->saveAnswer = folder / "out.csv";
   view->exportMenu()->actions()[1]->trigger();
@@ -205,11 +208,10 @@ TEST_F(MainWindow, TheListShowsSectionsSymbolsAndStatusLines) {
   harness.executor->runMain();
   QApplication::processEvents();
   // Still being read: under Open, of no known kind yet.
-  EXPECT_EQ(shownRows(), (std::vector<std::string>{
-                             "# Open", "people.dbf | 7 records · dBase III | tablecells",
-                             "office-move.xml | 3 tasks · Project XML | chart.bar.doc.horizontal",
-                             "broken.dbf | Couldn’t be read | tablecells",
-                             "Schedule.mpp | Reading… | questionmark.square.dashed"}));
+  EXPECT_EQ(shownRows(), (std::vector<std::string>{"# Open", "people.dbf | 7 records · dBase III | tablecells",
+                                                   "office-move.xml | 3 tasks · Project XML | chart.bar.doc.horizontal",
+                                                   "broken.dbf | Couldn’t be read | tablecells",
+                                                   "Schedule.mpp | Reading… | questionmark.square.dashed"}));
   settle();
   EXPECT_EQ(shownRows(), (std::vector<std::string>{
                              "# Open", "people.dbf | 7 records · dBase III | tablecells",
@@ -222,6 +224,78 @@ TEST_F(MainWindow, TheListShowsSectionsSymbolsAndStatusLines) {
   EXPECT_EQ(selected.front().data().toString(), QStringLiteral("Schedule.mpp"));
   EXPECT_EQ(list().currentView(), list().listView());
   EXPECT_FALSE(rows().flags(rows().index(0)) & Qt::ItemIsSelectable);
+  // A count of one is singular; none is plural.
+  open({file("one.dbf", peopleTable(1)), file("none.dbf", peopleTable(2, 1)),
+        file("one.xml",
+             "<Project xmlns=\"http://schemas.microsoft.com/project\"><Tasks><Task><UID>1</UID>"
+             "<ID>1</ID><Name>Move</Name></Task></Tasks></Project>")});
+  const std::vector<std::string> shown = shownRows();
+  EXPECT_EQ(std::vector<std::string>(shown.begin() + 4, shown.begin() + 7),
+            (std::vector<std::string>{"one.dbf | 1 record · dBase III | tablecells",
+                                      "none.dbf | 0 records · dBase III | tablecells",
+                                      "one.xml | 1 task · Project XML | chart.bar.doc.horizontal"}));
+}
+
+TEST_F(MainWindow, AtEveryWidthTheTableHeaderShowsItsCardsChipsAndSearchWhole) {
+  // A dBase III table with its memo file, read in DOS Central Europe (852) as its header says.
+  vx::testing::TableSpec spec;
+  spec.version = 0x83;
+  spec.languageDriver = 0x64;
+  spec.fields = {{"NAME", 'C', 20}, {"NOTES", 'M', 10}};
+  const vx::testing::MemoImage memo = vx::testing::dbt3File({"Quay wall repaired.\x1A\x1A"});
+  spec.records = {spec.record({"Harbour works", std::to_string(memo.blocks[0])})};
+  file("LEDGER.DBT", memo.bytes);
+  show();
+  open({file("LEDGER.DBF", spec.bytes())});
+  const auto whole = [](const QWidget* w) { return w->width() >= w->sizeHint().width(); };
+  for (const char* label : {"852 · from the file · Change", "866 · your choice · Change"}) {
+    for (bool inspector : {true, false}) {
+      harness.model->setShowInspector(inspector);
+      for (int width : {760, 1000, 1440}) {
+        SCOPED_TRACE(std::string(label) + (inspector ? ", inspector, " : ", no inspector, ") + std::to_string(width));
+        view->resize(width, 660);
+        for (int turn = 0; turn < 4; ++turn) QApplication::processEvents();
+        auto* table = qobject_cast<TableFileView*>(fileDetail()->content());
+        ASSERT_NE(table, nullptr);
+        QWidget* grid = table->grid();
+        const QRect gridArea(grid->mapTo(view.get(), QPoint(0, 0)), grid->size());
+        // What the header shows must stand inside the detail, above the grid.
+        QWidget* column = grid->parentWidget()->parentWidget();
+        const auto shown = [&](const QWidget* w) {
+          const QRect area(w->mapTo(view.get(), QPoint(0, 0)), w->size());
+          const QRect inside(column->mapTo(view.get(), QPoint(0, 0)), column->size());
+          return w->isVisible() && inside.contains(area) && area.bottom() < gridArea.top();
+        };
+        for (int i = 0; i < 5; ++i) EXPECT_TRUE(shown(table->card(i))) << table->card(i)->title().toStdString();
+        QStringList chips;
+        for (Chip* chip : table->findChildren<Chip*>()) {
+          if (!chip->isVisible()) continue;  // the inspector's "Deleted"
+          chips << chip->text();
+          EXPECT_TRUE(shown(chip) && whole(chip)) << chip->text().toStdString();
+        }
+        EXPECT_EQ(chips, QStringList({"dBase III", "Memo fields", "Read-only"}));
+        SearchField* search = table->searchField();
+        EXPECT_TRUE(shown(search));
+        EXPECT_GE(search->width(), search->minimumWidth());
+        auto* menu = table->findChild<CodePageMenu*>();
+        ASSERT_NE(menu, nullptr);
+        EXPECT_EQ(menu->text(), QString::fromUtf8(label));
+        EXPECT_TRUE(shown(menu));
+        const QString shownLabel = menu->labelFitting(
+            menu->width() - (menu->sizeHint().width() - menu->fontMetrics().horizontalAdvance(menu->text())));
+        EXPECT_TRUE(shownLabel.startsWith(QString::fromUtf8(label).section(QStringLiteral(" "), 0, 0)) &&
+                    shownLabel.endsWith(QStringLiteral("Change")))
+            << shownLabel.toStdString();
+        if (width >= 1000) {
+          EXPECT_TRUE(whole(menu)) << "the whole label at the default size and wider";
+          EXPECT_EQ(shownLabel, menu->text());
+          EXPECT_FALSE(table->card(4)->valueLabel()->isElided());
+        }
+      }
+    }
+    harness.model->reload(harness.model->selectedFile(), 866);
+    settle();
+  }
 }
 
 TEST_F(MainWindow, EachClickBuildsAFreshDetailEvenForTheSameKind) {
@@ -250,10 +324,16 @@ TEST_F(MainWindow, TheContextMenuActsOnTheRowUnderThePointer) {
   const int row = rowNamed("a.dbf");
   QListView* listView = list().listView();
   const QPoint at = listView->visualRect(rows().index(row)).center();
+  // The press a right click begins with selects nothing: the title and the detail stay.
+  QTest::mousePress(listView->viewport(), Qt::RightButton, {}, at);
   QContextMenuEvent event(QContextMenuEvent::Mouse, at, listView->viewport()->mapToGlobal(at));
   QApplication::sendEvent(listView->viewport(), &event);
   auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
   ASSERT_NE(menu, nullptr);
+  QTest::mouseRelease(listView->viewport(), Qt::RightButton, {}, at);
+  settle();
+  EXPECT_EQ(selectedName(), "b.dbf");
+  EXPECT_EQ(shownTitle(), QStringLiteral("b.dbf"));
   QStringList titles;
   for (QAction* action : menu->actions()) titles << (action->isSeparator() ? "—" : action->text());
   EXPECT_EQ(titles, QStringList({"Show in File Manager", "Reload", "—", "Close File"}));
@@ -273,8 +353,7 @@ TEST_F(MainWindow, TheContextMenuActsOnTheRowUnderThePointer) {
 
 TEST_F(MainWindow, DeleteAndBackspaceCloseTheSelectedFile) {
   show();
-  open({file("a.dbf", peopleTable(4)), file("b.dbf", peopleTable(5)),
-        file("c.dbf", peopleTable(6))});
+  open({file("a.dbf", peopleTable(4)), file("b.dbf", peopleTable(5)), file("c.dbf", peopleTable(6))});
   list().listView()->setFocus();
   QTest::keyClick(list().listView(), Qt::Key_Delete);
   settle();
@@ -300,6 +379,21 @@ TEST_F(MainWindow, NamesAndMessagesShowAsWritten) {
   for (QLabel* label : failure->findChildren<QLabel*>()) EXPECT_EQ(label->textFormat(), Qt::PlainText);
 }
 
+TEST_F(MainWindow, ANameNoFileCanHaveShowsItsStartWrappedWithinTheWindow) {
+  show();
+  const QString shown = QString(255, 'n') + QStringLiteral("…");
+  open({folder / std::string(128 * 1024, 'n')});
+  EXPECT_EQ(shownTitle(), shown);
+  EXPECT_EQ(rows().index(1).data().toString(), shown);
+  auto* failure = qobject_cast<ContentUnavailableView*>(fileDetail()->content());
+  ASSERT_NE(failure, nullptr);
+  EXPECT_EQ(failure->title(), QStringLiteral("Couldn’t Open ") + shown);
+  EXPECT_TRUE(failure->description().contains(shown)) << failure->description().toStdString();
+  for (QLabel* label : failure->findChildren<QLabel*>()) {
+    EXPECT_LE(label->minimumSizeHint().width(), failure->width()) << label->text().size();
+  }
+}
+
 TEST_F(MainWindow, ADragOfLocalFilesIsHighlightedAndOpensInOrder) {
   show();
   const fs::path a = file("a.dbf", peopleTable(2));
@@ -307,11 +401,10 @@ TEST_F(MainWindow, ADragOfLocalFilesIsHighlightedAndOpensInOrder) {
   fs::create_directory(sub);
   vx::testing::writeFile(sub / "c.dbf", peopleTable(3));
   const fs::path latin1 = file("M\xFCller.dbf", peopleTable(4));
-  std::unique_ptr<QMimeData> data(uriList(QByteArray("# a comment\r\nfile://") +
-                                          QByteArray::fromStdString(latin1.native()).toPercentEncoding("/") +
-                                          "\r\nhttps://example.com/x.dbf\r\nfile://localhost" +
-                                          QByteArray::fromStdString(sub.native()) + "\r\nfile://" +
-                                          QByteArray::fromStdString(a.native()) + "\r\n"));
+  std::unique_ptr<QMimeData> data(
+      uriList(QByteArray("# a comment\r\nfile://") + QByteArray::fromStdString(latin1.native()).toPercentEncoding("/") +
+              "\r\nhttps://example.com/x.dbf\r\nfile://localhost" + QByteArray::fromStdString(sub.native()) +
+              "\r\nfile://" + QByteArray::fromStdString(a.native()) + "\r\n"));
   EXPECT_EQ(droppedPaths(*data), (std::vector<fs::path>{latin1, sub, a}));
 
   const QPoint middle = view->rect().center();
@@ -447,4 +540,28 @@ TEST_F(MainWindow, ScanningAFolderShowsProgressUntilTheFirstFileArrives) {
   EXPECT_EQ(progress->text(), QStringLiteral("Looking through the folder…"));
   settle();
   EXPECT_EQ(list().currentView(), list().listView());
+}
+
+TEST_F(MainWindow, TheSelectionIsScrolledIntoViewWhateverTheRowsCount) {
+  show();
+  fs::create_directory(folder / "many");
+  for (int i = 0; i < 300; ++i) {
+    vx::testing::writeFile(folder / "many" / ("T" + std::to_string(1000 + i) + ".dbf"), peopleTable(1));
+  }
+  QListView* listView = list().listView();
+  const auto selectedRowIsShown = [&] {
+    // The rows are laid out a batch per turn.
+    for (int i = 0; i < 20; ++i) QApplication::processEvents();
+    const QModelIndex current = listView->currentIndex();
+    return current.isValid() && rows().fileAt(current.row()) == harness.model->selectedFile() &&
+           listView->viewport()->rect().contains(listView->visualRect(current));
+  };
+  open({folder / "many"});
+  EXPECT_EQ(selectedName(), "T1299.dbf");
+  EXPECT_TRUE(selectedRowIsShown());
+  harness.model->setSelectionID(harness.model->files()[150]->id());
+  EXPECT_TRUE(selectedRowIsShown());
+  open({folder / "many" / "T1000.dbf"});  // already open: selected again, at the top
+  EXPECT_EQ(selectedName(), "T1000.dbf");
+  EXPECT_TRUE(selectedRowIsShown());
 }

@@ -6,7 +6,6 @@
 #include <QAbstractButton>
 #include <QItemSelectionModel>
 #include <QStackedWidget>
-#include <QTableView>
 #include <QTest>
 
 #include "Vellumrix/Model/UserTexts.h"
@@ -210,12 +209,6 @@ TEST_F(PlanFileViewTest, BannersForACutShortFileAndUnreadableTasksInThatOrder) {
   EXPECT_TRUE(show(*plan).banners().empty());
 }
 
-std::optional<int> selectedViewRow(QTableView& table) {
-  const QModelIndexList rows = table.selectionModel()->selectedRows();
-  if (rows.isEmpty()) return std::nullopt;
-  return rows.first().row();
-}
-
 TEST_F(PlanFileViewTest, OneSelectionForTheChartTheTaskTableAndTheInspector) {
   PlanFileView& v = show(*testing::officeMovePlan());
   doc->grid()->setSort(GridSort{2, false});  // the task table sorted by name, descending
@@ -229,13 +222,13 @@ TEST_F(PlanFileViewTest, OneSelectionForTheChartTheTaskTableAndTheInspector) {
 
   // The same task is selected in the sorted table.
   click(v.tabButton(Tab::tasks));
-  QTableView& table = *v.grid()->tableView();
-  std::optional<int> row = selectedViewRow(table);
+  GridView& table = *v.grid()->tableView();
+  std::optional<std::int64_t> row = table.selectedRow();
   ASSERT_TRUE(row.has_value());
   EXPECT_EQ(table.model()->index(*row, 3).data().toString(), "Label every box");
 
   // A click in the table highlights the task in the chart.
-  int other = *row == 0 ? 1 : 0;
+  const int other = *row == 0 ? 1 : 0;
   click(table.viewport(), table.visualRect(table.model()->index(other, 1)).center());
   ASSERT_TRUE(doc->grid()->selection().has_value());
   EXPECT_NE(doc->grid()->selection(), 7);

@@ -9,9 +9,9 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
-#include <QTableView>
 #include <QTest>
 #include <QTimer>
+#include <set>
 
 #include "Vellumrix/Model/UserTexts.h"
 #include "Vellumrix/Views/AskBar.h"
@@ -67,7 +67,7 @@ class TableViewTest : public ::testing::Test {
     return *view;
   }
   QString cardValue(Card card) { return view->card(card)->value(); }
-  QTableView& table() { return *view->grid()->tableView(); }
+  GridView& table() { return *view->grid()->tableView(); }
 
   AppHarness app;
   std::shared_ptr<OpenedFile> file;
@@ -330,7 +330,7 @@ TEST_F(TableViewTest, EmptyStateSaysNoRecordsOrNoMatchesOnceNothingIsComputing) 
 
 TEST_F(TableViewTest, SelectingARowInspectsItAndTheInspectorFollowsTheModelFlag) {
   show(citizens(30, 0, 3));
-  QTableView& grid = table();
+  GridView& grid = table();
   QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, grid.visualRect(grid.model()->index(1, 1)).center());
   EXPECT_EQ(doc->grid()->selection(), 4) << "row 1 shows record 4 while 3 deleted are hidden";
   app.settle();
@@ -340,7 +340,7 @@ TEST_F(TableViewTest, SelectingARowInspectsItAndTheInspectorFollowsTheModelFlag)
   // A search that hides the record leaves no row selected, and the record in the inspector.
   QTest::keyClicks(view->searchField(), "name2");
   app.settle();
-  EXPECT_TRUE(grid.selectionModel()->selectedRows().isEmpty());
+  EXPECT_EQ(grid.selectedRow(), std::nullopt);
   EXPECT_EQ(doc->grid()->selection(), 4);
   EXPECT_EQ(view->inspector()->title(), "Record 5");
 
@@ -362,7 +362,7 @@ TEST_F(TableViewTest, EveryKindOfFieldReadsInTheGridAndInFullInTheInspector) {
        "KINDS.DBF");
   QTest::mouseClick(view->showDeletedBox(), Qt::LeftButton, {}, QPoint(6, view->showDeletedBox()->height() / 2));
   app.settle();
-  QTableView& grid = table();
+  GridView& grid = table();
   EXPECT_EQ(grid.model()->index(2, 3).data().toString(), "1987-03-05");
   EXPECT_EQ(grid.model()->index(2, 4).data().toString(), "1074.50");
   EXPECT_EQ(grid.model()->index(2, 5).data().toString(), "Yes");
@@ -422,18 +422,37 @@ TEST(SharedViews, ChipCardAndBannerShowTheirTextsAsGiven) {
   saveGrab(banner, "banner-wrapping");
 }
 
-TEST(SharedViews, StatisticsWrapOntoMoreRowsRatherThanCutTheirTitles) {
+TEST(SharedViews, StatisticsWrapOntoMoreLinesRatherThanCutAnything) {
   StatRow row(10);
-  for (const char* title : {"Records", "Fields", "Deleted", "Last updated", "Code page"}) {
+  for (const char* title : {"Records", "Fields", "Deleted", "Last updated"}) {
     row.addCard(new StatCard(QString::fromUtf8(title), QStringLiteral("1,000"), "calendar", Tint::accent));
   }
-  EXPECT_EQ(row.columnsAt(2000), 5);
+  auto* accessory = new QLabel(QStringLiteral("A control that wants to be seen whole"));
+  row.addCard(new StatCard(QStringLiteral("Code page"), QStringLiteral("Windows Central Europe"), "calendar",
+                           Tint::accent, accessory));
+  const auto lines = [&row](int width) {
+    std::set<int> tops;
+    for (const QRect& place : row.placesAt(width)) tops.insert(place.top());
+    return tops.size();
+  };
+  EXPECT_EQ(lines(2000), 1u);
   EXPECT_EQ(row.heightForWidth(2000), row.sizeHint().height());
-  const int narrow = 400;
-  EXPECT_LT(row.columnsAt(narrow), 5);
-  EXPECT_GT(row.heightForWidth(narrow), row.heightForWidth(2000));
-  showAt(row, narrow, row.heightForWidth(narrow));
-  for (const StatCard* card : row.cards()) EXPECT_GE(card->width(), card->comfortableWidth());
+  for (int width : {300, 460, 600}) {
+    SCOPED_TRACE(width);
+    EXPECT_GT(lines(width), 1u);
+    const std::vector<QRect> places = row.placesAt(width);
+    for (std::size_t i = 0; i < places.size(); ++i) {
+      EXPECT_GE(places[i].width(), row.cards()[i]->idealWidth()) << "card " << i;
+      EXPECT_GE(places[i].left(), 0);
+      EXPECT_LE(places[i].right(), width - 1);
+      if (i > 0 && places[i].top() == places[i - 1].top()) {
+        EXPECT_GT(places[i].left(), places[i - 1].right());
+      }
+    }
+    EXPECT_EQ(row.heightForWidth(width), places.back().bottom() + 1);
+  }
+  showAt(row, 460, row.heightForWidth(460));
+  EXPECT_GE(accessory->width(), accessory->sizeHint().width());
 }
 
 }  // namespace

@@ -32,6 +32,8 @@ struct AppHarness {
   TempFolder folder;
 
   AppHarness();
+  // Drops the jobs a test left unrun: they hold the executor, which holds them.
+  ~AppHarness() { executor->stop(); }
 
   // Writes the bytes as a file of the private folder and opens it on its own (no folder),
   // running every job until nothing is left.

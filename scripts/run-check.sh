@@ -1,0 +1,95 @@
+#!/usr/bin/env bash
+# The README's run command as a new user meets it, after the tests (scripts/test.sh runs it): the
+# run list is part of the test list, so on this machine the run installs nothing; scripts/run.sh in
+# a fresh clone of what is committed builds (from the compiler cache the test build filled), says
+# what it does, reaches the window under Xvfb and ends cleanly on SIGTERM; a second run starts
+# without building; and --uninstall takes away exactly what the run added. HOME and the XDG
+# folders are private.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+
+fail() {
+  echo "run check: $*" >&2
+  [ -f "$work/run.log" ] && cat "$work/run.log" >&2
+  exit 1
+}
+
+extra=$(comm -23 <(bash "$root/scripts/setup.sh" --list run | sort) <(bash "$root/scripts/setup.sh" --list test | sort))
+[ -z "$extra" ] || { echo "run check: the run list holds packages the test list lacks: $extra" >&2; exit 1; }
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/vx-run-check.XXXXXX")
+xvfb_pid=""
+run_pid=""
+cleanup() {
+  local pid
+  for pid in $run_pid $xvfb_pid; do kill "$pid" 2>/dev/null || true; done
+  wait 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+git clone --quiet "$root" "$work/clone"
+# The compiler cache stays this user's, so the run build reuses what the test build compiled.
+if command -v ccache >/dev/null; then
+  CCACHE_DIR=$(ccache -k cache_dir)
+  export CCACHE_DIR
+  config=$(ccache -p | sed -n 's/^(\(\/[^)]*\)) .*/\1/p' | grep -v '^/etc/' | head -n1 || true)
+  if [ -n "$config" ]; then export CCACHE_CONFIGPATH="$config"; fi
+fi
+mkdir -p "$work"/{runtime,config,data,cache,home}
+chmod 700 "$work/runtime"
+export XDG_RUNTIME_DIR="$work/runtime" XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data"
+export XDG_CACHE_HOME="$work/cache" HOME="$work/home"
+unset WAYLAND_DISPLAY
+export QT_QPA_PLATFORM=xcb
+# Another program's entry and icon, which the uninstall must leave alone with their folders.
+mkdir -p "$work/data/applications" "$work/data/icons/hicolor/48x48/apps"
+printf '[Desktop Entry]\nType=Application\nName=Other\nExec=true\n' >"$work/data/applications/other.desktop"
+printf 'png' >"$work/data/icons/hicolor/48x48/apps/other.png"
+listing() { (cd "$work/data" && find . | sort); }
+listing >"$work/before"
+
+Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+xvfb_pid=$!
+for _ in $(seq 200); do [ -s "$work/display" ] && break; sleep 0.1; done
+[ -s "$work/display" ] || { cat "$work/xvfb.log" >&2; fail "Xvfb did not start"; }
+DISPLAY=":$(head -n1 "$work/display")"
+export DISPLAY
+
+# One run of the README's command until its window shows, then SIGTERM; the time it took.
+run_until_window() {
+  local started status=0
+  started=$(date +%s.%N)
+  bash "$work/clone/scripts/run.sh" >"$work/run.log" 2>&1 &
+  run_pid=$!
+  while ! grep -q '; starting it$' "$work/run.log"; do
+    kill -0 "$run_pid" 2>/dev/null || fail "scripts/run.sh ended before starting the program"
+    sleep 0.1
+  done
+  timeout 30 xdotool search --sync --onlyvisible --name '^Vellumrix$' >/dev/null || fail "no Vellumrix window"
+  elapsed=$(awk -v a="$started" -v b="$(date +%s.%N)" 'BEGIN { printf "%.1f", b - a }')
+  kill -TERM "$run_pid"
+  wait "$run_pid" || status=$?
+  run_pid=""
+  [ "$status" -eq 0 ] || fail "Vellumrix ended with status $status after SIGTERM"
+}
+
+run_until_window
+grep -q '^Installing' "$work/run.log" && fail "the run installed packages the test list lacks"
+[ "$(head -n1 "$work/run.log")" = "Building Vellumrix — the first time takes a few minutes" ] ||
+  fail "the first run did not say what it is doing first"
+echo "run check: first run from a fresh clone reached the window in ${elapsed} s"
+entry="$work/data/applications/vellumrix.desktop"
+grep -qxF "Exec=\"$work/clone/build-run/bin/vellumrix\" %F" "$entry" || fail "the desktop entry does not start the clone's build"
+[ -f "$work/data/icons/hicolor/48x48/apps/vellumrix.png" ] || fail "no icon installed"
+
+run_until_window
+[ "$(head -n1 "$work/run.log")" = "Vellumrix is in your applications ($entry); starting it" ] ||
+  fail "the second run built or said something before starting"
+echo "run check: second run reached the window in ${elapsed} s"
+
+bash "$work/clone/scripts/run.sh" --uninstall >"$work/run.log" 2>&1 || fail "--uninstall failed"
+listing >"$work/after"
+diff "$work/before" "$work/after" >&2 || fail "--uninstall left these differences in XDG_DATA_HOME"
+[ -z "$(git -C "$work/clone" status --porcelain --ignored)" ] || fail "--uninstall left files in the clone"
+echo "run check passed"

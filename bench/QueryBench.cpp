@@ -68,16 +68,22 @@ double heldMiB() {
   return statusMiB("RssAnon");
 }
 
+void benchIndexPack(const RecordTable& table) {
+  const SearchIndex built = SearchIndex::build(table);
+  printResult("index-pack", medianSeconds([&] { built.packed({}); }, 3));
+}
+
+// The index a grid keeps: packed once its first search is shown, the built one let go.
 void benchIndexMemory(const RecordTable& table) {
   const double before = heldMiB();
-  const SearchIndex index = SearchIndex::build(table);
+  std::optional<SearchIndex> index = SearchIndex::build(table).packed({});
   printResult("index-memory", heldMiB() - before);
 }
 
 void benchSearch(const RecordTable& table) {
   auto text = columnWithDetail(table, "C 30");
   if (!text) return;
-  auto index = SearchIndex::build(table);
+  auto index = *SearchIndex::build(table).packed({});
   auto rows = allRows(table);
   std::string word = wordInOnePercent(table, *text);
   std::size_t found = 0;
@@ -109,6 +115,7 @@ void benchFilter(const RecordTable& table) {
 
 const Registration registration([] {
   registerTableOperation(20, benchIndex, {"index"});
+  registerTableOperation(20, benchIndexPack, {"index-pack"});
   registerTableOperation(21, benchSearch, {"search"});
   registerTableOperation(22, [](const RecordTable& t) { benchSort(t, "sort-text", "C 30"); }, {"sort-text"});
   registerTableOperation(23, [](const RecordTable& t) { benchSort(t, "sort-number", "N 12.2"); }, {"sort-number"});

@@ -7,7 +7,7 @@ set -euo pipefail
 
 run_packages=(
   g++ cmake ninja-build pkg-config
-  qt6-base-dev libicu-dev libsqlite3-dev libexpat1-dev nlohmann-json3-dev zlib1g-dev
+  qt6-base-dev libicu-dev libsqlite3-dev libexpat1-dev nlohmann-json3-dev zlib1g-dev libzstd-dev
   fonts-dejavu-core
 )
 test_packages=(

@@ -44,6 +44,10 @@ void SearchIndexTask::complete(Index index) {
   for (auto& then : waiting) then(index_);
 }
 
+void SearchIndexTask::replace(Index index) {
+  if (done_ && index_ && index) index_ = std::move(index);
+}
+
 GridState::GridState(std::shared_ptr<Executor> executor, std::shared_ptr<const RecordTable> table, SharedRows rows)
     : executor_(std::move(executor)),
       table_(std::move(table)),
@@ -124,12 +128,14 @@ void GridState::compute(const std::shared_ptr<RefreshTask>& task, Query query, S
   std::weak_ptr<Executor> executor = executor_;
   executor_->runInBackground([weak, task, executor, query = std::move(query), index = std::move(index)] {
     SharedRows rows = makeSharedRows(computeRows(query, index.get(), task->token(), slicesOn(executor)));
-    postToMain(executor, [weak, task, rows = std::move(rows)] {
+    bool searched = index != nullptr;
+    postToMain(executor, [weak, task, rows = std::move(rows), searched] {
       if (task->isCancelled()) return;
       auto grid = weak.lock();
       if (!grid || grid->task_ != task) return;
       grid->task_.reset();
       grid->complete(rows);
+      if (searched) grid->packSearchIndex();
     });
   });
 }
@@ -169,6 +175,29 @@ std::shared_ptr<SearchIndexTask> GridState::searchIndex() {
     postToMain(executor, [task, index = std::move(index)] { task->complete(index); });
   });
   return task;
+}
+
+// The first search reads the index as it was built, the fastest way; once its rows are shown the
+// index is packed in the background, to a third of its memory, and the built one let go.
+void GridState::packSearchIndex() {
+  auto task = indexTask_;
+  if (!task || !task->isDone() || !task->index() || task->index()->isPacked() || !task->claimPacking()) return;
+  std::weak_ptr<Executor> executor = executor_;
+  executor_->runInBackground([task, executor, built = task->index()]() mutable {
+    std::optional<SearchIndex> packed = built->packed(task->token(), slicesOn(executor));
+    if (!packed) return;
+    auto index = std::make_shared<const SearchIndex>(std::move(*packed));
+    postToMain(executor, [task, executor, index = std::move(index), built = std::move(built)]() mutable {
+      task->replace(std::move(index));
+      // Freeing the built texts gives back much memory, and takes a while: not on this thread.
+      auto alive = executor.lock();
+      if (!alive) return;
+      alive->runInBackground([built = std::move(built)]() mutable {
+        built.reset();
+        query::releaseFreedPages();
+      });
+    });
+  });
 }
 
 void GridState::cancelTasks() {

@@ -13,6 +13,7 @@
 #include <optional>
 #include <stop_token>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Vellumrix/Model/Executor.h"
@@ -63,11 +64,16 @@ class SearchIndexTask {
   void whenDone(std::function<void(const Index&)> then);
   // Main thread: stores the result and runs the waiting continuations.
   void complete(Index index);
+  // Main thread: the same texts held another way (packed) take the index's place.
+  void replace(Index index);
+  // True the first time only: the index is packed once.
+  bool claimPacking() { return !std::exchange(packingClaimed_, true); }
 
  private:
   std::stop_source stop_;
   bool done_ = false;
   Index index_;
+  bool packingClaimed_ = false;
   std::vector<std::function<void(const Index&)>> waiting_;
 };
 
@@ -142,6 +148,7 @@ class GridState : public std::enable_shared_from_this<GridState>, public Observa
   void compute(const std::shared_ptr<RefreshTask>& task, Query query, SearchIndexTask::Index index);
   static RowList computeRows(const Query& query, const SearchIndex* index, std::stop_token stop, const RunSlices& run);
   void complete(SharedRows rows);
+  void packSearchIndex();
   void setWorking(bool working);
 
   std::shared_ptr<Executor> executor_;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <span>
 
 #include "TextKit/Text.h"
 #include "VellumrixKit/Query/ColumnSort.h"
@@ -11,59 +12,39 @@
 namespace vx::TableQuery {
 namespace {
 
-// Lists at least this share of the index are searched in one pass over the index's text.
+// Lists at least this share of the index are searched in every block of the index; a shorter one
+// only in the blocks holding its rows. Within a block, words are scanned for until this share
+// of its rows remains; those are checked one by one.
 constexpr std::size_t wholeTextShare = 16;
 
-// The index row holding byte offset at, searching forward from row.
-std::int64_t rowAt(const std::vector<std::uint64_t>& offsets, std::int64_t row, std::uint64_t at) {
-  for (int step = 0; step < 8; ++step, ++row) {
-    if (offsets[row + 1] > at) return row;
+// Blocks a slice of a search reads before it looks for a stop request again.
+constexpr std::size_t blocksPerStopLook = 16;
+
+// The block's row holding byte offset at, searching forward from row.
+std::size_t rowAt(std::span<const std::uint32_t> ends, std::size_t row, std::uint64_t at) {
+  for (int step = 0; step < 8 && row < ends.size(); ++step, ++row) {
+    if (ends[row] > at) return row;
   }
-  auto next = std::upper_bound(offsets.begin() + row + 1, offsets.end(), at);
-  return static_cast<std::int64_t>(next - offsets.begin()) - 1;
+  return static_cast<std::size_t>(std::upper_bound(ends.begin() + static_cast<std::ptrdiff_t>(row), ends.end(), at) -
+                                  ends.begin());
 }
 
-// Flags holds[row] for each index row in [begin, end) whose text holds word, found in one pass
-// over those rows' text: a few long scans are much faster than a short one for every row.
-void rowsHolding(const SearchIndex& index, std::string_view word, std::int64_t begin, std::int64_t end,
+// Flags holds[row] for each of the block's rows whose text holds word, found in one pass over
+// the block's text: a few long scans are much faster than a short one for every row.
+void rowsHolding(std::string_view text, std::span<const std::uint32_t> ends, std::string_view word,
                  std::uint8_t* holds) {
-  std::fill(holds + begin, holds + end, 0);
-  std::string_view all = index.allText();
-  const auto& offsets = index.offsets();
-  std::uint64_t from = offsets[begin];
-  const std::uint64_t last = offsets[end];
-  std::int64_t row = begin;
-  while (from < last) {
-    const char* found = query::findBytes(all.substr(from, last - from), word);
+  std::fill(holds, holds + ends.size(), 0);
+  std::uint64_t from = 0;
+  std::size_t row = 0;
+  while (from < text.size()) {
+    const char* found = query::findBytes(text.substr(from), word);
     if (!found) break;
-    auto at = static_cast<std::uint64_t>(found - all.data());
-    row = rowAt(offsets, row, at);
+    auto at = static_cast<std::uint64_t>(found - text.data());
+    row = rowAt(ends, row, at);
     // A hit running past its row's end joins two rows' texts; no later start in the row fits.
-    if (at + word.size() <= offsets[row + 1]) holds[row] = 1;
-    from = offsets[row + 1];
+    if (at + word.size() <= ends[row]) holds[row] = 1;
+    from = ends[row];
   }
-}
-
-// Flags for the rows that may hold every word: in each slice of the index, words are scanned
-// for, longest first, until few rows remain; the survivors are checked one by one.
-std::vector<std::uint8_t> candidateRows(const SearchIndex& index, std::vector<std::string> words,
-                                        const RunSlices& run) {
-  std::stable_sort(words.begin(), words.end(),
-                   [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
-  auto count = static_cast<std::size_t>(index.count());
-  std::vector<std::uint8_t> candidates(count), holding(count);
-  query::RowSlices slices(index.count());
-  query::runSlices(run, slices.count(), [&](std::size_t i) {
-    std::int64_t begin = slices.begin(i), end = slices.end(i);
-    auto few = (end - begin) / static_cast<std::int64_t>(wholeTextShare);
-    rowsHolding(index, words[0], begin, end, candidates.data());
-    for (std::size_t w = 1; w < words.size(); ++w) {
-      if (std::count(candidates.begin() + begin, candidates.begin() + end, 1) <= few) break;
-      rowsHolding(index, words[w], begin, end, holding.data());
-      for (std::int64_t row = begin; row < end; ++row) candidates[row] &= holding[row];
-    }
-  });
-  return candidates;
 }
 
 // Reads a row's cells, joins and folds them, and tests the whole text for every word.
@@ -93,31 +74,71 @@ RowList search(const RecordTable& table, const SearchIndex& index, const RowList
                std::stop_token stop, const RunSlices& run) {
   auto words = query::foldedWords(searchText);
   if (words.empty()) return rows;
-  std::vector<std::uint8_t> candidates;
-  if (rows.size() >= static_cast<std::size_t>(index.count()) / wholeTextShare) {
-    candidates = candidateRows(index, words, run);
+  std::stable_sort(words.begin(), words.end(),
+                   [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
+  const std::int64_t count = index.count();
+  std::vector<std::uint8_t> wanted(index.blockCount(), 0);
+  if (rows.size() >= static_cast<std::size_t>(count) / wholeTextShare) {
+    std::fill(wanted.begin(), wanted.end(), 1);
+  } else {
+    for (std::int64_t row : rows) {
+      if (row >= 0 && row < count) wanted[index.blockOf(row)] = 1;
+    }
   }
-  query::RowSlices slices(static_cast<std::int64_t>(rows.size()));
-  std::vector<RowList> kept(slices.count());
+
+  // Every wanted block's matching rows, flagged by row.
+  std::vector<std::uint8_t> matches(static_cast<std::size_t>(count), 0);
+  constexpr std::size_t maxSlices = 64;
+  const std::size_t blocks = index.blockCount();
+  const std::size_t sliceCount = std::max<std::size_t>(std::min(blocks, maxSlices), 1);
   std::atomic<bool> stopped = false;
-  query::runSlices(run, slices.count(), [&](std::size_t i) {
+  query::runSlices(run, sliceCount, [&](std::size_t slice) {
+    SearchIndex::Reader reader(index);
     CellReader cells(table);
-    for (auto position = static_cast<std::size_t>(slices.begin(i)); position < static_cast<std::size_t>(slices.end(i));
-         ++position) {
-      if (stopped.load(std::memory_order_relaxed) || query::stopSeenAt(position, stop)) {
+    std::vector<std::uint8_t> candidates, holding;
+    std::size_t first = blocks * slice / sliceCount, last = blocks * (slice + 1) / sliceCount;
+    for (std::size_t block = first; block < last; ++block) {
+      if ((block - first) % blocksPerStopLook == 0 && (stopped.load(std::memory_order_relaxed) || stop.stop_requested())) {
         stopped = true;
         return;
       }
-      std::int64_t row = rows[position];
-      if (row < 0 || row >= index.count()) continue;
-      // A cut row's kept part may lack a word that its full text holds.
-      if (!candidates.empty() && !candidates[row] && !index.isCut(row)) continue;
-      if (query::containsAll(index.text(row), words) || (index.isCut(row) && cells.holdsAll(row, words))) {
-        kept[i].push_back(row);
+      if (!wanted[block]) continue;
+      std::string_view text = reader.block(block);
+      auto ends = index.blockEnds(block);
+      std::size_t n = ends.size();
+      candidates.resize(n);
+      holding.resize(n);
+      rowsHolding(text, ends, words[0], candidates.data());
+      for (std::size_t w = 1; w < words.size(); ++w) {
+        if (static_cast<std::size_t>(std::count(candidates.begin(), candidates.end(), 1)) <= n / wholeTextShare) break;
+        rowsHolding(text, ends, words[w], holding.data());
+        for (std::size_t i = 0; i < n; ++i) candidates[i] &= holding[i];
+      }
+      std::int64_t firstRow = index.blockFirstRow(block);
+      for (std::size_t i = 0; i < n; ++i) {
+        std::int64_t row = firstRow + static_cast<std::int64_t>(i);
+        bool cut = index.isCut(row);
+        if (!candidates[i] && !cut) continue;
+        std::size_t start = i == 0 ? 0 : ends[i - 1];
+        // A cut row's kept part may lack a word that its full text holds.
+        if ((candidates[i] && query::containsAll(text.substr(start, ends[i] - start), words)) ||
+            (cut && cells.holdsAll(row, words))) {
+          matches[static_cast<std::size_t>(row)] = 1;
+        }
       }
     }
   });
-  if (stopped) return {};
+  if (stopped || stop.stop_requested()) return {};
+
+  query::RowSlices slices(static_cast<std::int64_t>(rows.size()));
+  std::vector<RowList> kept(slices.count());
+  query::runSlices(run, slices.count(), [&](std::size_t i) {
+    for (auto position = static_cast<std::size_t>(slices.begin(i)); position < static_cast<std::size_t>(slices.end(i));
+         ++position) {
+      std::int64_t row = rows[position];
+      if (row >= 0 && row < count && matches[static_cast<std::size_t>(row)]) kept[i].push_back(row);
+    }
+  });
   if (kept.size() == 1) return std::move(kept[0]);
   RowList all;
   std::size_t total = 0;

@@ -148,6 +148,8 @@ TEST(GridStateTests, OneSearchIndexServesEverySearchAndNoneIsBuiltForFilterOrSor
   auto index = g.grid->indexTask();
   ASSERT_NE(index, nullptr);
   EXPECT_TRUE(g.grid->rows().empty()) << "no row is both 'row' and 'match'";
+  ASSERT_NE(index->index(), nullptr);
+  EXPECT_TRUE(index->index()->isPacked()) << "packed once the first search's rows are stored";
 
   g.grid->setFilter(std::nullopt);
   g.grid->setBaseRows(makeSharedRows({0, 10, 20, 30}));

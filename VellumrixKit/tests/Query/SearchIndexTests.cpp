@@ -149,7 +149,7 @@ TEST(SearchIndex, LongRowsAreCutAndSearchedThroughTheirCells) {
   SharedMemoTable table(40, memo);
   auto index = SearchIndex::build(table);
   ASSERT_EQ(index.count(), 40);
-  EXPECT_LE(index.allText().size(), 40 * SearchIndex::maxRowText);
+  EXPECT_LE(index.textSize(), 40 * SearchIndex::maxRowText);
   EXPECT_EQ(index.text(0).size(), SearchIndex::maxRowText - 1);
   EXPECT_TRUE(text::isValidUTF8(index.text(0)));
   EXPECT_TRUE(index.isCut(0));
@@ -175,6 +175,71 @@ TEST(SearchIndex, LongRowsAreCutAndSearchedThroughTheirCells) {
         << c.text;
   }
   EXPECT_EQ(TableQuery::search(table, index, everything, "END"), even);
+}
+
+// Rows of many lengths, a few past the kept length, each with a token no other row holds.
+class TokenTable final : public RecordTable {
+ public:
+  explicit TokenTable(std::int64_t rows) : rows_(rows) {}
+  const std::vector<ColumnInfo>& columns() const override { return columns_; }
+  std::int64_t rowCount() const override { return rows_; }
+  CellValue cell(std::int64_t row, std::int64_t column) const override {
+    if (column == 0) return CellValue::ofText(token(row));
+    auto length = static_cast<std::size_t>(row % 97 == 0 ? SearchIndex::maxRowText + 10 : row * 7919 % 3000);
+    return CellValue::ofText(std::string(length, 'a' + static_cast<char>(row % 26)) + token(row));
+  }
+  static std::string token(std::int64_t row) {
+    std::string digits = std::to_string(row);
+    return "Q" + std::string(6 - digits.size(), '0') + digits + "Q";
+  }
+
+ private:
+  std::vector<ColumnInfo> columns_{{"token", ColumnKind::text, ""}, {"body", ColumnKind::memo, ""}};
+  std::int64_t rows_;
+};
+
+TEST(SearchIndex, BlocksKeepEveryRowWholeBuiltOrPacked) {
+  TokenTable table(2'000);
+  auto built = SearchIndex::build(table);
+  std::stop_source stopped;
+  stopped.request_stop();
+  EXPECT_FALSE(built.packed(stopped.get_token()).has_value());
+  auto packed = built.packed({});
+  ASSERT_TRUE(packed.has_value());
+  EXPECT_TRUE(packed->isPacked());
+  EXPECT_FALSE(built.isPacked());
+  EXPECT_EQ(*packed, built);
+  ASSERT_GT(built.blockCount(), 10u);
+
+  auto everything = allRows(table);
+  for (const SearchIndex* index : {&built, &*packed}) {
+    SCOPED_TRACE(index->isPacked() ? "packed" : "built");
+    ASSERT_EQ(index->count(), table.rowCount());
+    SearchIndex::Reader reader(*index);
+    std::int64_t next = 0;
+    for (std::size_t block = 0; block < index->blockCount(); ++block) {
+      ASSERT_EQ(index->blockFirstRow(block), next);
+      next = index->blockEndRow(block);
+      ASSERT_LT(index->blockFirstRow(block), next);
+      EXPECT_EQ(reader.block(block).size(), index->blockEnds(block).back());
+      EXPECT_LE(reader.block(block).size(), SearchIndex::blockText);
+      for (std::int64_t row : {index->blockFirstRow(block), next - 1}) {
+        EXPECT_EQ(index->blockOf(row), block);
+        std::string text = index->text(row);
+        EXPECT_TRUE(text.starts_with(text::fold(TokenTable::token(row)) + "\x1F")) << row;
+        EXPECT_EQ(index->isCut(row), row % 97 == 0) << row;
+        if (!index->isCut(row)) EXPECT_TRUE(text.ends_with(text::fold(TokenTable::token(row)))) << row;
+        // A row's token, found at either end of its block; its last digits and the next row's
+        // first, never.
+        EXPECT_EQ(TableQuery::search(table, *index, everything, TokenTable::token(row)), RowList{row});
+        std::string across = TokenTable::token(row).substr(5) + TokenTable::token(row + 1).substr(0, 3);
+        EXPECT_EQ(TableQuery::search(table, *index, everything, across), RowList{}) << across;
+      }
+    }
+    EXPECT_EQ(next, table.rowCount());
+    // Cut rows are still found by the token their cells end with.
+    EXPECT_EQ(TableQuery::search(table, *index, {5, 97, 194}, TokenTable::token(194)), RowList{194});
+  }
 }
 
 TEST(SearchIndex, EmptyTable) {

@@ -103,16 +103,20 @@ void expectSortedByCells(const RecordTable& table, const RowList& rows, const Ro
 void expectSlicesChangeNothing(const RecordTable& table, const std::string& name) {
   SearchIndex index = SearchIndex::build(table, backwards);
   expectIndexOfWindows(table, index, name);
+  std::optional<SearchIndex> packed = index.packed({}, backwards);
+  ASSERT_TRUE(packed.has_value()) << name;
+  EXPECT_EQ(*packed, index) << name;
   RowList everything = allRows(table);
   RowList scattered;
   for (std::int64_t i = 0; i < table.rowCount() * 3 / 4; ++i) scattered.push_back(i * 7919 % table.rowCount());
   // Words of a row in the middle, besides some that many rows hold and one only cut rows' cells do.
-  std::string_view middle = index.text(index.count() / 2);
+  std::string middle = index.text(index.count() / 2);
   std::string own(middle.substr(0, std::min(middle.find_first_of(" \x1F"), std::size_t{6})));
   for (const std::string& words : {own, std::string("e a"), std::string("stra\u00DFe")}) {
     for (const RowList* rows : {&everything, &scattered}) {
       RowList found = TableQuery::search(table, index, *rows, words, {}, backwards);
       EXPECT_EQ(found, TableQuery::searchCells(table, *rows, words)) << name << " " << words;
+      EXPECT_EQ(TableQuery::search(table, *packed, *rows, words, {}, backwards), found) << name << " " << words;
       if (words == own && rows == &everything) {
         EXPECT_FALSE(found.empty()) << name << " " << words;
       }

@@ -187,10 +187,10 @@ class RowBinder {
 };
 
 // Hands the pages the library has written to the disk while rows are still being converted.
-// Left to the end, a large file waits for the disk all at once when the caller syncs it, and
-// its dirty pages pile up towards the system's limit, past which every write is slowed down:
-// both grow faster than the file. Only the window before last is waited for, so the disk runs
-// behind the conversion rather than stopping it, and what stays unwritten is bounded.
+// Left to the end, the caller's sync of a large file waits for all of it at once, and its dirty
+// pages pile up towards the system's limit, past which every write is throttled. Only the window
+// before last is waited for, so the disk runs behind the conversion rather than stopping it,
+// and what stays unwritten is bounded whatever the file's size.
 class EarlyWriteback {
  public:
   explicit EarlyWriteback(const std::filesystem::path& path) : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {}

@@ -1,6 +1,9 @@
 #include "VellumrixKit/Export/SQLiteExport.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <unicode/locid.h>
 #include <unicode/unistr.h>
 
@@ -183,6 +186,41 @@ class RowBinder {
   std::vector<std::string> texts_;
 };
 
+// Hands the pages the library has written to the disk while rows are still being converted.
+// Left to the end, the caller's sync of a large file waits for all of it at once, and its dirty
+// pages pile up towards the system's limit, past which every write is throttled. Only the window
+// before last is waited for, so the disk runs behind the conversion rather than stopping it,
+// and what stays unwritten is bounded whatever the file's size.
+class EarlyWriteback {
+ public:
+  explicit EarlyWriteback(const std::filesystem::path& path) : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {}
+  EarlyWriteback(const EarlyWriteback&) = delete;
+  EarlyWriteback& operator=(const EarlyWriteback&) = delete;
+  ~EarlyWriteback() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+
+  // Cheap enough to call every few hundred rows: a stat until a window has filled.
+  void progress() {
+    struct stat status {};
+    if (fd_ < 0 || ::fstat(fd_, &status) != 0 || status.st_size - started_ < window) return;
+    // Failures change nothing but the timing: the caller's sync still makes the file durable.
+    if (started_ > waited_) {
+      ::sync_file_range(fd_, waited_, started_ - waited_,
+                        SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER);
+      waited_ = started_;
+    }
+    ::sync_file_range(fd_, started_, status.st_size - started_, SYNC_FILE_RANGE_WRITE);
+    started_ = status.st_size;
+  }
+
+ private:
+  static constexpr off_t window = off_t{8} << 20;
+  int fd_;
+  off_t started_ = 0;
+  off_t waited_ = 0;
+};
+
 Statement prepare(sqlite3* db, const std::string& sql) {
   sqlite3_stmt* prepared = nullptr;
   int status = sqlite3_prepare_v2(db, sql.c_str(), -1, &prepared, nullptr);
@@ -308,7 +346,9 @@ std::optional<std::size_t> writeOnce(const RecordTable& table, const RowList& ro
   if (batch > 1 && rows.size() >= batch) many = prepare(db, insertStatement(quotedTable, width, batch));
   Statement one = prepare(db, insertStatement(quotedTable, width, 1));
   RowBinder binder(table, text, batch, watch);
+  EarlyWriteback writeback(path);
   std::size_t next = 0;
+  std::size_t sinceProgress = 0;
   // Gives false, without stepping, when a row revealed another text column.
   auto insert = [&](sqlite3_stmt* stmt, std::size_t count) {
     sqlite3_reset(stmt);
@@ -318,6 +358,10 @@ std::optional<std::size_t> writeOnce(const RecordTable& table, const RowList& ro
       ++next;
     }
     if (sqlite3_step(stmt) != SQLITE_DONE) fail(db);
+    if ((sinceProgress += count) >= 512) {
+      sinceProgress = 0;
+      writeback.progress();
+    }
     return true;
   };
   if (many) {

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <iterator>
 #include <limits>
 #include <numeric>
 #include <optional>
@@ -179,6 +180,30 @@ TEST(SQLiteExportTests, ManyRowsKeepTheirOrderAcrossBatchesAndALateTextColumn) {
     EXPECT_EQ(query(folder / "many.sqlite", "SELECT sql FROM sqlite_master"),
               std::string("CREATE TABLE \"t\" (\"n\" ") + (lateLongNumber ? "TEXT" : "REAL") + ", \"s\" TEXT)\n");
   }
+}
+
+// A database of many megabytes goes to the disk while it is written: it is whole and readable
+// afterwards, and no descriptor is left open behind it.
+TEST(SQLiteExportTests, ALargeDatabaseIsWholeAndLeavesNoDescriptorOpen) {
+  auto openDescriptors = [] {
+    return std::distance(std::filesystem::directory_iterator("/proc/self/fd"), std::filesystem::directory_iterator{});
+  };
+  MemoryTable table({column("i", ColumnKind::integer), column("s", ColumnKind::text)}, {});
+  constexpr int count = 40'000;
+  for (int i = 0; i < count; ++i) {
+    table.addRow({CellValue::ofInteger(i), CellValue::ofText(std::string(1000, static_cast<char>('a' + i % 26)))});
+  }
+  RowList rows(count);
+  std::iota(rows.begin(), rows.end(), 0);
+  TempFolder folder;
+  auto before = openDescriptors();
+  SE::write(table, rows, "t", folder / "large.sqlite");
+  EXPECT_EQ(openDescriptors(), before);
+  EXPECT_GT(std::filesystem::file_size(folder / "large.sqlite"), 32u << 20);
+  EXPECT_EQ(query(folder / "large.sqlite",
+                  "PRAGMA integrity_check; SELECT count(*), sum(i), sum(length(s)), "
+                  "min(substr(s, 1, 1) = char(97 + i % 26) AND substr(s, 1000) = char(97 + i % 26)) FROM t"),
+            "ok\n40000|799980000|40000000|1\n");
 }
 
 // The library refuses more than 2,000 columns: its own message comes back.

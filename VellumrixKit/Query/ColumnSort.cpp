@@ -152,6 +152,10 @@ class SortKeys {
   // The keys of consecutive slices of the rows, made apart, as one would have made them all;
   // the parts are emptied as they join.
   static SortKeys join(std::vector<std::unique_ptr<SortKeys>>& parts, const RunSlices& run);
+  // The rows in order when the parts hold texts and empty cells only, and few different texts;
+  // none otherwise, leaving the parts as they were.
+  static std::optional<RowList> sortByTextRank(std::vector<std::unique_ptr<SortKeys>>& parts, const RowList& rows,
+                                               bool ascending, const RunSlices& run);
   void finish();
   bool exact() const { return exact_; }
 
@@ -317,6 +321,81 @@ SortKeys SortKeys::join(std::vector<std::unique_ptr<SortKeys>>& parts, const Run
   return all;
 }
 
+// Equal texts of a part share a key id, so a column of few different texts has few ids in all.
+// The ids of every part are ranked once by their keys, and the rows go straight to their place
+// by a counting sort on the ranks: stable, with no comparison of rows at all. The parts keep
+// their rows in position order and the ranks are counted part by part, so rows of one rank stay
+// in position order.
+std::optional<RowList> SortKeys::sortByTextRank(std::vector<std::unique_ptr<SortKeys>>& parts, const RowList& rows,
+                                                bool ascending, const RunSlices& run) {
+  constexpr unsigned textOrEmpty = 1u << textRank | 1u << emptyRank;
+  // Beyond these the ids would cost more to rank, and the counts more to keep, than a sort.
+  constexpr std::size_t maxIds = std::size_t{1} << 18;
+  constexpr std::size_t maxCounts = std::size_t{1} << 22;
+  std::size_t idCount = 0;
+  for (const auto& part : parts) {
+    if ((part->ranksPresent_ & ~textOrEmpty) != 0 || !part->sharingIds_) return std::nullopt;
+    idCount += part->keyEnds_.size();
+  }
+  if (idCount > maxIds) return std::nullopt;
+
+  // Each different key once, then its rank among them.
+  std::unordered_map<std::string_view, std::uint32_t> keyIndex;
+  keyIndex.reserve(std::min(idCount, maxDistinct));
+  std::vector<std::string_view> keys;
+  std::vector<std::vector<std::uint32_t>> indexOfId(parts.size());
+  for (std::size_t p = 0; p < parts.size(); ++p) {
+    const SortKeys& part = *parts[p];
+    indexOfId[p].resize(part.keyEnds_.size());
+    for (std::uint32_t id = 0; id < part.keyEnds_.size(); ++id) {
+      auto [it, added] = keyIndex.try_emplace(part.textKey(id), static_cast<std::uint32_t>(keys.size()));
+      if (added) keys.push_back(it->first);
+      indexOfId[p][id] = it->second;
+    }
+  }
+  const std::size_t distinct = keys.size();
+  const std::size_t buckets = distinct + 1;  // one for each rank, one for the empty cells
+  if (buckets * parts.size() > maxCounts) return std::nullopt;
+  std::vector<std::uint32_t> byKey(distinct);
+  for (std::uint32_t i = 0; i < distinct; ++i) byKey[i] = i;
+  std::sort(byKey.begin(), byKey.end(), [&keys](std::uint32_t a, std::uint32_t b) { return keys[a] < keys[b]; });
+  // Empty cells come before every text ascending, after every text descending.
+  std::vector<std::uint32_t> bucketOfIndex(distinct);
+  for (std::uint32_t rank = 0; rank < distinct; ++rank) {
+    bucketOfIndex[byKey[rank]] = ascending ? rank + 1 : static_cast<std::uint32_t>(distinct) - 1 - rank;
+  }
+  const std::uint32_t emptyBucket = ascending ? 0 : static_cast<std::uint32_t>(distinct);
+
+  // Each part counts its rows by bucket, noting each row's bucket in its key.
+  std::vector<std::size_t> counts(buckets * parts.size(), 0);
+  runSlices(run, parts.size(), [&](std::size_t p) {
+    SortKeys& part = *parts[p];
+    std::size_t* count = counts.data() + p * buckets;
+    const std::vector<std::uint32_t>& index = indexOfId[p];
+    for (Entry& e : part.entries_) {
+      e.key = e.rank == textRank ? bucketOfIndex[index[e.key]] : emptyBucket;
+      ++count[e.key];
+    }
+  });
+  // Where each part's rows of each bucket start: buckets in order, parts in order within one.
+  std::size_t at = 0;
+  for (std::size_t b = 0; b < buckets; ++b) {
+    for (std::size_t p = 0; p < parts.size(); ++p) {
+      std::size_t& slot = counts[p * buckets + b];
+      std::size_t here = slot;
+      slot = at;
+      at += here;
+    }
+  }
+  RowList sorted(at);
+  runSlices(run, parts.size(), [&](std::size_t p) {
+    std::size_t* next = counts.data() + p * buckets;
+    for (const Entry& e : parts[p]->entries_) sorted[next[e.key]++] = rows[e.position];
+    parts[p].reset();
+  });
+  return sorted;
+}
+
 // Brings numbers of both kinds to one key; decides whether the keys are exact.
 void SortKeys::finish() {
   bool anyInteger = false, anyNumber = false, anyDate = false, anyDateTime = false;
@@ -436,8 +515,9 @@ std::optional<RowList> sortCells(const RecordTable& table, const RowList& rows, 
   return sorted;
 }
 
-// The keys, collation above all, made a slice of positions at a time; none when stop was seen.
-std::optional<SortKeys> makeKeys(const RecordTable& table, const RowList& rows, std::int64_t column,
+// The keys, collation above all, made a slice of positions at a time, a part for each slice;
+// none when stop was seen.
+std::optional<std::vector<std::unique_ptr<SortKeys>>> makeKeys(const RecordTable& table, const RowList& rows, std::int64_t column,
                                  const std::stop_token& stop, const RunSlices& run) {
   RowSlices slices(static_cast<std::int64_t>(rows.size()));
   std::vector<std::unique_ptr<SortKeys>> parts(slices.count());
@@ -455,7 +535,7 @@ std::optional<SortKeys> makeKeys(const RecordTable& table, const RowList& rows, 
     }
   });
   if (stopped) return std::nullopt;
-  return SortKeys::join(parts, run);
+  return parts;
 }
 
 }  // namespace
@@ -467,15 +547,21 @@ std::optional<RowList> sortRows(const RecordTable& table, const RowList& rows, s
   }
   RowList sorted;
   {
-    std::optional<SortKeys> keys = makeKeys(table, rows, column, budget.stop, run);
-    if (!keys) return std::nullopt;
-    keys->finish();
-    if (!keys->exact()) {
-      keys.reset();
-      return sortCells(table, rows, column, ascending, budget);
+    auto parts = makeKeys(table, rows, column, budget.stop, run);
+    if (!parts) return std::nullopt;
+    if (auto byRank = SortKeys::sortByTextRank(*parts, rows, ascending, run)) {
+      sorted = std::move(*byRank);
+    } else {
+      std::optional<SortKeys> keys = SortKeys::join(*parts, run);
+      parts.reset();
+      keys->finish();
+      if (!keys->exact()) {
+        keys.reset();
+        return sortCells(table, rows, column, ascending, budget);
+      }
+      keys->sort(ascending, budget, run);
+      sorted = keys->rowsInOrder(rows);
     }
-    keys->sort(ascending, budget, run);
-    sorted = keys->rowsInOrder(rows);
   }
   if (run) releaseFreedPages();
   return sorted;

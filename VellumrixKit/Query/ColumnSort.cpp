@@ -140,6 +140,82 @@ void sortByKey(std::vector<Entry>::iterator first, std::vector<Entry>::iterator 
   }
 }
 
+// Equal texts to one id, ids given in the order texts first come. A table of slots over the
+// texts' bytes kept back to back: the lookup of every cell must cost little next to its decoding.
+class TextIds {
+ public:
+  static constexpr std::uint32_t none = std::numeric_limits<std::uint32_t>::max();
+
+  std::size_t size() const { return ends_.size(); }
+  std::string_view textOf(std::uint32_t id) const {
+    std::size_t start = id == 0 ? 0 : ends_[id - 1];
+    return std::string_view(bytes_).substr(start, ends_[id] - start);
+  }
+
+  // The text's id, given now when the text is new.
+  std::uint32_t idOf(std::string_view text, bool& added) {
+    std::uint64_t hash = hashOf(text);
+    auto tag = static_cast<std::uint32_t>(hash >> 32);
+    std::size_t mask = slots_.size() - 1;
+    for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+      Slot& slot = slots_[i];
+      if (slot.id == none) {
+        slot = {tag, static_cast<std::uint32_t>(ends_.size())};
+        bytes_.append(text);
+        ends_.push_back(bytes_.size());
+        added = true;
+        if (ends_.size() * 2 > slots_.size()) grow();
+        return static_cast<std::uint32_t>(ends_.size() - 1);
+      }
+      if (slot.tag == tag && textOf(slot.id) == text) {
+        added = false;
+        return slot.id;
+      }
+    }
+  }
+
+ private:
+  struct Slot {
+    std::uint32_t tag;
+    std::uint32_t id;
+  };
+
+  static std::uint64_t mix(std::uint64_t h, std::uint64_t word) {
+    h = (h ^ word) * 0xbf58476d1ce4e5b9ULL;
+    return h ^ (h >> 31);
+  }
+  static std::uint64_t hashOf(std::string_view text) {
+    std::uint64_t h = 0x9e3779b97f4a7c15ULL ^ text.size();
+    std::size_t i = 0;
+    for (; i + 8 <= text.size(); i += 8) {
+      std::uint64_t word;
+      std::memcpy(&word, text.data() + i, 8);
+      h = mix(h, word);
+    }
+    if (i < text.size()) {
+      std::uint64_t word = 0;
+      std::memcpy(&word, text.data() + i, text.size() - i);
+      h = mix(h, word);
+    }
+    return mix(h, 0x94d049bb133111ebULL);
+  }
+  void grow() {
+    std::vector<Slot> old(slots_.size() * 2, Slot{0, none});
+    old.swap(slots_);
+    std::size_t mask = slots_.size() - 1;
+    for (const Slot& slot : old) {
+      if (slot.id == none) continue;
+      std::size_t i = hashOf(textOf(slot.id)) & mask;
+      while (slots_[i].id != none) i = (i + 1) & mask;
+      slots_[i] = slot;
+    }
+  }
+
+  std::vector<Slot> slots_ = std::vector<Slot>(256, Slot{0, none});
+  std::string bytes_;
+  std::vector<std::size_t> ends_;
+};
+
 constexpr int rankCount = 6;
 
 // Prepared cells of one column. When the keys cannot give CellValue's order exactly (see
@@ -195,15 +271,14 @@ class SortKeys {
     return std::string_view(pool_).substr(start, keyEnds_[id] - start);
   }
   std::uint32_t textKeyId(std::uint32_t position, std::string_view text);
+  // Makes the keys of the texts that share ids, put off until they are needed: a column of few
+  // texts is ranked by the different texts of all parts, each keyed once.
+  void keySharedTexts();
   void sortTexts(Iterator first, Iterator last, bool ascending, ComparisonBudget& budget, const RunSlices& run);
   void refineTexts(std::vector<Entry>& ids, bool ascending, ComparisonBudget& budget) const;
   void refineRun(std::vector<Entry>& ids, std::size_t begin, std::size_t end, bool ascending,
                  ComparisonBudget& budget) const;
 
-  struct TextHash {
-    using is_transparent = void;
-    std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>()(text); }
-  };
   // Texts seen before the lookups stop paying for themselves, and the most kept.
   static constexpr std::size_t distinctSample = 16384;
   static constexpr std::size_t maxDistinct = 65536;
@@ -220,7 +295,7 @@ class SortKeys {
   std::string pool_;
   std::vector<std::uint64_t> keyEnds_;       // end of each id's key in pool_
   std::vector<std::uint32_t> positionOfId_;  // the first position with each id
-  std::unordered_map<std::string, std::uint32_t, TextHash, std::equal_to<>> idOfText_;
+  TextIds idOfText_;  // while sharing, a text's id here is its key id; keys wait for keySharedTexts
   bool sharingIds_ = true;
   bool poolSized_ = false;
   std::size_t textCount_ = 0;
@@ -229,10 +304,20 @@ class SortKeys {
 std::uint32_t SortKeys::textKeyId(std::uint32_t position, std::string_view text) {
   ++textCount_;
   if (sharingIds_) {
-    if (auto it = idOfText_.find(text); it != idOfText_.end()) return it->second;
+    bool added = false;
+    std::uint32_t id = idOfText_.idOf(text, added);
+    if (!added) return id;
+    positionOfId_.push_back(position);
+    bool manyDifferent = textCount_ >= distinctSample && idOfText_.size() * 4 > textCount_;
+    if (manyDifferent || idOfText_.size() >= maxDistinct) {
+      keySharedTexts();
+      sharingIds_ = false;
+      idOfText_ = {};
+    }
+    return id;
   }
   auto id = static_cast<std::uint32_t>(keyEnds_.size());
-  if (!sharingIds_ && !poolSized_ && id >= poolSample) {
+  if (!poolSized_ && id >= poolSample) {
     // Growing the pool by doubling copies it and touches its pages again; one generous
     // guess, made from the keys so far, keeps the copies away.
     auto guess = pool_.size() / id * (entries_.capacity() - entries_.size() + id);
@@ -242,15 +327,14 @@ std::uint32_t SortKeys::textKeyId(std::uint32_t position, std::string_view text)
   text::appendSortKey(text, pool_);
   keyEnds_.push_back(pool_.size());
   positionOfId_.push_back(position);
-  if (sharingIds_) {
-    idOfText_.emplace(text, id);
-    bool manyDifferent = textCount_ >= distinctSample && idOfText_.size() * 4 > textCount_;
-    if (manyDifferent || idOfText_.size() >= maxDistinct) {
-      sharingIds_ = false;
-      idOfText_ = {};
-    }
-  }
   return id;
+}
+
+void SortKeys::keySharedTexts() {
+  for (auto id = static_cast<std::uint32_t>(keyEnds_.size()); id < idOfText_.size(); ++id) {
+    text::appendSortKey(idOfText_.textOf(id), pool_);
+    keyEnds_.push_back(pool_.size());
+  }
 }
 
 void SortKeys::add(std::uint32_t position, const CellValue& cell) {
@@ -284,6 +368,7 @@ void SortKeys::add(std::uint32_t position, const CellValue& cell) {
 }
 
 SortKeys SortKeys::join(std::vector<std::unique_ptr<SortKeys>>& parts, const RunSlices& run) {
+  runSlices(run, parts.size(), [&](std::size_t i) { parts[i]->keySharedTexts(); });
   if (parts.size() == 1) return std::move(*parts[0]);
   // Where each part's entries, key ids and key bytes go in the whole.
   std::vector<std::size_t> entryBase(parts.size() + 1, 0), idBase(parts.size() + 1, 0), poolBase(parts.size() + 1, 0);
@@ -331,40 +416,50 @@ std::optional<RowList> SortKeys::sortByTextRank(std::vector<std::unique_ptr<Sort
   constexpr unsigned textOrEmpty = 1u << textRank | 1u << emptyRank;
   // Beyond these the ids would cost more to rank, and the counts more to keep, than a sort.
   constexpr std::size_t maxIds = std::size_t{1} << 18;
+  constexpr std::size_t maxRanked = maxDistinct;
   constexpr std::size_t maxCounts = std::size_t{1} << 22;
   std::size_t idCount = 0;
   for (const auto& part : parts) {
     if ((part->ranksPresent_ & ~textOrEmpty) != 0 || !part->sharingIds_) return std::nullopt;
-    idCount += part->keyEnds_.size();
+    idCount += part->idOfText_.size();
   }
   if (idCount > maxIds) return std::nullopt;
 
-  // Each different key once, then its rank among them.
-  std::unordered_map<std::string_view, std::uint32_t> keyIndex;
-  keyIndex.reserve(std::min(idCount, maxDistinct));
-  std::vector<std::string_view> keys;
+  // Each different text once, its key, then the rank of its key among them.
+  TextIds texts;
   std::vector<std::vector<std::uint32_t>> indexOfId(parts.size());
   for (std::size_t p = 0; p < parts.size(); ++p) {
-    const SortKeys& part = *parts[p];
-    indexOfId[p].resize(part.keyEnds_.size());
-    for (std::uint32_t id = 0; id < part.keyEnds_.size(); ++id) {
-      auto [it, added] = keyIndex.try_emplace(part.textKey(id), static_cast<std::uint32_t>(keys.size()));
-      if (added) keys.push_back(it->first);
-      indexOfId[p][id] = it->second;
-    }
+    const TextIds& own = parts[p]->idOfText_;
+    indexOfId[p].resize(own.size());
+    bool added = false;
+    for (std::uint32_t id = 0; id < own.size(); ++id) indexOfId[p][id] = texts.idOf(own.textOf(id), added);
   }
-  const std::size_t distinct = keys.size();
-  const std::size_t buckets = distinct + 1;  // one for each rank, one for the empty cells
-  if (buckets * parts.size() > maxCounts) return std::nullopt;
+  const std::size_t distinct = texts.size();
+  if (distinct > maxRanked || (distinct + 1) * parts.size() > maxCounts) return std::nullopt;
+  std::vector<std::string> keys(distinct);
+  constexpr std::size_t keysAtOnce = 1024;
+  runSlices(run, (distinct + keysAtOnce - 1) / keysAtOnce, [&](std::size_t chunk) {
+    for (std::size_t i = chunk * keysAtOnce; i < std::min(distinct, (chunk + 1) * keysAtOnce); ++i) {
+      text::appendSortKey(texts.textOf(static_cast<std::uint32_t>(i)), keys[i]);
+    }
+  });
   std::vector<std::uint32_t> byKey(distinct);
   for (std::uint32_t i = 0; i < distinct; ++i) byKey[i] = i;
   std::sort(byKey.begin(), byKey.end(), [&keys](std::uint32_t a, std::uint32_t b) { return keys[a] < keys[b]; });
-  // Empty cells come before every text ascending, after every text descending.
-  std::vector<std::uint32_t> bucketOfIndex(distinct);
-  for (std::uint32_t rank = 0; rank < distinct; ++rank) {
-    bucketOfIndex[byKey[rank]] = ascending ? rank + 1 : static_cast<std::uint32_t>(distinct) - 1 - rank;
+  // Texts of equal keys share a rank. Empty cells come before every text ascending, after every
+  // text descending.
+  std::vector<std::uint32_t> rankOfIndex(distinct);
+  std::uint32_t ranks = 0;
+  for (std::size_t i = 0; i < distinct; ++i) {
+    if (i > 0 && keys[byKey[i]] != keys[byKey[i - 1]]) ++ranks;
+    rankOfIndex[byKey[i]] = ranks;
   }
-  const std::uint32_t emptyBucket = ascending ? 0 : static_cast<std::uint32_t>(distinct);
+  if (distinct > 0) ++ranks;
+  std::vector<std::uint32_t> bucketOfIndex(distinct);
+  for (std::size_t i = 0; i < distinct; ++i)
+    bucketOfIndex[i] = ascending ? rankOfIndex[i] + 1 : ranks - 1 - rankOfIndex[i];
+  const std::uint32_t emptyBucket = ascending ? 0 : ranks;
+  const std::size_t buckets = std::size_t{ranks} + 1;
 
   // Each part counts its rows by bucket, noting each row's bucket in its key.
   std::vector<std::size_t> counts(buckets * parts.size(), 0);
@@ -517,8 +612,9 @@ std::optional<RowList> sortCells(const RecordTable& table, const RowList& rows, 
 
 // The keys, collation above all, made a slice of positions at a time, a part for each slice;
 // none when stop was seen.
-std::optional<std::vector<std::unique_ptr<SortKeys>>> makeKeys(const RecordTable& table, const RowList& rows, std::int64_t column,
-                                 const std::stop_token& stop, const RunSlices& run) {
+std::optional<std::vector<std::unique_ptr<SortKeys>>> makeKeys(const RecordTable& table, const RowList& rows,
+                                                               std::int64_t column, const std::stop_token& stop,
+                                                               const RunSlices& run) {
   RowSlices slices(static_cast<std::int64_t>(rows.size()));
   std::vector<std::unique_ptr<SortKeys>> parts(slices.count());
   std::atomic<bool> stopped = false;

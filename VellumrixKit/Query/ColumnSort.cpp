@@ -184,18 +184,29 @@ class TextIds {
     h = (h ^ word) * 0xbf58476d1ce4e5b9ULL;
     return h ^ (h >> 31);
   }
+  static std::uint64_t word(const char* at) {
+    std::uint64_t w;
+    std::memcpy(&w, at, 8);
+    return w;
+  }
+  static std::uint64_t half(const char* at) {
+    std::uint32_t w;
+    std::memcpy(&w, at, 4);
+    return w;
+  }
+  // The last word overlaps the one before rather than being put together byte by byte.
   static std::uint64_t hashOf(std::string_view text) {
-    std::uint64_t h = 0x9e3779b97f4a7c15ULL ^ text.size();
-    std::size_t i = 0;
-    for (; i + 8 <= text.size(); i += 8) {
-      std::uint64_t word;
-      std::memcpy(&word, text.data() + i, 8);
-      h = mix(h, word);
-    }
-    if (i < text.size()) {
-      std::uint64_t word = 0;
-      std::memcpy(&word, text.data() + i, text.size() - i);
-      h = mix(h, word);
+    const char* d = text.data();
+    std::size_t n = text.size();
+    std::uint64_t h = 0x9e3779b97f4a7c15ULL ^ n;
+    if (n >= 8) {
+      for (std::size_t i = 0; i + 8 < n; i += 8) h = mix(h, word(d + i));
+      h = mix(h, word(d + n - 8));
+    } else if (n >= 4) {
+      h = mix(h, half(d) << 32 | half(d + n - 4));
+    } else if (n > 0) {
+      auto byte = [d](std::size_t i) { return std::uint64_t{static_cast<unsigned char>(d[i])}; };
+      h = mix(h, byte(0) << 16 | byte(n / 2) << 8 | byte(n - 1));
     }
     return mix(h, 0x94d049bb133111ebULL);
   }
@@ -295,7 +306,8 @@ class SortKeys {
   std::string pool_;
   std::vector<std::uint64_t> keyEnds_;       // end of each id's key in pool_
   std::vector<std::uint32_t> positionOfId_;  // the first position with each id
-  TextIds idOfText_;  // while sharing, a text's id here is its key id; keys wait for keySharedTexts
+  TextIds idOfText_;                     // while sharing, a text's id here is its key id; keys wait for keySharedTexts
+  std::vector<std::uint32_t> rowsOfId_;  // while sharing, the rows holding each text
   bool sharingIds_ = true;
   bool poolSized_ = false;
   std::size_t textCount_ = 0;
@@ -306,13 +318,18 @@ std::uint32_t SortKeys::textKeyId(std::uint32_t position, std::string_view text)
   if (sharingIds_) {
     bool added = false;
     std::uint32_t id = idOfText_.idOf(text, added);
-    if (!added) return id;
+    if (!added) {
+      ++rowsOfId_[id];
+      return id;
+    }
+    rowsOfId_.push_back(1);
     positionOfId_.push_back(position);
     bool manyDifferent = textCount_ >= distinctSample && idOfText_.size() * 4 > textCount_;
     if (manyDifferent || idOfText_.size() >= maxDistinct) {
       keySharedTexts();
       sharingIds_ = false;
       idOfText_ = {};
+      rowsOfId_ = {};
     }
     return id;
   }
@@ -461,17 +478,19 @@ std::optional<RowList> SortKeys::sortByTextRank(std::vector<std::unique_ptr<Sort
   const std::uint32_t emptyBucket = ascending ? 0 : ranks;
   const std::size_t buckets = std::size_t{ranks} + 1;
 
-  // Each part counts its rows by bucket, noting each row's bucket in its key.
+  // Each part's rows of each bucket, from the rows of each of its texts, which it counted as
+  // it read them; the rest are empty cells.
   std::vector<std::size_t> counts(buckets * parts.size(), 0);
-  runSlices(run, parts.size(), [&](std::size_t p) {
-    SortKeys& part = *parts[p];
+  for (std::size_t p = 0; p < parts.size(); ++p) {
+    const SortKeys& part = *parts[p];
     std::size_t* count = counts.data() + p * buckets;
-    const std::vector<std::uint32_t>& index = indexOfId[p];
-    for (Entry& e : part.entries_) {
-      e.key = e.rank == textRank ? bucketOfIndex[index[e.key]] : emptyBucket;
-      ++count[e.key];
+    std::vector<std::uint32_t>& bucketOfId = indexOfId[p];  // from here on
+    for (std::size_t id = 0; id < bucketOfId.size(); ++id) {
+      bucketOfId[id] = bucketOfIndex[bucketOfId[id]];
+      count[bucketOfId[id]] += part.rowsOfId_[id];
     }
-  });
+    count[emptyBucket] += part.entries_.size() - part.textCount_;
+  }
   // Where each part's rows of each bucket start: buckets in order, parts in order within one.
   std::size_t at = 0;
   for (std::size_t b = 0; b < buckets; ++b) {
@@ -485,7 +504,11 @@ std::optional<RowList> SortKeys::sortByTextRank(std::vector<std::unique_ptr<Sort
   RowList sorted(at);
   runSlices(run, parts.size(), [&](std::size_t p) {
     std::size_t* next = counts.data() + p * buckets;
-    for (const Entry& e : parts[p]->entries_) sorted[next[e.key]++] = rows[e.position];
+    const std::uint32_t* bucketOfId = indexOfId[p].data();
+    for (const Entry& e : parts[p]->entries_) {
+      std::uint32_t bucket = e.rank == textRank ? bucketOfId[e.key] : emptyBucket;
+      sorted[next[bucket]++] = rows[e.position];
+    }
     parts[p].reset();
   });
   return sorted;

@@ -239,10 +239,10 @@ class SortKeys {
   // The keys of consecutive slices of the rows, made apart, as one would have made them all;
   // the parts are emptied as they join.
   static SortKeys join(std::vector<std::unique_ptr<SortKeys>>& parts, const RunSlices& run);
-  // The rows in order when the parts hold texts and empty cells only, and few different texts;
-  // none otherwise, leaving the parts as they were.
-  static std::optional<RowList> sortByTextRank(std::vector<std::unique_ptr<SortKeys>>& parts, const RowList& rows,
-                                               bool ascending, const RunSlices& run);
+  // Writes the rows in order into sorted, of their count, when the parts hold texts and empty
+  // cells only, and few different texts; false otherwise, leaving the parts as they were.
+  static bool sortByTextRank(std::vector<std::unique_ptr<SortKeys>>& parts, const RowList& rows, bool ascending,
+                             const RunSlices& run, RowList& sorted);
   void finish();
   bool exact() const { return exact_; }
 
@@ -268,10 +268,14 @@ class SortKeys {
     }
   }
 
-  RowList rowsInOrder(const RowList& rows) const {
-    RowList sorted(entries_.size());
-    for (std::size_t i = 0; i < sorted.size(); ++i) sorted[i] = rows[entries_[i].position];
-    return sorted;
+  void rowsInOrder(const RowList& rows, RowList& sorted, const RunSlices& run) const {
+    RowSlices pieces(static_cast<std::int64_t>(sorted.size()));
+    runSlices(run, pieces.count(), [&](std::size_t piece) {
+      for (auto i = static_cast<std::size_t>(pieces.begin(piece)); i < static_cast<std::size_t>(pieces.end(piece));
+           ++i) {
+        sorted[i] = rows[entries_[i].position];
+      }
+    });
   }
 
  private:
@@ -428,8 +432,8 @@ SortKeys SortKeys::join(std::vector<std::unique_ptr<SortKeys>>& parts, const Run
 // by a counting sort on the ranks: stable, with no comparison of rows at all. The parts keep
 // their rows in position order and the ranks are counted part by part, so rows of one rank stay
 // in position order.
-std::optional<RowList> SortKeys::sortByTextRank(std::vector<std::unique_ptr<SortKeys>>& parts, const RowList& rows,
-                                                bool ascending, const RunSlices& run) {
+bool SortKeys::sortByTextRank(std::vector<std::unique_ptr<SortKeys>>& parts, const RowList& rows, bool ascending,
+                              const RunSlices& run, RowList& sorted) {
   constexpr unsigned textOrEmpty = 1u << textRank | 1u << emptyRank;
   // Beyond these the ids would cost more to rank, and the counts more to keep, than a sort.
   constexpr std::size_t maxIds = std::size_t{1} << 18;
@@ -437,10 +441,10 @@ std::optional<RowList> SortKeys::sortByTextRank(std::vector<std::unique_ptr<Sort
   constexpr std::size_t maxCounts = std::size_t{1} << 22;
   std::size_t idCount = 0;
   for (const auto& part : parts) {
-    if ((part->ranksPresent_ & ~textOrEmpty) != 0 || !part->sharingIds_) return std::nullopt;
+    if ((part->ranksPresent_ & ~textOrEmpty) != 0 || !part->sharingIds_) return false;
     idCount += part->idOfText_.size();
   }
-  if (idCount > maxIds) return std::nullopt;
+  if (idCount > maxIds) return false;
 
   // Each different text once, its key, then the rank of its key among them.
   TextIds texts;
@@ -452,7 +456,7 @@ std::optional<RowList> SortKeys::sortByTextRank(std::vector<std::unique_ptr<Sort
     for (std::uint32_t id = 0; id < own.size(); ++id) indexOfId[p][id] = texts.idOf(own.textOf(id), added);
   }
   const std::size_t distinct = texts.size();
-  if (distinct > maxRanked || (distinct + 1) * parts.size() > maxCounts) return std::nullopt;
+  if (distinct > maxRanked || (distinct + 1) * parts.size() > maxCounts) return false;
   std::vector<std::string> keys(distinct);
   constexpr std::size_t keysAtOnce = 1024;
   runSlices(run, (distinct + keysAtOnce - 1) / keysAtOnce, [&](std::size_t chunk) {
@@ -501,7 +505,6 @@ std::optional<RowList> SortKeys::sortByTextRank(std::vector<std::unique_ptr<Sort
       at += here;
     }
   }
-  RowList sorted(at);
   runSlices(run, parts.size(), [&](std::size_t p) {
     std::size_t* next = counts.data() + p * buckets;
     const std::uint32_t* bucketOfId = indexOfId[p].data();
@@ -511,7 +514,7 @@ std::optional<RowList> SortKeys::sortByTextRank(std::vector<std::unique_ptr<Sort
     }
     parts[p].reset();
   });
-  return sorted;
+  return true;
 }
 
 // Brings numbers of both kinds to one key; decides whether the keys are exact.
@@ -634,14 +637,21 @@ std::optional<RowList> sortCells(const RecordTable& table, const RowList& rows, 
 }
 
 // The keys, collation above all, made a slice of positions at a time, a part for each slice;
-// none when stop was seen.
+// none when stop was seen. The list for the sorted rows is made meanwhile, in a slice of its
+// own: filling a list of millions of rows with zeros on one thread, after the keys, would hold up
+// what follows them.
 std::optional<std::vector<std::unique_ptr<SortKeys>>> makeKeys(const RecordTable& table, const RowList& rows,
                                                                std::int64_t column, const std::stop_token& stop,
-                                                               const RunSlices& run) {
+                                                               const RunSlices& run, RowList& sorted) {
   RowSlices slices(static_cast<std::int64_t>(rows.size()));
   std::vector<std::unique_ptr<SortKeys>> parts(slices.count());
   std::atomic<bool> stopped = false;
-  runSlices(run, slices.count(), [&](std::size_t i) {
+  runSlices(run, slices.count() + 1, [&](std::size_t slice) {
+    if (slice == 0) {
+      sorted.resize(rows.size());
+      return;
+    }
+    std::size_t i = slice - 1;
     parts[i] = std::make_unique<SortKeys>(static_cast<std::size_t>(slices.end(i) - slices.begin(i)));
     CellValue cell;
     for (auto p = static_cast<std::size_t>(slices.begin(i)); p < static_cast<std::size_t>(slices.end(i)); ++p) {
@@ -666,20 +676,19 @@ std::optional<RowList> sortRows(const RecordTable& table, const RowList& rows, s
   }
   RowList sorted;
   {
-    auto parts = makeKeys(table, rows, column, budget.stop, run);
+    auto parts = makeKeys(table, rows, column, budget.stop, run, sorted);
     if (!parts) return std::nullopt;
-    if (auto byRank = SortKeys::sortByTextRank(*parts, rows, ascending, run)) {
-      sorted = std::move(*byRank);
-    } else {
+    if (!SortKeys::sortByTextRank(*parts, rows, ascending, run, sorted)) {
       std::optional<SortKeys> keys = SortKeys::join(*parts, run);
       parts.reset();
       keys->finish();
       if (!keys->exact()) {
         keys.reset();
+        RowList().swap(sorted);
         return sortCells(table, rows, column, ascending, budget);
       }
       keys->sort(ascending, budget, run);
-      sorted = keys->rowsInOrder(rows);
+      keys->rowsInOrder(rows, sorted, run);
     }
   }
   if (run) releaseFreedPages();

@@ -653,6 +653,7 @@ std::optional<std::vector<std::unique_ptr<SortKeys>>> makeKeys(const RecordTable
     }
     std::size_t i = slice - 1;
     parts[i] = std::make_unique<SortKeys>(static_cast<std::size_t>(slices.end(i) - slices.begin(i)));
+    SortKeys& part = *parts[i];
     CellValue cell;
     for (auto p = static_cast<std::size_t>(slices.begin(i)); p < static_cast<std::size_t>(slices.end(i)); ++p) {
       if (stopped.load(std::memory_order_relaxed) || stopSeenAt(p, stop)) {
@@ -660,7 +661,7 @@ std::optional<std::vector<std::unique_ptr<SortKeys>>> makeKeys(const RecordTable
         return;
       }
       table.cellInto(rows[p], column, cell);
-      parts[i]->add(static_cast<std::uint32_t>(p), cell);
+      part.add(static_cast<std::uint32_t>(p), cell);
     }
   });
   if (stopped) return std::nullopt;

@@ -9,7 +9,6 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "TextKit/Text.h"
@@ -310,8 +309,10 @@ class SortKeys {
   std::string pool_;
   std::vector<std::uint64_t> keyEnds_;       // end of each id's key in pool_
   std::vector<std::uint32_t> positionOfId_;  // the first position with each id
-  TextIds idOfText_;                     // while sharing, a text's id here is its key id; keys wait for keySharedTexts
-  std::vector<std::uint32_t> rowsOfId_;  // while sharing, the rows holding each text
+  // While ids are shared: each text under its key id, its key made by keySharedTexts, and the
+  // rows holding it.
+  TextIds idOfText_;
+  std::vector<std::uint32_t> rowsOfId_;
   bool sharingIds_ = true;
   bool poolSized_ = false;
   std::size_t textCount_ = 0;
@@ -477,8 +478,9 @@ bool SortKeys::sortByTextRank(std::vector<std::unique_ptr<SortKeys>>& parts, con
   }
   if (distinct > 0) ++ranks;
   std::vector<std::uint32_t> bucketOfIndex(distinct);
-  for (std::size_t i = 0; i < distinct; ++i)
+  for (std::size_t i = 0; i < distinct; ++i) {
     bucketOfIndex[i] = ascending ? rankOfIndex[i] + 1 : ranks - 1 - rankOfIndex[i];
+  }
   const std::uint32_t emptyBucket = ascending ? 0 : ranks;
   const std::size_t buckets = std::size_t{ranks} + 1;
 

@@ -270,10 +270,10 @@ class SortKeys {
   void rowsInOrder(const RowList& rows, RowList& sorted, const RunSlices& run) const {
     RowSlices pieces(static_cast<std::int64_t>(sorted.size()));
     runSlices(run, pieces.count(), [&](std::size_t piece) {
-      for (auto i = static_cast<std::size_t>(pieces.begin(piece)); i < static_cast<std::size_t>(pieces.end(piece));
-           ++i) {
-        sorted[i] = rows[entries_[i].position];
-      }
+      const Entry* entry = entries_.data();
+      const std::int64_t* from = rows.data();
+      std::int64_t* to = sorted.data();
+      for (auto i = pieces.begin(piece); i < pieces.end(piece); ++i) to[i] = from[entry[i].position];
     });
   }
 
@@ -510,9 +510,11 @@ bool SortKeys::sortByTextRank(std::vector<std::unique_ptr<SortKeys>>& parts, con
   runSlices(run, parts.size(), [&](std::size_t p) {
     std::size_t* next = counts.data() + p * buckets;
     const std::uint32_t* bucketOfId = indexOfId[p].data();
+    const std::int64_t* from = rows.data();
+    std::int64_t* to = sorted.data();
     for (const Entry& e : parts[p]->entries_) {
       std::uint32_t bucket = e.rank == textRank ? bucketOfId[e.key] : emptyBucket;
-      sorted[next[bucket]++] = rows[e.position];
+      to[next[bucket]++] = from[e.position];
     }
     parts[p].reset();
   });

@@ -9,7 +9,6 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "TextKit/Text.h"
@@ -140,6 +139,93 @@ void sortByKey(std::vector<Entry>::iterator first, std::vector<Entry>::iterator 
   }
 }
 
+// Equal texts to one id, ids given in the order texts first come. A table of slots over the
+// texts' bytes kept back to back: the lookup of every cell must cost little next to its decoding.
+class TextIds {
+ public:
+  static constexpr std::uint32_t none = std::numeric_limits<std::uint32_t>::max();
+
+  std::size_t size() const { return ends_.size(); }
+  std::string_view textOf(std::uint32_t id) const {
+    std::size_t start = id == 0 ? 0 : ends_[id - 1];
+    return std::string_view(bytes_).substr(start, ends_[id] - start);
+  }
+
+  // The text's id, given now when the text is new.
+  std::uint32_t idOf(std::string_view text, bool& added) {
+    std::uint64_t hash = hashOf(text);
+    auto tag = static_cast<std::uint32_t>(hash >> 32);
+    std::size_t mask = slots_.size() - 1;
+    for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+      Slot& slot = slots_[i];
+      if (slot.id == none) {
+        slot = {tag, static_cast<std::uint32_t>(ends_.size())};
+        bytes_.append(text);
+        ends_.push_back(bytes_.size());
+        added = true;
+        if (ends_.size() * 2 > slots_.size()) grow();
+        return static_cast<std::uint32_t>(ends_.size() - 1);
+      }
+      if (slot.tag == tag && textOf(slot.id) == text) {
+        added = false;
+        return slot.id;
+      }
+    }
+  }
+
+ private:
+  struct Slot {
+    std::uint32_t tag;
+    std::uint32_t id;
+  };
+
+  static std::uint64_t mix(std::uint64_t h, std::uint64_t word) {
+    h = (h ^ word) * 0xbf58476d1ce4e5b9ULL;
+    return h ^ (h >> 31);
+  }
+  static std::uint64_t word(const char* at) {
+    std::uint64_t w;
+    std::memcpy(&w, at, 8);
+    return w;
+  }
+  static std::uint64_t half(const char* at) {
+    std::uint32_t w;
+    std::memcpy(&w, at, 4);
+    return w;
+  }
+  // The last word overlaps the one before rather than being put together byte by byte.
+  static std::uint64_t hashOf(std::string_view text) {
+    const char* d = text.data();
+    std::size_t n = text.size();
+    std::uint64_t h = 0x9e3779b97f4a7c15ULL ^ n;
+    if (n >= 8) {
+      for (std::size_t i = 0; i + 8 < n; i += 8) h = mix(h, word(d + i));
+      h = mix(h, word(d + n - 8));
+    } else if (n >= 4) {
+      h = mix(h, half(d) << 32 | half(d + n - 4));
+    } else if (n > 0) {
+      auto byte = [d](std::size_t i) { return std::uint64_t{static_cast<unsigned char>(d[i])}; };
+      h = mix(h, byte(0) << 16 | byte(n / 2) << 8 | byte(n - 1));
+    }
+    return mix(h, 0x94d049bb133111ebULL);
+  }
+  void grow() {
+    std::vector<Slot> old(slots_.size() * 2, Slot{0, none});
+    old.swap(slots_);
+    std::size_t mask = slots_.size() - 1;
+    for (const Slot& slot : old) {
+      if (slot.id == none) continue;
+      std::size_t i = hashOf(textOf(slot.id)) & mask;
+      while (slots_[i].id != none) i = (i + 1) & mask;
+      slots_[i] = slot;
+    }
+  }
+
+  std::vector<Slot> slots_ = std::vector<Slot>(256, Slot{0, none});
+  std::string bytes_;
+  std::vector<std::size_t> ends_;
+};
+
 constexpr int rankCount = 6;
 
 // Prepared cells of one column. When the keys cannot give CellValue's order exactly (see
@@ -152,6 +238,10 @@ class SortKeys {
   // The keys of consecutive slices of the rows, made apart, as one would have made them all;
   // the parts are emptied as they join.
   static SortKeys join(std::vector<std::unique_ptr<SortKeys>>& parts, const RunSlices& run);
+  // Writes the rows in order into sorted, of their count, when the parts hold texts and empty
+  // cells only, and few different texts; false otherwise, leaving the parts as they were.
+  static bool sortByTextRank(std::vector<std::unique_ptr<SortKeys>>& parts, const RowList& rows, bool ascending,
+                             const RunSlices& run, RowList& sorted);
   void finish();
   bool exact() const { return exact_; }
 
@@ -177,10 +267,14 @@ class SortKeys {
     }
   }
 
-  RowList rowsInOrder(const RowList& rows) const {
-    RowList sorted(entries_.size());
-    for (std::size_t i = 0; i < sorted.size(); ++i) sorted[i] = rows[entries_[i].position];
-    return sorted;
+  void rowsInOrder(const RowList& rows, RowList& sorted, const RunSlices& run) const {
+    RowSlices pieces(static_cast<std::int64_t>(sorted.size()));
+    runSlices(run, pieces.count(), [&](std::size_t piece) {
+      const Entry* entry = entries_.data();
+      const std::int64_t* from = rows.data();
+      std::int64_t* to = sorted.data();
+      for (auto i = pieces.begin(piece); i < pieces.end(piece); ++i) to[i] = from[entry[i].position];
+    });
   }
 
  private:
@@ -191,15 +285,14 @@ class SortKeys {
     return std::string_view(pool_).substr(start, keyEnds_[id] - start);
   }
   std::uint32_t textKeyId(std::uint32_t position, std::string_view text);
+  // Makes the keys of the texts that share ids, put off until they are needed: a column of few
+  // texts is ranked by the different texts of all parts, each keyed once.
+  void keySharedTexts();
   void sortTexts(Iterator first, Iterator last, bool ascending, ComparisonBudget& budget, const RunSlices& run);
   void refineTexts(std::vector<Entry>& ids, bool ascending, ComparisonBudget& budget) const;
   void refineRun(std::vector<Entry>& ids, std::size_t begin, std::size_t end, bool ascending,
                  ComparisonBudget& budget) const;
 
-  struct TextHash {
-    using is_transparent = void;
-    std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>()(text); }
-  };
   // Texts seen before the lookups stop paying for themselves, and the most kept.
   static constexpr std::size_t distinctSample = 16384;
   static constexpr std::size_t maxDistinct = 65536;
@@ -216,7 +309,10 @@ class SortKeys {
   std::string pool_;
   std::vector<std::uint64_t> keyEnds_;       // end of each id's key in pool_
   std::vector<std::uint32_t> positionOfId_;  // the first position with each id
-  std::unordered_map<std::string, std::uint32_t, TextHash, std::equal_to<>> idOfText_;
+  // While ids are shared: each text under its key id, its key made by keySharedTexts, and the
+  // rows holding it.
+  TextIds idOfText_;
+  std::vector<std::uint32_t> rowsOfId_;
   bool sharingIds_ = true;
   bool poolSized_ = false;
   std::size_t textCount_ = 0;
@@ -225,10 +321,25 @@ class SortKeys {
 std::uint32_t SortKeys::textKeyId(std::uint32_t position, std::string_view text) {
   ++textCount_;
   if (sharingIds_) {
-    if (auto it = idOfText_.find(text); it != idOfText_.end()) return it->second;
+    bool added = false;
+    std::uint32_t id = idOfText_.idOf(text, added);
+    if (!added) {
+      ++rowsOfId_[id];
+      return id;
+    }
+    rowsOfId_.push_back(1);
+    positionOfId_.push_back(position);
+    bool manyDifferent = textCount_ >= distinctSample && idOfText_.size() * 4 > textCount_;
+    if (manyDifferent || idOfText_.size() >= maxDistinct) {
+      keySharedTexts();
+      sharingIds_ = false;
+      idOfText_ = {};
+      rowsOfId_ = {};
+    }
+    return id;
   }
   auto id = static_cast<std::uint32_t>(keyEnds_.size());
-  if (!sharingIds_ && !poolSized_ && id >= poolSample) {
+  if (!poolSized_ && id >= poolSample) {
     // Growing the pool by doubling copies it and touches its pages again; one generous
     // guess, made from the keys so far, keeps the copies away.
     auto guess = pool_.size() / id * (entries_.capacity() - entries_.size() + id);
@@ -238,15 +349,14 @@ std::uint32_t SortKeys::textKeyId(std::uint32_t position, std::string_view text)
   text::appendSortKey(text, pool_);
   keyEnds_.push_back(pool_.size());
   positionOfId_.push_back(position);
-  if (sharingIds_) {
-    idOfText_.emplace(text, id);
-    bool manyDifferent = textCount_ >= distinctSample && idOfText_.size() * 4 > textCount_;
-    if (manyDifferent || idOfText_.size() >= maxDistinct) {
-      sharingIds_ = false;
-      idOfText_ = {};
-    }
-  }
   return id;
+}
+
+void SortKeys::keySharedTexts() {
+  for (auto id = static_cast<std::uint32_t>(keyEnds_.size()); id < idOfText_.size(); ++id) {
+    text::appendSortKey(idOfText_.textOf(id), pool_);
+    keyEnds_.push_back(pool_.size());
+  }
 }
 
 void SortKeys::add(std::uint32_t position, const CellValue& cell) {
@@ -280,6 +390,7 @@ void SortKeys::add(std::uint32_t position, const CellValue& cell) {
 }
 
 SortKeys SortKeys::join(std::vector<std::unique_ptr<SortKeys>>& parts, const RunSlices& run) {
+  runSlices(run, parts.size(), [&](std::size_t i) { parts[i]->keySharedTexts(); });
   if (parts.size() == 1) return std::move(*parts[0]);
   // Where each part's entries, key ids and key bytes go in the whole.
   std::vector<std::size_t> entryBase(parts.size() + 1, 0), idBase(parts.size() + 1, 0), poolBase(parts.size() + 1, 0);
@@ -315,6 +426,99 @@ SortKeys SortKeys::join(std::vector<std::unique_ptr<SortKeys>>& parts, const Run
     parts[i].reset();
   });
   return all;
+}
+
+// Equal texts of a part share a key id, so a column of few different texts has few ids in all.
+// The ids of every part are ranked once by their keys, and the rows go straight to their place
+// by a counting sort on the ranks: stable, with no comparison of rows at all. The parts keep
+// their rows in position order and the ranks are counted part by part, so rows of one rank stay
+// in position order.
+bool SortKeys::sortByTextRank(std::vector<std::unique_ptr<SortKeys>>& parts, const RowList& rows, bool ascending,
+                              const RunSlices& run, RowList& sorted) {
+  constexpr unsigned textOrEmpty = 1u << textRank | 1u << emptyRank;
+  // Beyond these the ids would cost more to rank, and the counts more to keep, than a sort.
+  constexpr std::size_t maxIds = std::size_t{1} << 18;
+  constexpr std::size_t maxRanked = maxDistinct;
+  constexpr std::size_t maxCounts = std::size_t{1} << 22;
+  std::size_t idCount = 0;
+  for (const auto& part : parts) {
+    if ((part->ranksPresent_ & ~textOrEmpty) != 0 || !part->sharingIds_) return false;
+    idCount += part->idOfText_.size();
+  }
+  if (idCount > maxIds) return false;
+
+  // Each different text once, its key, then the rank of its key among them.
+  TextIds texts;
+  std::vector<std::vector<std::uint32_t>> indexOfId(parts.size());
+  for (std::size_t p = 0; p < parts.size(); ++p) {
+    const TextIds& own = parts[p]->idOfText_;
+    indexOfId[p].resize(own.size());
+    bool added = false;
+    for (std::uint32_t id = 0; id < own.size(); ++id) indexOfId[p][id] = texts.idOf(own.textOf(id), added);
+  }
+  const std::size_t distinct = texts.size();
+  if (distinct > maxRanked || (distinct + 1) * parts.size() > maxCounts) return false;
+  std::vector<std::string> keys(distinct);
+  constexpr std::size_t keysAtOnce = 1024;
+  runSlices(run, (distinct + keysAtOnce - 1) / keysAtOnce, [&](std::size_t chunk) {
+    for (std::size_t i = chunk * keysAtOnce; i < std::min(distinct, (chunk + 1) * keysAtOnce); ++i) {
+      text::appendSortKey(texts.textOf(static_cast<std::uint32_t>(i)), keys[i]);
+    }
+  });
+  std::vector<std::uint32_t> byKey(distinct);
+  for (std::uint32_t i = 0; i < distinct; ++i) byKey[i] = i;
+  std::sort(byKey.begin(), byKey.end(), [&keys](std::uint32_t a, std::uint32_t b) { return keys[a] < keys[b]; });
+  // Texts of equal keys share a rank. Empty cells come before every text ascending, after every
+  // text descending.
+  std::vector<std::uint32_t> rankOfIndex(distinct);
+  std::uint32_t ranks = 0;
+  for (std::size_t i = 0; i < distinct; ++i) {
+    if (i > 0 && keys[byKey[i]] != keys[byKey[i - 1]]) ++ranks;
+    rankOfIndex[byKey[i]] = ranks;
+  }
+  if (distinct > 0) ++ranks;
+  std::vector<std::uint32_t> bucketOfIndex(distinct);
+  for (std::size_t i = 0; i < distinct; ++i) {
+    bucketOfIndex[i] = ascending ? rankOfIndex[i] + 1 : ranks - 1 - rankOfIndex[i];
+  }
+  const std::uint32_t emptyBucket = ascending ? 0 : ranks;
+  const std::size_t buckets = std::size_t{ranks} + 1;
+
+  // Each part's rows of each bucket, from the rows of each of its texts, which it counted as
+  // it read them; the rest are empty cells.
+  std::vector<std::size_t> counts(buckets * parts.size(), 0);
+  for (std::size_t p = 0; p < parts.size(); ++p) {
+    const SortKeys& part = *parts[p];
+    std::size_t* count = counts.data() + p * buckets;
+    std::vector<std::uint32_t>& bucketOfId = indexOfId[p];  // from here on
+    for (std::size_t id = 0; id < bucketOfId.size(); ++id) {
+      bucketOfId[id] = bucketOfIndex[bucketOfId[id]];
+      count[bucketOfId[id]] += part.rowsOfId_[id];
+    }
+    count[emptyBucket] += part.entries_.size() - part.textCount_;
+  }
+  // Where each part's rows of each bucket start: buckets in order, parts in order within one.
+  std::size_t at = 0;
+  for (std::size_t b = 0; b < buckets; ++b) {
+    for (std::size_t p = 0; p < parts.size(); ++p) {
+      std::size_t& slot = counts[p * buckets + b];
+      std::size_t here = slot;
+      slot = at;
+      at += here;
+    }
+  }
+  runSlices(run, parts.size(), [&](std::size_t p) {
+    std::size_t* next = counts.data() + p * buckets;
+    const std::uint32_t* bucketOfId = indexOfId[p].data();
+    const std::int64_t* from = rows.data();
+    std::int64_t* to = sorted.data();
+    for (const Entry& e : parts[p]->entries_) {
+      std::uint32_t bucket = e.rank == textRank ? bucketOfId[e.key] : emptyBucket;
+      to[next[bucket]++] = from[e.position];
+    }
+    parts[p].reset();
+  });
+  return true;
 }
 
 // Brings numbers of both kinds to one key; decides whether the keys are exact.
@@ -436,14 +640,24 @@ std::optional<RowList> sortCells(const RecordTable& table, const RowList& rows, 
   return sorted;
 }
 
-// The keys, collation above all, made a slice of positions at a time; none when stop was seen.
-std::optional<SortKeys> makeKeys(const RecordTable& table, const RowList& rows, std::int64_t column,
-                                 const std::stop_token& stop, const RunSlices& run) {
+// The keys, collation above all, made a slice of positions at a time, a part for each slice;
+// none when stop was seen. The list for the sorted rows is made meanwhile, in a slice of its
+// own: filling a list of millions of rows with zeros on one thread, after the keys, would hold up
+// what follows them.
+std::optional<std::vector<std::unique_ptr<SortKeys>>> makeKeys(const RecordTable& table, const RowList& rows,
+                                                               std::int64_t column, const std::stop_token& stop,
+                                                               const RunSlices& run, RowList& sorted) {
   RowSlices slices(static_cast<std::int64_t>(rows.size()));
   std::vector<std::unique_ptr<SortKeys>> parts(slices.count());
   std::atomic<bool> stopped = false;
-  runSlices(run, slices.count(), [&](std::size_t i) {
+  runSlices(run, slices.count() + 1, [&](std::size_t slice) {
+    if (slice == 0) {
+      sorted.resize(rows.size());
+      return;
+    }
+    std::size_t i = slice - 1;
     parts[i] = std::make_unique<SortKeys>(static_cast<std::size_t>(slices.end(i) - slices.begin(i)));
+    SortKeys& part = *parts[i];
     CellValue cell;
     for (auto p = static_cast<std::size_t>(slices.begin(i)); p < static_cast<std::size_t>(slices.end(i)); ++p) {
       if (stopped.load(std::memory_order_relaxed) || stopSeenAt(p, stop)) {
@@ -451,11 +665,11 @@ std::optional<SortKeys> makeKeys(const RecordTable& table, const RowList& rows, 
         return;
       }
       table.cellInto(rows[p], column, cell);
-      parts[i]->add(static_cast<std::uint32_t>(p), cell);
+      part.add(static_cast<std::uint32_t>(p), cell);
     }
   });
   if (stopped) return std::nullopt;
-  return SortKeys::join(parts, run);
+  return parts;
 }
 
 }  // namespace
@@ -467,15 +681,20 @@ std::optional<RowList> sortRows(const RecordTable& table, const RowList& rows, s
   }
   RowList sorted;
   {
-    std::optional<SortKeys> keys = makeKeys(table, rows, column, budget.stop, run);
-    if (!keys) return std::nullopt;
-    keys->finish();
-    if (!keys->exact()) {
-      keys.reset();
-      return sortCells(table, rows, column, ascending, budget);
+    auto parts = makeKeys(table, rows, column, budget.stop, run, sorted);
+    if (!parts) return std::nullopt;
+    if (!SortKeys::sortByTextRank(*parts, rows, ascending, run, sorted)) {
+      std::optional<SortKeys> keys = SortKeys::join(*parts, run);
+      parts.reset();
+      keys->finish();
+      if (!keys->exact()) {
+        keys.reset();
+        RowList().swap(sorted);
+        return sortCells(table, rows, column, ascending, budget);
+      }
+      keys->sort(ascending, budget, run);
+      keys->rowsInOrder(rows, sorted, run);
     }
-    keys->sort(ascending, budget, run);
-    sorted = keys->rowsInOrder(rows);
   }
   if (run) releaseFreedPages();
   return sorted;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 
 #include "TestSupport/VariedTable.h"
 #include "VellumrixKit/DBF/DBFError.h"
@@ -136,6 +137,49 @@ TEST(SlicedQuery, VariedTableOfManySlices) {
   // 300,000 rows: five slices, an odd one left to merge alone, and a few rows cut in the index.
   testing::VariedTable table(300'000);
   expectSlicesChangeNothing(table, "generated");
+}
+
+// Texts ranked across slices: the same texts under other ids in each slice, with empty cells;
+// a slice of texts all different beside slices of few; slices of texts repeated enough to be
+// shared in each, too many together. Each way, the rows are those of one thread, in the cells'
+// order.
+TEST(SlicedQuery, TextColumnsWhoseSlicesShareTextsOrNot) {
+  constexpr std::int64_t sliceRows = 65'536;
+  using Make = std::function<CellValue(std::int64_t slice, std::int64_t k)>;
+  auto few = [](std::int64_t slice, std::int64_t k) {
+    if (k % 7 == 0) return CellValue::null();
+    return CellValue::ofText((k % 3 ? "Item " : "\u00CDtem ") + std::to_string((k * 31 + slice * 50) % 120));
+  };
+  struct Case {
+    std::string name;
+    std::int64_t slices;
+    Make make;
+  };
+  const Case cases[] = {
+      {"few in each slice", 3, few},
+      {"one slice all different", 3,
+       [&](std::int64_t slice, std::int64_t k) {
+         return slice == 1 ? CellValue::ofText("Unique " + std::to_string(k * 7919 % sliceRows)) : few(slice, k);
+       }},
+      {"many in all", 6,
+       [](std::int64_t slice, std::int64_t k) {
+         std::int64_t n = k < 16'384 ? k % 2048 : 2048 + (k - 16'384) / 4;
+         return CellValue::ofText("T" + std::to_string(n * 7 % 16'384 + slice * 100'000));
+       }},
+  };
+  for (const auto& c : cases) {
+    std::vector<CellValue> cells;
+    for (std::int64_t row = 0; row < c.slices * sliceRows; ++row) {
+      cells.push_back(c.make(row / sliceRows, row % sliceRows));
+    }
+    auto table = testing::singleColumn(ColumnKind::text, cells);
+    RowList rows = allRows(table);
+    for (bool ascending : {true, false}) {
+      RowList sorted = TableQuery::sort(table, rows, 0, ascending, {}, backwards);
+      EXPECT_EQ(sorted, TableQuery::sort(table, rows, 0, ascending)) << c.name;
+      expectSortedByCells(table, rows, sorted, 0, ascending, c.name);
+    }
+  }
 }
 
 TEST(SlicedQuery, CorpusTablesRepeatedOverManySlices) {

@@ -26,7 +26,7 @@ configure() {  # build-dir flags extra-cmake-args…
     -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" "$@" >/dev/null
 }
 
-# The programs that run longest under the sanitizers (a minute or more each on two cores) start
+# The programs that run longest under the sanitizers (about a minute each on two cores) start
 # first, so that none of them is left running alone at the end.
 slowest="PoolExecutorTests SlicedQueryTests SearchIndexTests WorstCaseTests TableExportTests"
 

@@ -26,12 +26,18 @@ configure() {  # build-dir flags extra-cmake-args…
     -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" "$@" >/dev/null
 }
 
+# The programs that run longest under the sanitizers (about a minute each on two cores) start
+# first, so that none of them is left running alone at the end.
+slowest="PoolExecutorTests SlicedQueryTests SearchIndexTests WorstCaseTests TableExportTests"
+
 # Runs test programs of a build folder, several at once; any failure fails the script.
 run_programs() {  # build-dir program…
-  local dir=$1
+  local dir=$1 p
   shift
   [ $# -gt 0 ] || return 0
-  printf '%s\n' "$@" | xargs -P "$jobs" -I{} bash -c '
+  { for p in $slowest; do printf '%s\n' "$@" | grep -xF "$p" || true; done
+    printf '%s\n' "$@" | grep -vxF -f <(printf '%s\n' $slowest) || true
+  } | xargs -P "$jobs" -I{} bash -c '
     log=$(mktemp)
     if (cd "$0" && timeout 900 "./$(find . -name "{}" -type f -perm -u+x -print -quit)" --gtest_brief=1 >"$log" 2>&1); then
       echo "  ok   {}"

@@ -12,7 +12,7 @@ run_packages=(
 )
 test_packages=(
   "${run_packages[@]}"
-  git ccache
+  git ccache lld
   libgtest-dev libgmock-dev libbenchmark-dev
   sqlite3 unzip python3 python3-openpyxl file locales
   clang-14 libclang-rt-14-dev llvm-14

@@ -177,29 +177,25 @@ TEST(SearchIndex, LongRowsAreCutAndSearchedThroughTheirCells) {
   EXPECT_EQ(TableQuery::search(table, index, everything, "END"), even);
 }
 
-// Rows of many lengths, a few past the kept length, each with a token no other row holds.
-class TokenTable final : public RecordTable {
- public:
-  explicit TokenTable(std::int64_t rows) : rows_(rows) {}
-  const std::vector<ColumnInfo>& columns() const override { return columns_; }
-  std::int64_t rowCount() const override { return rows_; }
-  CellValue cell(std::int64_t row, std::int64_t column) const override {
-    if (column == 0) return CellValue::ofText(token(row));
-    auto length = static_cast<std::size_t>(row % 97 == 0 ? SearchIndex::maxRowText + 10 : row * 7919 % 3000);
-    return CellValue::ofText(std::string(length, 'a' + static_cast<char>(row % 26)) + token(row));
-  }
-  static std::string token(std::int64_t row) {
-    std::string digits = std::to_string(row);
-    return "Q" + std::string(6 - digits.size(), '0') + digits + "Q";
-  }
+// A text no other row of tokenTable holds.
+std::string token(std::int64_t row) {
+  std::string digits = std::to_string(row);
+  return "Q" + std::string(6 - digits.size(), '0') + digits + "Q";
+}
 
- private:
-  std::vector<ColumnInfo> columns_{{"token", ColumnKind::text, ""}, {"body", ColumnKind::memo, ""}};
-  std::int64_t rows_;
-};
+// Rows of many lengths, a few past the kept length, each ending with its token.
+MemoryTable tokenTable(std::int64_t count) {
+  std::vector<std::vector<CellValue>> rows;
+  for (std::int64_t row = 0; row < count; ++row) {
+    auto length = static_cast<std::size_t>(row % 97 == 0 ? SearchIndex::maxRowText + 10 : row * 7919 % 3000);
+    rows.push_back({CellValue::ofText(token(row)),
+                    CellValue::ofText(std::string(length, 'a' + static_cast<char>(row % 26)) + token(row))});
+  }
+  return MemoryTable({{"token", ColumnKind::text, ""}, {"body", ColumnKind::memo, ""}}, std::move(rows));
+}
 
 TEST(SearchIndex, BlocksKeepEveryRowWholeBuiltOrPacked) {
-  TokenTable table(2'000);
+  auto table = tokenTable(2'000);
   auto built = SearchIndex::build(table);
   std::stop_source stopped;
   stopped.request_stop();
@@ -226,19 +222,19 @@ TEST(SearchIndex, BlocksKeepEveryRowWholeBuiltOrPacked) {
       for (std::int64_t row : {index->blockFirstRow(block), next - 1}) {
         EXPECT_EQ(index->blockOf(row), block);
         std::string text = index->text(row);
-        EXPECT_TRUE(text.starts_with(text::fold(TokenTable::token(row)) + "\x1F")) << row;
+        EXPECT_TRUE(text.starts_with(text::fold(token(row)) + "\x1F")) << row;
         EXPECT_EQ(index->isCut(row), row % 97 == 0) << row;
-        if (!index->isCut(row)) EXPECT_TRUE(text.ends_with(text::fold(TokenTable::token(row)))) << row;
+        if (!index->isCut(row)) EXPECT_TRUE(text.ends_with(text::fold(token(row)))) << row;
         // A row's token, found at either end of its block; its last digits and the next row's
         // first, never.
-        EXPECT_EQ(TableQuery::search(table, *index, everything, TokenTable::token(row)), RowList{row});
-        std::string across = TokenTable::token(row).substr(5) + TokenTable::token(row + 1).substr(0, 3);
+        EXPECT_EQ(TableQuery::search(table, *index, everything, token(row)), RowList{row});
+        std::string across = token(row).substr(5) + token(row + 1).substr(0, 3);
         EXPECT_EQ(TableQuery::search(table, *index, everything, across), RowList{}) << across;
       }
     }
     EXPECT_EQ(next, table.rowCount());
     // Cut rows are still found by the token their cells end with.
-    EXPECT_EQ(TableQuery::search(table, *index, {5, 97, 194}, TokenTable::token(194)), RowList{194});
+    EXPECT_EQ(TableQuery::search(table, *index, {5, 97, 194}, token(194)), RowList{194});
   }
 }
 

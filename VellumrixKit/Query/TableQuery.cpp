@@ -86,7 +86,9 @@ RowList search(const RecordTable& table, const SearchIndex& index, const RowList
     }
   }
 
-  // Every wanted block's matching rows, flagged by row.
+  // Every wanted block's rows whose text matches, flagged by row; a cut row whose kept part does
+  // not is flagged for its cells to be read, which only a listed row deserves.
+  constexpr std::uint8_t matched = 1, readCells = 2;
   std::vector<std::uint8_t> matches(static_cast<std::size_t>(count), 0);
   constexpr std::size_t maxSlices = 64;
   const std::size_t blocks = index.blockCount();
@@ -94,7 +96,6 @@ RowList search(const RecordTable& table, const SearchIndex& index, const RowList
   std::atomic<bool> stopped = false;
   query::runSlices(run, sliceCount, [&](std::size_t slice) {
     SearchIndex::Reader reader(index);
-    CellReader cells(table);
     std::vector<std::uint8_t> candidates, holding;
     std::size_t first = blocks * slice / sliceCount, last = blocks * (slice + 1) / sliceCount;
     for (std::size_t block = first; block < last; ++block) {
@@ -120,10 +121,11 @@ RowList search(const RecordTable& table, const SearchIndex& index, const RowList
         bool cut = index.isCut(row);
         if (!candidates[i] && !cut) continue;
         std::size_t start = i == 0 ? 0 : ends[i - 1];
-        // A cut row's kept part may lack a word that its full text holds.
-        if ((candidates[i] && query::containsAll(text.substr(start, ends[i] - start), words)) ||
-            (cut && cells.holdsAll(row, words))) {
-          matches[static_cast<std::size_t>(row)] = 1;
+        if (candidates[i] && query::containsAll(text.substr(start, ends[i] - start), words)) {
+          matches[static_cast<std::size_t>(row)] = matched;
+        } else if (cut) {
+          // A cut row's kept part may lack a word that its full text holds.
+          matches[static_cast<std::size_t>(row)] = readCells;
         }
       }
     }
@@ -133,10 +135,13 @@ RowList search(const RecordTable& table, const SearchIndex& index, const RowList
   query::RowSlices slices(static_cast<std::int64_t>(rows.size()));
   std::vector<RowList> kept(slices.count());
   query::runSlices(run, slices.count(), [&](std::size_t i) {
+    CellReader cells(table);
     for (auto position = static_cast<std::size_t>(slices.begin(i)); position < static_cast<std::size_t>(slices.end(i));
          ++position) {
       std::int64_t row = rows[position];
-      if (row >= 0 && row < count && matches[static_cast<std::size_t>(row)]) kept[i].push_back(row);
+      if (row < 0 || row >= count) continue;
+      std::uint8_t match = matches[static_cast<std::size_t>(row)];
+      if (match == matched || (match == readCells && cells.holdsAll(row, words))) kept[i].push_back(row);
     }
   });
   if (kept.size() == 1) return std::move(kept[0]);

@@ -11,7 +11,8 @@
 # Usage: bash scripts/screenshots.sh [OUT] | --smoke   (--smoke: the first launch's welcome (centred
 # over the main window; Help pressed twice leaves the help window in front and active; the help
 # and settings windows centred and wholly on screen; Ctrl+Q with the welcome up quits), then a
-# launch with a file (no welcome), a hand-over and the clean exit, into a scratch folder;
+# launch with a file (no welcome), a hand-over and the clean exit, then the column headers of a
+# corpus table as a screen reader reads them (scripts/atspi-headers.py), into a scratch folder;
 # scripts/test.sh runs it). VX_BUILD names another build folder (scripts/hardening.sh runs the
 # smoke run on its sanitizer build).
 set -euo pipefail
@@ -28,8 +29,12 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/vx-screens.XXXXXX")
 xvfb_pid=""
 wm_pid=""
 app_pid=""
+bus_pid=""
+a11y_pid=""
 cleanup() {
   [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null || true
+  [ -n "$a11y_pid" ] && kill "$a11y_pid" 2>/dev/null || true
+  [ -n "$bus_pid" ] && kill "$bus_pid" 2>/dev/null || true
   [ -n "$wm_pid" ] && kill "$wm_pid" 2>/dev/null || true
   [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
   wait 2>/dev/null || true
@@ -198,6 +203,53 @@ stop() {
     exit 1
   fi
 }
+# A screen reader's reading of a corpus table: the name of each column's header through AT-SPI,
+# against the field names the corpus lists for it. It needs a session bus with an accessibility
+# bus beside it; where those can't be had the check says why and is skipped.
+screen_reader() {
+  local corpus table summary helper="$root/scripts/atspi-headers.py" launcher=/usr/libexec/at-spi-bus-launcher
+  corpus=$(realpath -m "$root/../shared/corpus/dbf")
+  table="$corpus/dbase_83.dbf" summary="$corpus/dbase_83_summary.txt"
+  if [ ! -f "$table" ] || [ ! -f "$summary" ]; then
+    echo "screenshots: no corpus table at $table: the screen reader check is skipped"
+    return 0
+  fi
+  if ! command -v dbus-daemon >/dev/null || [ ! -x "$launcher" ] || ! /usr/bin/python3 -c 'import pyatspi' 2>/dev/null; then
+    echo "screenshots: dbus-daemon, at-spi2-core or python3-pyatspi is missing (bash scripts/setup.sh test):" \
+      "the screen reader check is skipped"
+    return 0
+  fi
+  local address="unix:path=$XDG_RUNTIME_DIR/session-bus"
+  dbus-daemon --session --address="$address" --nofork --nopidfile >"$work/session-bus.log" 2>&1 &
+  bus_pid=$!
+  for _ in $(seq 50); do [ -S "$XDG_RUNTIME_DIR/session-bus" ] && break; sleep 0.1; done
+  export DBUS_SESSION_BUS_ADDRESS="$address"
+  "$launcher" --launch-immediately >"$work/a11y-bus.log" 2>&1 &
+  a11y_pid=$!
+  local status=0
+  /usr/bin/python3 "$helper" bus || status=$?
+  if [ "$status" -ne 0 ]; then
+    echo "screenshots: no accessibility bus came up (status $status): the screen reader check is skipped" >&2
+    cat "$work/session-bus.log" "$work/a11y-bus.log" >&2
+  else
+    QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 start "$table"
+    window dbase_83.dbf >/dev/null
+    local expected shown
+    expected=$(printf '#\n'; awk '/^---/ { fields = 1; next } fields && NF >= 2 { print $1 }' "$summary")
+    shown=$(timeout 90 /usr/bin/python3 "$helper" headers "$app_pid") ||
+      fail "the screen reader could not read the column headers of dbase_83.dbf"
+    [ "$shown" = "$expected" ] || fail "the screen reader reads the column headers of dbase_83.dbf as:" \
+      "$(paste -sd " " <<<"$shown"), not: $(paste -sd " " <<<"$expected")"
+    stop
+    echo "screenshots: a screen reader reads the column headers: $(paste -sd " " <<<"$shown")"
+  fi
+  kill "$a11y_pid" 2>/dev/null || true
+  wait "$a11y_pid" 2>/dev/null || true
+  kill "$bus_pid" 2>/dev/null || true
+  wait "$bus_pid" 2>/dev/null || true
+  a11y_pid="" bus_pid=""
+  unset DBUS_SESSION_BUS_ADDRESS
+}
 settings() { mkdir -p "$XDG_CONFIG_HOME/Vellumrix"; printf '%s' "$1" >"$XDG_CONFIG_HOME/Vellumrix/settings.json"; }
 
 files="$work/files"
@@ -235,6 +287,7 @@ if [ "$smoke" -eq 1 ]; then
   "$program" "$files/Office move.xml"  # a second launch hands over and exits
   window "Office move.xml" >/dev/null
   stop
+  screen_reader
   echo "screenshots: smoke run passed"
   exit 0
 fi

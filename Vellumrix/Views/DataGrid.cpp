@@ -1,8 +1,8 @@
 #include "Vellumrix/Views/DataGrid.h"
 
 #include <QAccessible>
-#include <QAccessibleWidget>
 #include <QApplication>
+#include <QClipboard>
 #include <QEvent>
 #include <QFontDatabase>
 #include <QHeaderView>
@@ -13,10 +13,13 @@
 #include <QStyleOptionViewItem>
 #include <QVBoxLayout>
 #include <QWheelEvent>
+#include <cmath>
+#include <utility>
 
 #include "TextKit/Text.h"
 #include "Vellumrix/Model/Localization.h"
 #include "Vellumrix/Model/UserTexts.h"
+#include "Vellumrix/Views/DataGridAccessible.h"
 #include "Vellumrix/Views/Look.h"
 
 namespace vx::views {
@@ -174,13 +177,29 @@ void DataGrid::Coordinator::rebuildColumns() {
   if (!grid) return;
   const std::vector<ColumnInfo>& columns = grid->table().columns();
   resizedByUser_.assign(columns.size() + 1, false);
-  setWidth(0, numberColumnWidth);
+  setWidth(0, numberWidth());
   for (std::size_t i = 0; i < columns.size(); ++i) {
     const bool memo = columns[i].kind == ColumnKind::memo;
     setWidth(static_cast<int>(i + 1),
              memo ? titleWidth(columns[i]) : columnWidth(grid->table(), static_cast<std::int64_t>(i)));
   }
   measureMemoColumns();
+}
+
+int DataGrid::Coordinator::numberWidth() const {
+  const std::int64_t highest = grid ? grid->table().rowCount() : 0;
+  const QFont font = styles_.numberFont.value<QFont>();
+  // The widest digit in every place: no number of as many digits is wider.
+  QChar widest = QLatin1Char('0');
+  const QFontMetricsF exact(font);
+  for (char digit = '1'; digit <= '9'; ++digit) {
+    if (exact.horizontalAdvance(QLatin1Char(digit)) > exact.horizontalAdvance(widest)) widest = QLatin1Char(digit);
+  }
+  const QString number(QString::number(highest).size(), widest);
+  const int text = std::max(QFontMetrics(font).horizontalAdvance(number),
+                            static_cast<int>(std::ceil(exact.horizontalAdvance(number))));
+  const int margin = tableView ? tableView->cellMargin() : 0;
+  return std::max(numberColumnWidth, text + 2 * margin);
 }
 
 void DataGrid::Coordinator::setWidth(int logicalColumn, double width) {
@@ -321,6 +340,7 @@ void DataGrid::Coordinator::restyle() {
   last_ = Decoded();
   if (!tableView) return;
   tableView->setRowHeight(rowHeight());
+  if (grid && !resizedByUser_.empty() && !resizedByUser_[0]) setWidth(0, numberWidth());
   tableView->viewport()->update();
 }
 
@@ -366,6 +386,15 @@ QVariant DataGrid::Coordinator::oneLineText(std::int64_t record, std::int64_t co
     longTexts_.emplace(CellKey{record, column}, shown);
   }
   return shown;
+}
+
+QString DataGrid::Coordinator::wholeText(std::int64_t row, int viewColumn) const {
+  const std::optional<std::int64_t> at = record(row);
+  if (!at || !grid) return {};
+  const std::optional<std::int64_t> column = tableColumn(viewColumn);
+  if (!column) return QString::number(*at + 1);
+  if (static_cast<std::size_t>(*column) >= grid->table().columns().size()) return {};
+  return QString::fromStdString(displayText(grid->table().cell(*at, *column), false));
 }
 
 QVariant DataGrid::Coordinator::value(const Decoded& cell, int role) const {
@@ -456,194 +485,11 @@ std::int64_t RowScroll::showing(std::int64_t row, std::int64_t firstRow) const {
   return clamped(firstRow);
 }
 
-// MARK: Accessibility
-
-namespace {
-
-// A screen reader's view of the grid: a table of the rows shown by the columns in their order on
-// screen, its children the cells row by row. Cells are made when asked for and dropped at each
-// reload, so the rows' count never costs anything.
-class GridAccessible final : public QAccessibleWidget, public QAccessibleTableInterface {
- public:
-  explicit GridAccessible(GridView* view) : QAccessibleWidget(view, QAccessible::Table) {}
-  ~GridAccessible() override { dropCells(); }
-
-  void* interface_cast(QAccessible::InterfaceType type) override {
-    if (type == QAccessible::TableInterface) return static_cast<QAccessibleTableInterface*>(this);
-    return QAccessibleWidget::interface_cast(type);
-  }
-
-  GridView& view() const { return *static_cast<GridView*>(widget()); }
-  int logical(int column) const { return view().horizontalHeader()->logicalIndex(column); }
-
-  int childCount() const override {
-    const std::int64_t cells = static_cast<std::int64_t>(rowCount()) * columnCount();
-    return static_cast<int>(std::min<std::int64_t>(cells, INT_MAX));
-  }
-  QAccessibleInterface* child(int index) const override {
-    const int columns = columnCount();
-    if (index < 0 || columns == 0) return nullptr;
-    return cellAt(index / columns, index % columns);
-  }
-  int indexOfChild(const QAccessibleInterface* child) const override;
-  QAccessibleInterface* childAt(int x, int y) const override {
-    const QPoint at = view().viewport()->mapFromGlobal(QPoint(x, y));
-    const std::int64_t row = view().rowAt(at.y());
-    const int column = view().horizontalHeader()->visualIndexAt(at.x());
-    if (row < 0 || row > INT_MAX || column < 0) return nullptr;
-    return cellAt(static_cast<int>(row), column);
-  }
-  QAccessibleInterface* focusChild() const override {
-    const std::int64_t row = view().currentRow();
-    if (!view().hasFocus() || row < 0 || row > INT_MAX) return nullptr;
-    return cellAt(static_cast<int>(row), std::max(0, view().horizontalHeader()->visualIndex(view().currentColumn())));
-  }
-
-  QAccessibleInterface* caption() const override { return nullptr; }
-  QAccessibleInterface* summary() const override { return nullptr; }
-  QAccessibleInterface* cellAt(int row, int column) const override;
-  int columnCount() const override { return view().horizontalHeader()->count(); }
-  int rowCount() const override { return static_cast<int>(std::min<std::int64_t>(view().rowCount(), INT_MAX)); }
-  QString columnDescription(int column) const override {
-    return view().model()->headerData(logical(column), Qt::Horizontal).toString();
-  }
-  QString rowDescription(int) const override { return {}; }
-  int selectedCellCount() const override { return selectedRowCount() * columnCount(); }
-  QList<QAccessibleInterface*> selectedCells() const override {
-    QList<QAccessibleInterface*> cells;
-    for (const int row : selectedRows()) {
-      for (int column = 0; column < columnCount(); ++column) cells.append(cellAt(row, column));
-    }
-    return cells;
-  }
-  int selectedColumnCount() const override { return 0; }
-  int selectedRowCount() const override { return static_cast<int>(selectedRows().size()); }
-  QList<int> selectedColumns() const override { return {}; }
-  QList<int> selectedRows() const override {
-    const std::optional<std::int64_t> row = view().selectedRow();
-    if (!row || *row > INT_MAX) return {};
-    return {static_cast<int>(*row)};
-  }
-  bool isColumnSelected(int) const override { return false; }
-  bool isRowSelected(int row) const override { return view().selectedRow() == row; }
-  bool selectRow(int row) override {
-    if (row < 0 || row >= rowCount()) return false;
-    view().chooseRow(row);
-    return true;
-  }
-  bool selectColumn(int) override { return false; }
-  bool unselectRow(int row) override {
-    if (!isRowSelected(row)) return false;
-    view().chooseRow(std::nullopt);
-    return true;
-  }
-  bool unselectColumn(int) override { return false; }
-  void modelChange(QAccessibleTableModelChangeEvent*) override { dropCells(); }
-
- private:
-  void dropCells() {
-    for (const auto& [key, id] : cells_) QAccessible::deleteAccessibleInterface(id);
-    cells_.clear();
-  }
-
-  // By row × columns + column.
-  mutable std::unordered_map<std::int64_t, QAccessible::Id> cells_;
-};
-
-class GridCellAccessible final : public QAccessibleInterface, public QAccessibleTableCellInterface {
- public:
-  GridCellAccessible(GridView* view, int row, int column) : view_(view), row_(row), column_(column) {}
-
-  void* interface_cast(QAccessible::InterfaceType type) override {
-    return type == QAccessible::TableCellInterface ? static_cast<QAccessibleTableCellInterface*>(this) : nullptr;
-  }
-  bool isValid() const override {
-    return view_ && row_ < view_->rowCount() && column_ < view_->horizontalHeader()->count();
-  }
-  QObject* object() const override { return nullptr; }
-  QWindow* window() const override { return view_ ? view_->window()->windowHandle() : nullptr; }
-  QAccessibleInterface* parent() const override { return QAccessible::queryAccessibleInterface(view_); }
-  QAccessibleInterface* child(int) const override { return nullptr; }
-  int childCount() const override { return 0; }
-  int indexOfChild(const QAccessibleInterface*) const override { return -1; }
-  QAccessibleInterface* childAt(int, int) const override { return nullptr; }
-  QString text(QAccessible::Text kind) const override {
-    if (!isValid() || (kind != QAccessible::Name && kind != QAccessible::Value)) return {};
-    const int logical = view_->horizontalHeader()->logicalIndex(column_);
-    auto& coordinator = *static_cast<DataGrid::Coordinator*>(view_->model());
-    return coordinator.value(coordinator.cell(row_, logical), Qt::DisplayRole).toString();
-  }
-  void setText(QAccessible::Text, const QString&) override {}
-  QRect rect() const override {
-    if (!isValid()) return {};
-    const QRect shown = view_->visualRect(row_, view_->horizontalHeader()->logicalIndex(column_));
-    return shown.isEmpty() ? QRect() : QRect(view_->viewport()->mapToGlobal(shown.topLeft()), shown.size());
-  }
-  QAccessible::Role role() const override { return QAccessible::Cell; }
-  QAccessible::State state() const override {
-    QAccessible::State state;
-    if (!isValid()) {
-      state.invalid = true;
-      return state;
-    }
-    state.selectable = state.focusable = true;
-    state.selected = isSelected();
-    state.focused = view_->hasFocus() && view_->currentRow() == row_ &&
-                    view_->horizontalHeader()->visualIndex(view_->currentColumn()) == column_;
-    if (rect().isEmpty()) state.invisible = state.offscreen = true;
-    return state;
-  }
-
-  bool isSelected() const override { return view_ && view_->selectedRow() == row_; }
-  int columnExtent() const override { return 1; }
-  QList<QAccessibleInterface*> columnHeaderCells() const override { return {}; }
-  int columnIndex() const override { return column_; }
-  int rowExtent() const override { return 1; }
-  QList<QAccessibleInterface*> rowHeaderCells() const override { return {}; }
-  int rowIndex() const override { return row_; }
-  QAccessibleInterface* table() const override { return parent(); }
-
- private:
-  QPointer<GridView> view_;
-  int row_;
-  int column_;
-};
-
-QAccessibleInterface* GridAccessible::cellAt(int row, int column) const {
-  const int columns = columnCount();
-  if (row < 0 || row >= rowCount() || column < 0 || column >= columns) return nullptr;
-  const std::int64_t key = static_cast<std::int64_t>(row) * columns + column;
-  if (const auto known = cells_.find(key); known != cells_.end())
-    return QAccessible::accessibleInterface(known->second);
-  // A reader walking a long table leaves no trail of cells behind.
-  constexpr std::size_t keptCells = 4096;
-  if (cells_.size() >= keptCells) const_cast<GridAccessible*>(this)->dropCells();
-  auto* cell = new GridCellAccessible(&view(), row, column);
-  cells_.emplace(key, QAccessible::registerAccessibleInterface(cell));
-  return cell;
-}
-
-int GridAccessible::indexOfChild(const QAccessibleInterface* child) const {
-  const auto* cell = child ? const_cast<QAccessibleInterface*>(child)->tableCellInterface() : nullptr;
-  if (!cell || child->parent() != this) return -1;
-  const std::int64_t index = static_cast<std::int64_t>(cell->rowIndex()) * columnCount() + cell->columnIndex();
-  return index > INT_MAX ? -1 : static_cast<int>(index);
-}
-
-QAccessibleInterface* gridAccessible(const QString& className, QObject* object) {
-  auto* view = qobject_cast<GridView*>(object);
-  if (!view || className != QLatin1String(GridView::staticMetaObject.className())) return nullptr;
-  return new GridAccessible(view);
-}
-
-}  // namespace
-
 // MARK: GridView
 
 GridView::GridView(DataGrid::Coordinator& coordinator, QWidget* parent)
     : QAbstractScrollArea(parent), coordinator_(coordinator), header_(new QHeaderView(Qt::Horizontal, this)) {
-  static const bool readable = (QAccessible::installFactory(gridAccessible), true);
-  (void)readable;
+  installGridAccessibility();
   setFocusPolicy(Qt::StrongFocus);
   viewport()->setFocusProxy(this);
   setAccessibleName(QString::fromStdString(localized("Records")));
@@ -729,8 +575,10 @@ void GridView::chooseRow(std::optional<std::int64_t> row) {
 }
 
 void GridView::showSelection(std::optional<std::int64_t> row) {
-  selected_ = row;
+  const std::optional<std::int64_t> before = std::exchange(selected_, row);
   if (row) currentRow_ = *row;
+  // After the change: a reader asks the cells for their state at once.
+  announceGridSelection(*this, before, row);
   viewport()->update();
 }
 
@@ -747,7 +595,7 @@ void GridView::rowsReset() {
 
 void GridView::select(std::optional<std::int64_t> row) {
   if (row == selected_) return;
-  selected_ = row;
+  announceGridSelection(*this, std::exchange(selected_, row), row);
   viewport()->update();
   emit selectionChanged();
 }
@@ -820,18 +668,37 @@ void GridView::focusOutEvent(QFocusEvent* event) {
   viewport()->update();
 }
 
+int GridView::cellMargin() const { return style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1; }
+
+QString GridView::fitted(const QString& text, const QFontMetrics& metrics, int room) {
+  // No cell is wide enough for more; a memo's first line may hold megabytes.
+  constexpr qsizetype longestShown = 1024;
+  return metrics.elidedText(text.left(longestShown), Qt::ElideRight, room);
+}
+
+QString GridView::shownText(std::int64_t row, int logicalColumn) const {
+  if (row < 0 || row >= rowCount() || logicalColumn < 0 || logicalColumn >= header_->count()) return {};
+  const DataGrid::Coordinator::Decoded& cell = coordinator_.cell(row, logicalColumn);
+  const QVariant font = coordinator_.value(cell, Qt::FontRole);
+  return fitted(coordinator_.value(cell, Qt::DisplayRole).toString(),
+                QFontMetrics(font.isValid() ? font.value<QFont>() : this->font()),
+                header_->sectionSize(logicalColumn) - 2 * cellMargin());
+}
+
+void GridView::copyCurrentCell() const {
+  if (currentRow_ < 0 || currentRow_ >= rowCount() || currentColumn_ < 0 || currentColumn_ >= header_->count()) return;
+  QGuiApplication::clipboard()->setText(coordinator_.wholeText(currentRow_, currentColumn_));
+}
+
 void GridView::paintCell(QPainter& painter, const CellLook& look, QStyleOptionViewItem& option, std::int64_t row,
                          int logical) {
   const DataGrid::Coordinator::Decoded& cell = coordinator_.cell(row, logical);
   // Drawn as the style draws an item view's text, without laying each cell out twice over.
   const QVariant font = coordinator_.value(cell, Qt::FontRole);
   painter.setFont(font.isValid() ? font.value<QFont>() : this->font());
-  const QFontMetrics metrics = painter.fontMetrics();
   const QRect box = option.rect.adjusted(look.margin, 0, -look.margin, 0);
-  // No cell is wide enough for more; a memo's first line may hold megabytes.
-  constexpr qsizetype longestShown = 1024;
-  const QString text = coordinator_.value(cell, Qt::DisplayRole).toString().left(longestShown);
-  const QString shown = metrics.elidedText(text, Qt::ElideRight, box.width());
+  const QString shown =
+      fitted(coordinator_.value(cell, Qt::DisplayRole).toString(), painter.fontMetrics(), box.width());
   const QVariant alignment = coordinator_.value(cell, Qt::TextAlignmentRole);
   const bool right = alignment.isValid() && alignment.value<Qt::Alignment>().testFlag(Qt::AlignRight);
   const QVariant foreground = coordinator_.value(cell, Qt::ForegroundRole);
@@ -870,7 +737,7 @@ void GridView::paintEvent(QPaintEvent* event) {
   const QStyle::State base = option.state;
   QPalette::ColorGroup group = option.state.testFlag(QStyle::State_Enabled) ? QPalette::Normal : QPalette::Disabled;
   if (group == QPalette::Normal && !option.state.testFlag(QStyle::State_Active)) group = QPalette::Inactive;
-  const CellLook look{style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1,
+  const CellLook look{cellMargin(),
                       option.palette.color(group, QPalette::Text),
                       option.palette.color(group, QPalette::HighlightedText),
                       option.palette.color(group, QPalette::Highlight),
@@ -935,6 +802,11 @@ void GridView::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void GridView::keyPressEvent(QKeyEvent* event) {
+  if (event->matches(QKeySequence::Copy)) {
+    copyCurrentCell();
+    event->accept();
+    return;
+  }
   const bool control = event->modifiers().testFlag(Qt::ControlModifier);
   const std::int64_t page = scroll().visible;
   const std::int64_t row = currentRow_ < 0 ? firstRow_ - 1 : currentRow_;
@@ -968,14 +840,6 @@ void GridView::wheelEvent(QWheelEvent* event) {
   event->accept();
 }
 
-void GridView::notifyFocus() {
-  if (!hasFocus() || currentRow_ < 0 || !QAccessible::isActive()) return;
-  // The focused cell's place among the table's children, as the accessible table counts it.
-  const std::int64_t child = currentRow_ * header_->count() + std::max(0, header_->visualIndex(currentColumn_));
-  if (child > INT_MAX) return;
-  QAccessibleEvent focus(this, QAccessible::Focus);
-  focus.setChild(static_cast<int>(child));
-  QAccessible::updateAccessibility(&focus);
-}
+void GridView::notifyFocus() { announceGridFocus(*this); }
 
 }  // namespace vx::views

@@ -11,6 +11,7 @@
 #include <QAbstractTableModel>
 #include <QColor>
 #include <QFont>
+#include <QFontMetrics>
 #include <QPointer>
 #include <QVariant>
 #include <QWidget>
@@ -146,6 +147,8 @@ class DataGrid::Coordinator final : public QAbstractTableModel {
   std::int64_t rowCount64() const { return rows ? static_cast<std::int64_t>(rows->size()) : 0; }
   const Decoded& cell(std::int64_t row, int column) const;
   QVariant value(const Decoded& cell, int role) const;
+  // A cell's text in full, every line of it, as the inspector shows it.
+  QString wholeText(std::int64_t row, int viewColumn) const;
   int rowHeight() const;
 
   int rowCount(const QModelIndex& parent = {}) const override;
@@ -174,6 +177,9 @@ class DataGrid::Coordinator final : public QAbstractTableModel {
 
   void reset(SharedRows newRows);
   void setWidth(int logicalColumn, double width);
+  // The number column's width: the table's highest record number whole, in its font, and never
+  // narrower than numberColumnWidth.
+  int numberWidth() const;
   // Measures the memo columns in the background and applies their widths when they come.
   void measureMemoColumns();
   QVariant oneLineText(std::int64_t record, std::int64_t column) const;
@@ -245,6 +251,10 @@ class GridView final : public QAbstractScrollArea {
   // After the rows changed: keeps the place in the table within the new rows.
   void rowsReset();
   RowScroll scroll() const;
+  // A cell's text as painted: its one-line text, cut with an ellipsis where the column is narrow.
+  QString shownText(std::int64_t row, int logicalColumn) const;
+  // The room beside a cell's text on either side.
+  int cellMargin() const;
 
  signals:
   // The user selected a row or cleared the selection.
@@ -275,6 +285,9 @@ class GridView final : public QAbstractScrollArea {
   void moveTo(std::int64_t row, int logicalColumn);
   void select(std::optional<std::int64_t> row);
   int logicalColumnAt(int x) const;
+  static QString fitted(const QString& text, const QFontMetrics& metrics, int room);
+  // Ctrl+C: the focused cell's whole text, as an item view copies it.
+  void copyCurrentCell() const;
   // The visual neighbour of the current column, `step` columns on, or the edge.
   int columnBeside(int step) const;
   void notifyFocus();

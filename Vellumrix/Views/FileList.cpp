@@ -23,12 +23,13 @@
 namespace vx::views {
 namespace {
 
-bool isRightButtonEvent(const QEvent& event) {
+bool isButtonEvent(const QEvent& event) {
   const QEvent::Type type = event.type();
-  if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonRelease && type != QEvent::MouseButtonDblClick) {
-    return false;
-  }
-  return static_cast<const QMouseEvent&>(event).button() == Qt::RightButton;
+  return type == QEvent::MouseButtonPress || type == QEvent::MouseButtonRelease || type == QEvent::MouseButtonDblClick;
+}
+
+bool isRightButtonEvent(const QEvent& event) {
+  return isButtonEvent(event) && static_cast<const QMouseEvent&>(event).button() == Qt::RightButton;
 }
 
 bool isOpenSection(const OpenedFile& file) {
@@ -108,6 +109,32 @@ class FileRowDelegate final : public QStyledItemDelegate {
     painter->drawText(option.rect.adjusted(10, 0, -8, -3), Qt::AlignLeft | Qt::AlignBottom, option.text);
     painter->restore();
   }
+};
+
+// The list of files: the cursor keys pass over section headers, and at either end of the list
+// they leave the selection where it is.
+class FileListView final : public QListView {
+ public:
+  using QListView::QListView;
+
+ protected:
+  QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override {
+    const QModelIndex current = currentIndex();
+    const QModelIndex next = QListView::moveCursor(action, modifiers);
+    if (!next.isValid() || isFileRow(next)) return next;
+    // A header: the nearest file row on the way the cursor went, else the nearest back.
+    const int step = current.isValid() && next.row() < current.row() ? -1 : 1;
+    for (const int way : {step, -step}) {
+      for (int row = next.row() + way; row >= 0 && row < model()->rowCount(); row += way) {
+        const QModelIndex index = model()->index(row, 0);
+        if (isFileRow(index)) return index;
+      }
+    }
+    return current;
+  }
+
+ private:
+  static bool isFileRow(const QModelIndex& index) { return index.flags().testFlag(Qt::ItemIsSelectable); }
 };
 
 }  // namespace
@@ -232,7 +259,7 @@ FileList::FileList(AppModel& model, QWidget* parent)
     : QWidget(parent),
       model_(model),
       rows_(new FileListModel(model, this)),
-      list_(new QListView(this)),
+      list_(new FileListView(this)),
       empty_(new ContentUnavailableView("tray", uiText("No Files Open"), uiText("Drop old files here, or choose Open."),
                                         this)),
       scanning_(new ProgressView(uiText("Looking through the folder…"), this)),
@@ -299,6 +326,11 @@ bool FileList::eventFilter(QObject* watched, QEvent* event) {
   }
   // A right click opens the row's menu and leaves the selection, and with it the detail, as it was.
   if (watched == list_->viewport() && isRightButtonEvent(*event)) return true;
+  // So does a click on a section's header: it is no file to choose.
+  if (watched == list_->viewport() && isButtonEvent(*event)) {
+    const QModelIndex at = list_->indexAt(static_cast<QMouseEvent*>(event)->position().toPoint());
+    if (at.isValid() && !rows_->fileAt(at.row())) return true;
+  }
   if (watched == list_->viewport() && event->type() == QEvent::ContextMenu) {
     const auto* menuEvent = static_cast<QContextMenuEvent*>(event);
     if (QMenu* menu = contextMenu(list_->indexAt(menuEvent->pos()).row())) menu->popup(menuEvent->globalPos());

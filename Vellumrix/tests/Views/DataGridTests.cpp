@@ -5,6 +5,7 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QClipboard>
 #include <QHeaderView>
 #include <QMouseEvent>
 #include <QScrollBar>
@@ -19,6 +20,7 @@
 
 #include "Vellumrix/Model/Localization.h"
 #include "Vellumrix/Views/DataGrid.h"
+#include "Vellumrix/Views/DataGridAccessible.h"
 #include "Vellumrix/Views/LongTextView.h"
 #include "Vellumrix/Views/Look.h"
 #include "Vellumrix/Views/RecordInspector.h"
@@ -348,8 +350,10 @@ TEST_F(DataGridTest, AScreenReaderSeesATableOfRowsColumnsAndTheFocusedCell) {
   EXPECT_EQ(cells->columnCount(), 4);
   EXPECT_EQ(cells->columnDescription(1), "NAME");
   EXPECT_EQ(cells->cellAt(2, 1)->text(QAccessible::Name), "Zeller");
-  EXPECT_EQ(table->childCount(), 16);
-  EXPECT_EQ(table->indexOfChild(cells->cellAt(2, 1)), 9);
+  // The header's four cells, then the cells row by row.
+  EXPECT_EQ(table->childCount(), 4 + 16);
+  EXPECT_EQ(table->indexOfChild(cells->cellAt(2, 1)), 4 + 9);
+  EXPECT_EQ(table->child(4 + 9), cells->cellAt(2, 1));
 
   // The columns in the order on screen.
   view().horizontalHeader()->moveSection(2, 1);
@@ -371,6 +375,155 @@ TEST_F(DataGridTest, AScreenReaderSeesATableOfRowsColumnsAndTheFocusedCell) {
   EXPECT_EQ(fixture.state->selection(), 0);
   EXPECT_TRUE(cells->unselectRow(0));
   EXPECT_EQ(fixture.state->selection(), std::nullopt);
+}
+
+// What a reader heard, in order: the event, and the cell's row, column and selected state.
+std::vector<std::string> heard;
+
+void hear(QAccessibleEvent* event) {
+  if (event->type() != QAccessible::SelectionAdd && event->type() != QAccessible::SelectionRemove) return;
+  QAccessibleInterface* cell = event->accessibleInterface();
+  QAccessibleTableCellInterface* place = cell ? cell->tableCellInterface() : nullptr;
+  if (!place) return heard.push_back("not a cell");
+  heard.push_back(std::string(event->type() == QAccessible::SelectionAdd ? "add " : "remove ") +
+                  std::to_string(place->rowIndex()) + ":" + std::to_string(place->columnIndex()) +
+                  (cell->state().selected ? " selected" : " not selected"));
+}
+
+TEST_F(DataGridTest, EveryColumnHasItsNamedHeaderCellAndTheSelectedRowsCellsSaySo) {
+  QAccessibleInterface* table = QAccessible::queryAccessibleInterface(&view());
+  ASSERT_NE(table, nullptr);
+  QAccessibleTableInterface* cells = table->tableInterface();
+  ASSERT_NE(cells, nullptr);
+  auto headerNames = [&] {
+    QStringList names;
+    for (int column = 0; column < cells->columnCount(); ++column) {
+      QAccessibleInterface* header = table->child(column);
+      if (!header) return QStringList{"no header cell"};
+      EXPECT_EQ(header->role(), QAccessible::ColumnHeader);
+      EXPECT_EQ(header->parent(), table) << "the header is a child of the table";
+      EXPECT_EQ(table->indexOfChild(header), column);
+      EXPECT_FALSE(header->rect().isEmpty());
+      // Each cell's column header is that same cell, on every row.
+      for (int row : {0, cells->rowCount() - 1}) {
+        QAccessibleInterface* cell = cells->cellAt(row, column);
+        if (!cell) return QStringList{"no cell"};
+        const QList<QAccessibleInterface*> above = cell->tableCellInterface()->columnHeaderCells();
+        EXPECT_EQ(above, QList<QAccessibleInterface*>{header}) << "row " << row << ", column " << column;
+      }
+      names << header->text(QAccessible::Name);
+    }
+    return names;
+  };
+  EXPECT_EQ(headerNames(), QStringList({"#", "NAME", "AGE", "NOTES"}));
+  // A reader finds the header under the pointer too.
+  QHeaderView& header = *view().horizontalHeader();
+  const QPoint overAge = header.viewport()->mapToGlobal(headerPoint(view(), 2));
+  QAccessibleInterface* pointed = table->childAt(overAge.x(), overAge.y());
+  ASSERT_NE(pointed, nullptr);
+  EXPECT_EQ(pointed->text(QAccessible::Name), "AGE");
+
+  // Moved columns: the headers in their order on screen; so after a reload.
+  header.moveSection(3, 1);
+  EXPECT_EQ(headerNames(), QStringList({"#", "NOTES", "NAME", "AGE"}));
+  fixture.state->setSearch("e");
+  fixture.settle();
+  EXPECT_EQ(headerNames(), QStringList({"#", "NOTES", "NAME", "AGE"}));
+  fixture.state->setSearch("");
+  fixture.settle();
+
+  heard.clear();
+  // The offscreen platform has no screen reader: the grid's events are heard on their way to it.
+  const GridEventListener before = listenToGridEvents(hear);
+  clickRow(view(), 1);
+  EXPECT_EQ(heard,
+            std::vector<std::string>({"add 1:0 selected", "add 1:1 selected", "add 1:2 selected", "add 1:3 selected"}));
+  heard.clear();
+  QTest::keyClick(&view(), Qt::Key_Down);
+  EXPECT_EQ(heard, std::vector<std::string>({"remove 1:0 not selected", "remove 1:1 not selected",
+                                             "remove 1:2 not selected", "remove 1:3 not selected", "add 2:0 selected",
+                                             "add 2:1 selected", "add 2:2 selected", "add 2:3 selected"}));
+  // A record selected in another view.
+  heard.clear();
+  fixture.state->setSelection(0);
+  EXPECT_EQ(heard.size(), 8u);
+  EXPECT_EQ(heard.back(), "add 0:3 selected");
+  listenToGridEvents(before);
+
+  EXPECT_EQ(cells->selectedCellCount(), 4);
+  for (QAccessibleInterface* cell : cells->selectedCells()) {
+    EXPECT_EQ(cell->tableCellInterface()->rowIndex(), 0);
+    EXPECT_TRUE(cell->state().selected);
+  }
+  EXPECT_FALSE(cells->cellAt(2, 1)->state().selected);
+}
+
+// Memos cut in the grid: one line far wider than any column, one of more than 64 KiB, and two
+// lines.
+std::shared_ptr<MemoryTable> notes() {
+  const std::string wide = "Quay wall repaired after the storm, invoiced twice and paid once; " + std::string(200, 'x');
+  std::string huge;
+  while (huge.size() < 70 * 1024) huge += "ledger " + std::to_string(huge.size()) + " ";
+  std::vector<std::vector<CellValue>> rows = {{text("Harbour works"), text(wide)},
+                                              {text("Mill lease"), text(huge)},
+                                              {text("Chapel roof"), text("first line\nsecond line")}};
+  return std::make_shared<MemoryTable>(
+      std::vector<ColumnInfo>{{"NAME", ColumnKind::text, "C 20"}, {"NOTES", ColumnKind::memo, "M 10"}},
+      std::move(rows));
+}
+
+TEST(DataGridCopy, ControlCCopiesTheFocusedCellsWholeText) {
+  Grid fixture(notes());
+  DataGrid widget(fixture.executor);
+  widget.setGrid(fixture.state);
+  showAt(widget, 700, 300);
+  fixture.settle();
+  QApplication::processEvents();
+  GridView& view = *widget.tableView();
+  const auto memo = [&](int row) { return fixture.table->cell(row, 1).string(); };
+  auto copied = [&](int row, int column) {
+    QApplication::clipboard()->clear();
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, view.visualRect(row, column).center());
+    QTest::keyClick(&view, Qt::Key_C, Qt::ControlModifier);
+    return QApplication::clipboard()->text().toStdString();
+  };
+  EXPECT_EQ(copied(1, 1), "Mill lease");
+  EXPECT_EQ(copied(2, 0), "3");
+  for (int row : {0, 1, 2}) {
+    EXPECT_TRUE(view.shownText(row, 2).endsWith(QChar(0x2026))) << "the grid cuts row " << row << "'s memo";
+    // Compared, not printed: one of them is 70 KiB.
+    EXPECT_TRUE(copied(row, 2) == memo(row)) << "row " << row << "'s memo, whole";
+  }
+  // The keys move the focused cell; the copy follows it.
+  QTest::keyClick(&view, Qt::Key_Left);
+  QTest::keyClick(&view, Qt::Key_Up);
+  QTest::keyClick(&view, Qt::Key_C, Qt::ControlModifier);
+  EXPECT_EQ(QApplication::clipboard()->text(), "Mill lease");
+  // Copy Row's keys are the menu's, not a cell's copy.
+  QApplication::clipboard()->setText("kept");
+  QTest::keyClick(&view, Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier);
+  EXPECT_EQ(QApplication::clipboard()->text(), "kept");
+}
+
+TEST(DataGridNumbers, TheNumberColumnShowsTheHighestRecordNumberWhole) {
+  for (const std::int64_t records :
+       {std::int64_t{4}, std::int64_t{9'999}, std::int64_t{1'000'000}, std::int64_t{9'999'999}}) {
+    // The table's last records alone: its size is what counts, not the rows shown.
+    auto table = std::make_shared<CountingTable>(records, 2);
+    auto executor = std::make_shared<ManualExecutor>();
+    auto state = std::make_shared<GridState>(executor, table, makeSharedRows({0, records - 2, records - 1}));
+    DataGrid widget(executor);
+    widget.setGrid(state);
+    showAt(widget, 700, 300);
+    GridView& view = *widget.tableView();
+    EXPECT_EQ(view.shownText(2, 0).toStdString(), std::to_string(records));
+    EXPECT_EQ(view.shownText(0, 0).toStdString(), "1");
+    if (records < 100'000) {
+      EXPECT_EQ(view.columnWidth(0), DataGrid::numberColumnWidth) << records;
+    }
+    if (records == 9'999'999) saveGrab(widget, "grid-ten-million");
+    executor->stop();
+  }
 }
 
 TEST_F(DataGridTest, AnotherGridRebuildsColumnsAndClearsTheSortShown) {

@@ -368,6 +368,38 @@ TEST_F(MainWindow, DeleteAndBackspaceCloseTheSelectedFile) {
   EXPECT_EQ(harness.model->files().size(), 1u);
 }
 
+TEST_F(MainWindow, TheCursorKeysPassOverSectionHeadersAndKeepTheSelectionAtTheEnds) {
+  show();
+  open({file("a.dbf", peopleTable(4)), file("b.dbf", peopleTable(5)), file("c.dbf", peopleTable(6)),
+        file("d.mpp", mppStub)});
+  ASSERT_EQ(shownRows().size(), 6u);
+  click(rowNamed("a.dbf"));
+  QListView* listView = list().listView();
+  struct Step {
+    Qt::Key key;
+    const char* selected;
+  };
+  // Down, Up, Up; then down through the "Recognised" header to the end and past it; Home and End.
+  const std::vector<Step> steps = {{Qt::Key_Down, "b.dbf"},   {Qt::Key_Up, "a.dbf"},       {Qt::Key_Up, "a.dbf"},
+                                   {Qt::Key_PageUp, "a.dbf"}, {Qt::Key_Down, "b.dbf"},     {Qt::Key_Down, "c.dbf"},
+                                   {Qt::Key_Down, "d.mpp"},   {Qt::Key_Down, "d.mpp"},     {Qt::Key_Up, "c.dbf"},
+                                   {Qt::Key_End, "d.mpp"},    {Qt::Key_PageDown, "d.mpp"}, {Qt::Key_Home, "a.dbf"}};
+  for (const Step& step : steps) {
+    QTest::keyClick(listView, step.key);
+    settle();
+    EXPECT_EQ(selectedName(), step.selected) << "after key " << QKeySequence(step.key).toString().toStdString();
+    EXPECT_EQ(listView->selectionModel()->selectedIndexes().size(), 1);
+    EXPECT_EQ(shownTitle().toStdString(), step.selected);
+  }
+  // A click on a section's header chooses nothing either.
+  const std::vector<std::string> shown = shownRows();
+  for (const char* header : {"# Open", "# Recognised"}) {
+    click(static_cast<int>(std::find(shown.begin(), shown.end(), header) - shown.begin()));
+    EXPECT_EQ(selectedName(), "a.dbf") << header;
+  }
+  EXPECT_NE(fileDetail(), nullptr) << "the file stays on screen, not the start view";
+}
+
 TEST_F(MainWindow, NamesAndMessagesShowAsWritten) {
   show();
   open({file("<b>x [*].dbf", damagedTable())});

@@ -1,0 +1,335 @@
+#include "Vellumrix/Views/DataGridAccessible.h"
+
+#include <QAccessible>
+#include <QAccessibleWidget>
+#include <QHeaderView>
+#include <climits>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "Vellumrix/Views/DataGrid.h"
+
+namespace vx::views {
+namespace {
+
+int headerCellCount(const GridView& view) {
+  const QHeaderView& header = *view.horizontalHeader();
+  return header.isHidden() ? 0 : header.count();
+}
+
+QString headerText(const GridView& view, int visualColumn) {
+  const int logical = view.horizontalHeader()->logicalIndex(visualColumn);
+  return view.model()->headerData(logical, Qt::Horizontal, Qt::DisplayRole).toString();
+}
+
+class GridAccessible final : public QAccessibleWidget, public QAccessibleTableInterface {
+ public:
+  explicit GridAccessible(GridView* view) : QAccessibleWidget(view, QAccessible::Table) {}
+  ~GridAccessible() override {
+    dropCells();
+    dropHeaderCells();
+  }
+
+  void* interface_cast(QAccessible::InterfaceType type) override {
+    if (type == QAccessible::TableInterface) return static_cast<QAccessibleTableInterface*>(this);
+    return QAccessibleWidget::interface_cast(type);
+  }
+
+  GridView& view() const { return *static_cast<GridView*>(widget()); }
+  int logical(int column) const { return view().horizontalHeader()->logicalIndex(column); }
+
+  int childCount() const override {
+    const std::int64_t children =
+        headerCellCount(view()) + static_cast<std::int64_t>(rowCount()) * static_cast<std::int64_t>(columnCount());
+    return static_cast<int>(std::min<std::int64_t>(children, INT_MAX));
+  }
+  QAccessibleInterface* child(int index) const override {
+    const int columns = columnCount();
+    const int headers = headerCellCount(view());
+    if (index < 0 || columns == 0) return nullptr;
+    if (index < headers) return headerCell(index);
+    index -= headers;
+    return cellAt(index / columns, index % columns);
+  }
+  int indexOfChild(const QAccessibleInterface* child) const override;
+  QAccessibleInterface* childAt(int x, int y) const override {
+    const QHeaderView& header = *view().horizontalHeader();
+    const QPoint inHeader = header.viewport()->mapFromGlobal(QPoint(x, y));
+    if (!header.isHidden() && header.viewport()->rect().contains(inHeader)) {
+      const int column = header.visualIndexAt(inHeader.x());
+      return column < 0 ? nullptr : headerCell(column);
+    }
+    const QPoint at = view().viewport()->mapFromGlobal(QPoint(x, y));
+    const std::int64_t row = view().rowAt(at.y());
+    const int column = header.visualIndexAt(at.x());
+    if (row < 0 || row > INT_MAX || column < 0) return nullptr;
+    return cellAt(static_cast<int>(row), column);
+  }
+  QAccessibleInterface* focusChild() const override {
+    const std::int64_t row = view().currentRow();
+    if (!view().hasFocus() || row < 0 || row > INT_MAX) return nullptr;
+    return cellAt(static_cast<int>(row), std::max(0, view().horizontalHeader()->visualIndex(view().currentColumn())));
+  }
+
+  QAccessibleInterface* caption() const override { return nullptr; }
+  QAccessibleInterface* summary() const override { return nullptr; }
+  QAccessibleInterface* cellAt(int row, int column) const override;
+  // The header's cell over a column, by its place on screen.
+  QAccessibleInterface* headerCell(int column) const;
+  int columnCount() const override { return view().horizontalHeader()->count(); }
+  int rowCount() const override { return static_cast<int>(std::min<std::int64_t>(view().rowCount(), INT_MAX)); }
+  QString columnDescription(int column) const override { return headerText(view(), column); }
+  QString rowDescription(int) const override { return {}; }
+  int selectedCellCount() const override { return selectedRowCount() * columnCount(); }
+  QList<QAccessibleInterface*> selectedCells() const override {
+    QList<QAccessibleInterface*> cells;
+    for (const int row : selectedRows()) {
+      for (int column = 0; column < columnCount(); ++column) cells.append(cellAt(row, column));
+    }
+    return cells;
+  }
+  int selectedColumnCount() const override { return 0; }
+  int selectedRowCount() const override { return static_cast<int>(selectedRows().size()); }
+  QList<int> selectedColumns() const override { return {}; }
+  QList<int> selectedRows() const override {
+    const std::optional<std::int64_t> row = view().selectedRow();
+    if (!row || *row > INT_MAX) return {};
+    return {static_cast<int>(*row)};
+  }
+  bool isColumnSelected(int) const override { return false; }
+  bool isRowSelected(int row) const override { return view().selectedRow() == row; }
+  bool selectRow(int row) override {
+    if (row < 0 || row >= rowCount()) return false;
+    view().chooseRow(row);
+    return true;
+  }
+  bool selectColumn(int) override { return false; }
+  bool unselectRow(int row) override {
+    if (!isRowSelected(row)) return false;
+    view().chooseRow(std::nullopt);
+    return true;
+  }
+  bool unselectColumn(int) override { return false; }
+  void modelChange(QAccessibleTableModelChangeEvent*) override {
+    dropCells();
+    dropHeaderCells();
+  }
+
+ private:
+  void dropCells() {
+    for (const auto& [key, id] : cells_) QAccessible::deleteAccessibleInterface(id);
+    cells_.clear();
+  }
+  void dropHeaderCells() {
+    for (const QAccessible::Id id : headerCells_) {
+      if (id != 0) QAccessible::deleteAccessibleInterface(id);
+    }
+    headerCells_.clear();
+  }
+
+  // By row × columns + column.
+  mutable std::unordered_map<std::int64_t, QAccessible::Id> cells_;
+  // By column; 0 where none was asked for yet.
+  mutable std::vector<QAccessible::Id> headerCells_;
+};
+
+// One section of the header, as the header shows it.
+class GridHeaderCellAccessible final : public QAccessibleInterface {
+ public:
+  GridHeaderCellAccessible(GridView* view, int column) : view_(view), column_(column) {}
+
+  bool isValid() const override { return view_ && column_ < headerCellCount(*view_); }
+  QObject* object() const override { return nullptr; }
+  QWindow* window() const override { return view_ ? view_->window()->windowHandle() : nullptr; }
+  QAccessibleInterface* parent() const override { return QAccessible::queryAccessibleInterface(view_); }
+  QAccessibleInterface* child(int) const override { return nullptr; }
+  int childCount() const override { return 0; }
+  int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+  QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+  QString text(QAccessible::Text kind) const override {
+    if (!isValid() || kind != QAccessible::Name) return {};
+    return headerText(*view_, column_);
+  }
+  void setText(QAccessible::Text, const QString&) override {}
+  QRect rect() const override {
+    if (!isValid()) return {};
+    const QHeaderView& header = *view_->horizontalHeader();
+    const int logical = header.logicalIndex(column_);
+    const QRect section(header.sectionViewportPosition(logical), 0, header.sectionSize(logical), header.height());
+    const QRect shown = section.intersected(header.viewport()->rect());
+    return shown.isEmpty() ? QRect() : QRect(header.viewport()->mapToGlobal(shown.topLeft()), shown.size());
+  }
+  QAccessible::Role role() const override { return QAccessible::ColumnHeader; }
+  QAccessible::State state() const override {
+    QAccessible::State state;
+    if (!isValid()) {
+      state.invalid = true;
+      return state;
+    }
+    if (rect().isEmpty()) state.invisible = state.offscreen = true;
+    return state;
+  }
+
+  int column() const { return column_; }
+
+ private:
+  QPointer<GridView> view_;
+  int column_;
+};
+
+class GridCellAccessible final : public QAccessibleInterface, public QAccessibleTableCellInterface {
+ public:
+  GridCellAccessible(GridView* view, int row, int column) : view_(view), row_(row), column_(column) {}
+
+  void* interface_cast(QAccessible::InterfaceType type) override {
+    return type == QAccessible::TableCellInterface ? static_cast<QAccessibleTableCellInterface*>(this) : nullptr;
+  }
+  bool isValid() const override {
+    return view_ && row_ < view_->rowCount() && column_ < view_->horizontalHeader()->count();
+  }
+  QObject* object() const override { return nullptr; }
+  QWindow* window() const override { return view_ ? view_->window()->windowHandle() : nullptr; }
+  QAccessibleInterface* parent() const override { return QAccessible::queryAccessibleInterface(view_); }
+  QAccessibleInterface* child(int) const override { return nullptr; }
+  int childCount() const override { return 0; }
+  int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+  QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+  QString text(QAccessible::Text kind) const override {
+    if (!isValid() || (kind != QAccessible::Name && kind != QAccessible::Value)) return {};
+    const int logical = view_->horizontalHeader()->logicalIndex(column_);
+    auto& coordinator = *static_cast<DataGrid::Coordinator*>(view_->model());
+    return coordinator.value(coordinator.cell(row_, logical), Qt::DisplayRole).toString();
+  }
+  void setText(QAccessible::Text, const QString&) override {}
+  QRect rect() const override {
+    if (!isValid()) return {};
+    const QRect shown = view_->visualRect(row_, view_->horizontalHeader()->logicalIndex(column_));
+    return shown.isEmpty() ? QRect() : QRect(view_->viewport()->mapToGlobal(shown.topLeft()), shown.size());
+  }
+  QAccessible::Role role() const override { return QAccessible::Cell; }
+  QAccessible::State state() const override {
+    QAccessible::State state;
+    if (!isValid()) {
+      state.invalid = true;
+      return state;
+    }
+    state.selectable = state.focusable = true;
+    state.selected = isSelected();
+    state.focused = view_->hasFocus() && view_->currentRow() == row_ &&
+                    view_->horizontalHeader()->visualIndex(view_->currentColumn()) == column_;
+    if (rect().isEmpty()) state.invisible = state.offscreen = true;
+    return state;
+  }
+
+  bool isSelected() const override { return view_ && view_->selectedRow() == row_; }
+  int columnExtent() const override { return 1; }
+  QList<QAccessibleInterface*> columnHeaderCells() const override {
+    auto* table = view_ ? dynamic_cast<GridAccessible*>(parent()) : nullptr;
+    QAccessibleInterface* header = table && isValid() ? table->headerCell(column_) : nullptr;
+    return header ? QList<QAccessibleInterface*>{header} : QList<QAccessibleInterface*>{};
+  }
+  int columnIndex() const override { return column_; }
+  int rowExtent() const override { return 1; }
+  QList<QAccessibleInterface*> rowHeaderCells() const override { return {}; }
+  int rowIndex() const override { return row_; }
+  QAccessibleInterface* table() const override { return parent(); }
+
+ private:
+  QPointer<GridView> view_;
+  int row_;
+  int column_;
+};
+
+QAccessibleInterface* GridAccessible::cellAt(int row, int column) const {
+  const int columns = columnCount();
+  if (row < 0 || row >= rowCount() || column < 0 || column >= columns) return nullptr;
+  const std::int64_t key = static_cast<std::int64_t>(row) * columns + column;
+  if (const auto known = cells_.find(key); known != cells_.end())
+    return QAccessible::accessibleInterface(known->second);
+  // A reader walking a long table leaves no trail of cells behind.
+  constexpr std::size_t keptCells = 4096;
+  if (cells_.size() >= keptCells) const_cast<GridAccessible*>(this)->dropCells();
+  auto* cell = new GridCellAccessible(&view(), row, column);
+  cells_.emplace(key, QAccessible::registerAccessibleInterface(cell));
+  return cell;
+}
+
+QAccessibleInterface* GridAccessible::headerCell(int column) const {
+  if (column < 0 || column >= headerCellCount(view())) return nullptr;
+  if (headerCells_.size() <= static_cast<std::size_t>(column))
+    headerCells_.resize(static_cast<std::size_t>(column) + 1);
+  QAccessible::Id& id = headerCells_[static_cast<std::size_t>(column)];
+  if (id == 0) id = QAccessible::registerAccessibleInterface(new GridHeaderCellAccessible(&view(), column));
+  return QAccessible::accessibleInterface(id);
+}
+
+int GridAccessible::indexOfChild(const QAccessibleInterface* child) const {
+  if (!child || const_cast<QAccessibleInterface*>(child)->parent() != this) return -1;
+  if (const auto* header = dynamic_cast<const GridHeaderCellAccessible*>(child)) return header->column();
+  const auto* cell = const_cast<QAccessibleInterface*>(child)->tableCellInterface();
+  if (!cell) return -1;
+  return gridChildIndex(view(), cell->rowIndex(), cell->columnIndex());
+}
+
+QAccessibleInterface* gridAccessible(const QString& className, QObject* object) {
+  auto* view = qobject_cast<GridView*>(object);
+  if (!view || className != QLatin1String(GridView::staticMetaObject.className())) return nullptr;
+  return new GridAccessible(view);
+}
+
+GridEventListener& listener() {
+  static GridEventListener heard = nullptr;
+  return heard;
+}
+
+// Events are made only while someone listens: each one makes the cell it speaks of.
+bool listening() { return listener() != nullptr || QAccessible::isActive(); }
+
+void send(QAccessibleEvent& event) {
+  if (GridEventListener heard = listener()) return heard(&event);
+  QAccessible::updateAccessibility(&event);
+}
+
+void announceRow(GridView& view, std::int64_t row, QAccessible::Event type) {
+  if (row < 0 || row >= view.rowCount()) return;
+  for (int column = 0; column < view.horizontalHeader()->count(); ++column) {
+    const int child = gridChildIndex(view, row, column);
+    if (child < 0) return;
+    QAccessibleEvent event(&view, type);
+    event.setChild(child);
+    send(event);
+  }
+}
+
+}  // namespace
+
+GridEventListener listenToGridEvents(GridEventListener heard) { return std::exchange(listener(), heard); }
+
+void installGridAccessibility() {
+  static const bool installed = (QAccessible::installFactory(gridAccessible), true);
+  (void)installed;
+}
+
+int gridChildIndex(const GridView& view, std::int64_t row, int visualColumn) {
+  const std::int64_t index = headerCellCount(view) + row * view.horizontalHeader()->count() + visualColumn;
+  return row < 0 || visualColumn < 0 || index > INT_MAX ? -1 : static_cast<int>(index);
+}
+
+void announceGridFocus(GridView& view) {
+  if (!view.hasFocus() || view.currentRow() < 0 || !listening()) return;
+  const int child =
+      gridChildIndex(view, view.currentRow(), std::max(0, view.horizontalHeader()->visualIndex(view.currentColumn())));
+  if (child < 0) return;
+  QAccessibleEvent focus(&view, QAccessible::Focus);
+  focus.setChild(child);
+  send(focus);
+}
+
+void announceGridSelection(GridView& view, std::optional<std::int64_t> before, std::optional<std::int64_t> after) {
+  if (before == after || !listening()) return;
+  if (before) announceRow(view, *before, QAccessible::SelectionRemove);
+  if (after) announceRow(view, *after, QAccessible::SelectionAdd);
+}
+
+}  // namespace vx::views

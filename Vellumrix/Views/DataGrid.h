@@ -285,8 +285,9 @@ class GridView final : public QAbstractScrollArea {
   void moveTo(std::int64_t row, int logicalColumn);
   void select(std::optional<std::int64_t> row);
   int logicalColumnAt(int x) const;
+  // A cell's text cut to the room it has, as painted.
   static QString fitted(const QString& text, const QFontMetrics& metrics, int room);
-  // Ctrl+C: the focused cell's whole text, as an item view copies it.
+  // Ctrl+C: the focused cell's whole text, however narrow its column.
   void copyCurrentCell() const;
   // The visual neighbour of the current column, `step` columns on, or the edge.
   int columnBeside(int step) const;

@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """What a screen reader reads of a running Vellumrix, through AT-SPI (python3-pyatspi).
 
   atspi-headers.py bus            waits for the accessibility bus of the session bus in

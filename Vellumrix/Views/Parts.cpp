@@ -190,9 +190,19 @@ void StatCard::setTint(Tint tint) {
   update();
 }
 
+void StatCard::reserveValue(const QString& widest) {
+  if (widest == reserved_) return;
+  reserved_ = widest;
+  updateGeometry();
+}
+
+int StatCard::valueWidth() const {
+  return std::max(value_->sizeHint().width(), reserved_.isEmpty() ? 0 : textWidth(value_->font(), reserved_));
+}
+
 int StatCard::comfortableWidth() const {
   const QMargins margins = layout()->contentsMargins();
-  const int value = static_cast<int>(std::ceil(value_->sizeHint().width() * valueScale));
+  const int value = static_cast<int>(std::ceil(valueWidth() * valueScale));
   const int accessory = accessory_ ? accessory_->minimumSizeHint().width() : 0;
   return margins.left() + margins.right() + std::max({label_->sizeHint().width(), value, accessory});
 }
@@ -200,8 +210,7 @@ int StatCard::comfortableWidth() const {
 int StatCard::idealWidth() const {
   const QMargins margins = layout()->contentsMargins();
   const int accessory = accessory_ ? accessory_->sizeHint().width() : 0;
-  return margins.left() + margins.right() +
-         std::max({label_->sizeHint().width(), value_->sizeHint().width(), accessory});
+  return margins.left() + margins.right() + std::max({label_->sizeHint().width(), valueWidth(), accessory});
 }
 
 void StatCard::updateAccessibleName() { setAccessibleName(title_ + QStringLiteral(", ") + value_->text()); }

@@ -88,6 +88,8 @@ class StatCard : public QWidget {
 
   void setValue(const QString& value);
   void setTint(Tint tint);
+  // Sizes the card for this value too, so that a value changing up to it never moves the cards.
+  void reserveValue(const QString& widest);
 
   QString title() const { return title_; }
   QString value() const;
@@ -109,8 +111,11 @@ class StatCard : public QWidget {
 
  private:
   void updateAccessibleName();
+  // The value's width at its own size: the widest of the value shown and the one reserved.
+  int valueWidth() const;
 
   QString title_;
+  QString reserved_;
   Tint tint_;
   QWidget* label_;
   ShrinkingLabel* value_;

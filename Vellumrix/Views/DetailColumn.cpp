@@ -50,7 +50,7 @@ QSize DetailColumn::sizeHint() const {
 }
 
 QSize DetailColumn::minimumSizeHint() const {
-  const int header = header_->minimumSizeHint().width() + scrollBarWidth();
+  const int header = std::max(header_->minimumWidth(), header_->minimumSizeHint().width()) + scrollBarWidth();
   return {std::max(header, content_->minimumSizeHint().width()),
           leastHeaderHeight + divider_->sizeHint().height() + contentMinimum_()};
 }

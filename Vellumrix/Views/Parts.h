@@ -168,6 +168,7 @@ class StatRow : public ArrangingWidget {
 
 // Small widgets (chips, a name) left to right at their own sizes, wrapping onto more lines in a
 // narrow window rather than cutting one; only a widget longer than a whole line is cut to it.
+// Hidden widgets take no place.
 class FlowRow : public ArrangingWidget {
   Q_OBJECT
 
@@ -208,6 +209,7 @@ class SplitRow : public ArrangingWidget {
   int leadingWidthWanted() const;
   int leadingHeightAt(int width) const;
   int trailingWidthWanted() const;
+  int trailingHeightAt(int width) const;
   void arrange() override;
 
   QWidget* leading_;

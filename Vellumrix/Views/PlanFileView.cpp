@@ -102,13 +102,14 @@ QWidget* PlanFileView::makeTitleRow() {
     name_->setFont(views::font(TextStyle::headline));
     leading->add(name_);
   }
-  auto* trailing = new QWidget;
-  auto* controls = stack<QHBoxLayout>(trailing, 8);
-  controls->addWidget(makePicker(trailing));
+  // The picker and the search field side by side, or one above the other where the detail is
+  // too narrow for both.
+  auto* trailing = new FlowRow(8);
+  trailing->add(makePicker(trailing));
   search_ = new TaskSearchField(gridSearch(doc_->grid()), uiText("Search tasks"), trailing);
   search_->setMinimumWidth(120);
   search_->setMaximumWidth(200);
-  controls->addWidget(search_);
+  trailing->add(search_);
   return new SplitRow(leading, trailing, 8);
 }
 

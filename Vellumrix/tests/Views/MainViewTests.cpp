@@ -25,11 +25,13 @@
 #include "Vellumrix/Views/DetailColumn.h"
 #include "Vellumrix/Views/FileDetail.h"
 #include "Vellumrix/Views/FileList.h"
+#include "Vellumrix/Views/GanttView.h"
 #include "Vellumrix/Views/InfoView.h"
 #include "Vellumrix/Views/MainView.h"
 #include "Vellumrix/Views/Parts.h"
 #include "Vellumrix/Views/PlanFileView.h"
 #include "Vellumrix/Views/ProgressView.h"
+#include "Vellumrix/Views/RecordInspector.h"
 #include "Vellumrix/Views/SearchField.h"
 #include "Vellumrix/Views/StartView.h"
 #include "Vellumrix/Views/TableFileView.h"
@@ -322,7 +324,12 @@ class SmallWindow : public MainWindow {
   // Whether the widget stands whole in the header's visible part, once scrolled to if need be.
   bool reachable(QWidget* w) const {
     QScrollArea& scroll = *column().headerScroll();
-    scroll.ensureWidgetVisible(w, 0, 0);
+    // Scrolled as little as brings it whole into sight, as a user would.
+    QScrollBar& bar = *scroll.verticalScrollBar();
+    const int top = w->mapTo(scroll.widget(), QPoint(0, 0)).y();
+    const int room = scroll.viewport()->height();
+    if (top < bar.value()) bar.setValue(top);
+    if (top + w->height() > bar.value() + room) bar.setValue(top + w->height() - room);
     QApplication::processEvents();
     const QRect area(w->mapTo(scroll.viewport(), QPoint(0, 0)), w->size());
     return w->isVisible() && scroll.viewport()->rect().contains(area);
@@ -393,7 +400,7 @@ TEST_F(SmallWindow, APlanWithANoteKeepsItsHeaderWithinReachAboveFiveRowsOfEither
     for (Size size : sizes) {
       SCOPED_TRACE(std::to_string(size.width) + " × " + std::to_string(size.height));
       resize(size);
-      for (int i = 0; i < 5; ++i) EXPECT_TRUE(reachable(planView->card(i)));
+      for (int i = 0; i < 5; ++i) EXPECT_TRUE(reachable(planView->card(i))) << i;
       EXPECT_TRUE(reachable(planView->banners()[0]));
       EXPECT_TRUE(reachable(planView->picker()));
       if (tab == PlanDocument::Tab::gantt) {
@@ -403,6 +410,10 @@ TEST_F(SmallWindow, APlanWithANoteKeepsItsHeaderWithinReachAboveFiveRowsOfEither
         expectRows(rows, rows.rowHeight(), 0);
       }
       expectWholeWhenWide(size);
+      vx::testing::saveGrab(*view, QStringLiteral("plan-note-%1-%2x%3")
+                                       .arg(tab == PlanDocument::Tab::gantt ? "chart" : "tasks")
+                                       .arg(size.width)
+                                       .arg(size.height));
     }
   }
 }

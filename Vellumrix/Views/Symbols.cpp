@@ -427,15 +427,10 @@ void gearshape(Pen& pen) {
   QPainterPath gear;
   for (int i = 0; i < teeth; ++i) {
     const qreal a = 2 * std::numbers::pi * i / teeth;
-    for (auto [angle, r] : std::array<std::pair<qreal, qreal>, 4>{{{a - half * 0.75, inner},
-                                                                   {a - half * 0.42, outer},
-                                                                   {a + half * 0.42, outer},
-                                                                   {a + half * 0.75, inner}}}) {
+    for (auto [angle, r] : std::array<std::pair<qreal, qreal>, 4>{
+             {{a - half * 0.75, inner}, {a - half * 0.42, outer}, {a + half * 0.42, outer}, {a + half * 0.75, inner}}}) {
       const QPointF point(12 + r * std::cos(angle), 12 + r * std::sin(angle));
-      if (gear.elementCount() == 0)
-        gear.moveTo(point);
-      else
-        gear.lineTo(point);
+      if (gear.elementCount() == 0) gear.moveTo(point); else gear.lineTo(point);
     }
   }
   gear.closeSubpath();

@@ -349,7 +349,7 @@ xdotool windowactivate --sync "$main"
 xdotool key ctrl+comma
 prefs=$(window Settings)
 xdotool windowactivate --sync "$prefs"
-xdotool key Tab space  # "Show records marked deleted"
+click "$prefs" 60 80  # "Show records marked deleted"
 alert=$(window "Something went wrong")
 "$grab" "$out/alert-settings.png" 0 0 1440 900 && echo "  alert-settings.png"
 shot alert "$alert"

@@ -53,19 +53,20 @@ fi
 bash "$root/scripts/setup.sh" run
 
 # CMake compiles through ccache when it is installed: its cache and its temporary files stay in
-# build-run/, not in the home or the runtime folder, so --uninstall takes them away too. A cache
-# the user named in CCACHE_DIR is theirs to keep, and is used instead.
+# build-run/, not in the home or the runtime folder, so --uninstall takes them away too. (Given a
+# runtime folder, ccache makes a folder there whatever its settings say: the build gets none.) A
+# cache the user named in CCACHE_DIR is theirs to keep, and is used instead.
 if [ -z "${CCACHE_DIR:-}" ]; then
   export CCACHE_DIR="$build/ccache"
   unset CCACHE_CONFIGPATH
 fi
-export CCACHE_TEMPDIR="${CCACHE_TEMPDIR:-$CCACHE_DIR/tmp}"
+building=(env -u XDG_RUNTIME_DIR)
 
 first=""
 if [ ! -f "$build/build.ninja" ]; then
   first=1
   echo "Building Vellumrix — the first time takes a few minutes"
-  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELLUMRIX_TESTS=OFF >/dev/null
+  "${building[@]}" cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELLUMRIX_TESTS=OFF >/dev/null
 fi
 # Nothing in the checkout changed since the last build: the program starts without a word from
 # it. (Ninja's dry run can't tell: its check of the source folders always counts as work.)
@@ -81,7 +82,7 @@ if ! up_to_date; then
   quiet=()
   [ -t 1 ] || quiet=(-- --quiet)
   touch "$stamp.next"  # edits made during the build are seen next time
-  cmake --build "$build" -j "${JOBS:-$(nproc)}" --target "${targets[@]}" "${quiet[@]}"
+  "${building[@]}" cmake --build "$build" -j "${JOBS:-$(nproc)}" --target "${targets[@]}" "${quiet[@]}"
   mv "$stamp.next" "$stamp"
 fi
 

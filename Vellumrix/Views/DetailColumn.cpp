@@ -1,11 +1,10 @@
 #include "Vellumrix/Views/DetailColumn.h"
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QFrame>
-#include <QLayout>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QStyle>
 #include <algorithm>
 
 #include "Vellumrix/Views/Look.h"
@@ -26,7 +25,7 @@ DetailColumn::DetailColumn(QWidget* header, QWidget* content, std::function<int(
   scroll_->viewport()->setAutoFillBackground(false);
   header_->setAutoFillBackground(false);
   scroll_->setWidget(header_);
-  // Tab moves through the header's controls: the one reached is scrolled into sight.
+  // No stop of its own for Tab: the header control that Tab reaches is scrolled into sight.
   scroll_->setFocusPolicy(Qt::NoFocus);
   content_->setParent(this);
   header_->installEventFilter(this);

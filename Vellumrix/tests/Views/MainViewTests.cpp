@@ -382,6 +382,21 @@ TEST_F(SmallWindow, ADamagedTablesCardsCodePageMenuAndBannersStayWithinReachAbov
     expectWholeWhenWide(size);
     vx::testing::saveGrab(*view, QStringLiteral("table-damaged-%1x%2").arg(size.width).arg(size.height));
   }
+  // From the search field at the top, Tab reaches the memo banner's button and scrolls it into sight.
+  resize(sizes[0]);
+  QScrollArea& scroll = *column().headerScroll();
+  scroll.verticalScrollBar()->setValue(0);
+  view->activateWindow();
+  table->searchField()->setFocus();
+  QPushButton* button = table->banners()[1]->button();
+  for (int press = 0; press < 12 && QApplication::focusWidget() != button; ++press) {
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+  }
+  ASSERT_EQ(QApplication::focusWidget(), button);
+  QApplication::processEvents();
+  EXPECT_GT(scroll.verticalScrollBar()->value(), 0);
+  EXPECT_TRUE(
+      scroll.viewport()->rect().contains(QRect(button->mapTo(scroll.viewport(), QPoint(0, 0)), button->size())));
 }
 
 TEST_F(SmallWindow, APlanWithANoteKeepsItsHeaderWithinReachAboveFiveRowsOfEitherView) {

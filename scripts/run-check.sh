@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # The README's run command as a new user meets it, after the tests (scripts/test.sh runs it): the
 # run list is part of the test list, so on this machine the run installs nothing; scripts/run.sh in
-# a fresh clone of what is committed builds (from the compiler cache the test build filled), says
-# what it does, reaches the window under Xvfb and ends cleanly on SIGTERM; a second run starts
-# without building; and --uninstall takes away exactly what the run added. HOME and the XDG
-# folders are private.
+# a fresh clone of what is committed builds (from the compiler cache the test build filled, named
+# in CCACHE_DIR as a user may), says what it does, reaches the window under Xvfb and ends cleanly on SIGTERM; a
+# second run, for another user, starts without building; and --uninstall takes away exactly what
+# the run added: each home (and the runtime folder) is listed before the run and after, and only
+# the settings folder is new. HOME and the runtime folder are private; the XDG folders are the
+# homes' defaults.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 
@@ -29,25 +31,32 @@ cleanup() {
 trap cleanup EXIT
 
 git clone --quiet "$root" "$work/clone"
-# The compiler cache stays this user's, so the run build reuses what the test build compiled.
+# Named, this user's compiler cache serves the run build, which reuses what the test build
+# compiled; unnamed, the run would keep a cache of its own in build-run/.
 if command -v ccache >/dev/null; then
   CCACHE_DIR=$(ccache -k cache_dir)
   export CCACHE_DIR
   config=$(ccache -p | sed -n 's/^(\(\/[^)]*\)) .*/\1/p' | grep -v '^/etc/' | head -n1 || true)
   if [ -n "$config" ]; then export CCACHE_CONFIGPATH="$config"; fi
 fi
-mkdir -p "$work"/{runtime,config,data,cache,home}
+# Two users: one whose home is empty, and one who has another program's entry and icon, which
+# the uninstall must leave alone with their folders.
+mkdir -p "$work"/{runtime,fresh,other}
 chmod 700 "$work/runtime"
-export XDG_RUNTIME_DIR="$work/runtime" XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data"
-export XDG_CACHE_HOME="$work/cache" HOME="$work/home"
-unset WAYLAND_DISPLAY
+mkdir -p "$work/other/.local/share/applications" "$work/other/.local/share/icons/hicolor/48x48/apps"
+printf '[Desktop Entry]\nType=Application\nName=Other\nExec=true\n' \
+  >"$work/other/.local/share/applications/other.desktop"
+printf 'png' >"$work/other/.local/share/icons/hicolor/48x48/apps/other.png"
+export XDG_RUNTIME_DIR="$work/runtime"
+unset XDG_CONFIG_HOME XDG_DATA_HOME XDG_CACHE_HOME XDG_STATE_HOME WAYLAND_DISPLAY
 export QT_QPA_PLATFORM=xcb
-# Another program's entry and icon, which the uninstall must leave alone with their folders.
-mkdir -p "$work/data/applications" "$work/data/icons/hicolor/48x48/apps"
-printf '[Desktop Entry]\nType=Application\nName=Other\nExec=true\n' >"$work/data/applications/other.desktop"
-printf 'png' >"$work/data/icons/hicolor/48x48/apps/other.png"
-listing() { (cd "$work/data" && find . | sort); }
-listing >"$work/before"
+# The home and the runtime folder, the settings folder left out.
+listing() {
+  (cd "$HOME" && find . | grep -v '^\./\.config/Vellumrix\(/\|$\)' | sed 's/^/home /' | sort)
+  (cd "$XDG_RUNTIME_DIR" && find . | sed 's/^/runtime /' | sort)
+}
+for user in other fresh; do HOME="$work/$user" listing >"$work/$user.before"; done
+export HOME="$work/other"
 
 Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
 xvfb_pid=$!
@@ -79,17 +88,35 @@ grep -q '^Installing' "$work/run.log" && fail "the run installed packages the te
 [ "$(head -n1 "$work/run.log")" = "Building Vellumrix — the first time takes a few minutes" ] ||
   fail "the first run did not say what it is doing first"
 echo "run check: first run from a fresh clone reached the window in ${elapsed} s"
-entry="$work/data/applications/vellumrix.desktop"
+data="$HOME/.local/share"
+entry="$data/applications/vellumrix.desktop"
 grep -qxF "Exec=\"$work/clone/build-run/bin/vellumrix\" %F" "$entry" || fail "the desktop entry does not start the clone's build"
-[ -f "$work/data/icons/hicolor/48x48/apps/vellumrix.png" ] || fail "no icon installed"
+[ -f "$data/icons/hicolor/48x48/apps/vellumrix.png" ] || fail "no icon installed"
 
+export HOME="$work/fresh"
+entry="$HOME/.local/share/applications/vellumrix.desktop"
 run_until_window
 [ "$(head -n1 "$work/run.log")" = "Vellumrix is in your applications ($entry); starting it" ] ||
   fail "the second run built or said something before starting"
 echo "run check: second run reached the window in ${elapsed} s"
 
-bash "$work/clone/scripts/run.sh" --uninstall >"$work/run.log" 2>&1 || fail "--uninstall failed"
-listing >"$work/after"
-diff "$work/before" "$work/after" >&2 || fail "--uninstall left these differences in XDG_DATA_HOME"
+# With no cache named, what the run compiles is cached in build-run/ (one file changed here).
+touch "$work/clone/Vellumrix/Shell/Program/main.cpp"
+unset CCACHE_DIR CCACHE_CONFIGPATH
+run_until_window
+[ "$(head -n1 "$work/run.log")" = "Building what changed since the last run" ] || fail "the third run did not build"
+if command -v ccache >/dev/null; then
+  [ -d "$work/clone/build-run/ccache" ] || fail "the run's compiler cache is not in build-run/"
+fi
+echo "run check: a third run after a change reached the window in ${elapsed} s"
+
+# Each user's uninstall; the second finds build-run/ gone already.
+for user in fresh other; do
+  export HOME="$work/$user"
+  bash "$work/clone/scripts/run.sh" --uninstall >"$work/run.log" 2>&1 || fail "--uninstall failed"
+  listing >"$work/$user.after"
+  diff "$work/$user.before" "$work/$user.after" >&2 ||
+    fail "--uninstall left these differences in the $user home or the runtime folder"
+done
 [ -z "$(git -C "$work/clone" status --porcelain --ignored)" ] || fail "--uninstall left files in the clone"
 echo "run check passed"

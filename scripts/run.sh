@@ -2,7 +2,9 @@
 # Installs what building and running Vellumrix needs (Debian 12), builds the program in build-run/
 # of this checkout, installs its desktop entry and icons for this user (so file managers offer
 # "Open With Vellumrix"), then starts it with the files and folders given. A Vellumrix already
-# running takes the files over. --uninstall removes the desktop entry, the icons and build-run/.
+# running takes the files over. --uninstall removes the desktop entry, the icons, the folders the
+# run made for them and build-run/ (which holds the build's compiler cache too): the home is left
+# as it was found, apart from the settings folder.
 # Usage: bash scripts/run.sh [FILE…] | --uninstall
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -13,6 +15,8 @@ targets=(vellumrix vellumrix-icon)
 data="${XDG_DATA_HOME:-$HOME/.local/share}"
 entry="$data/applications/vellumrix.desktop"
 icons="$data/icons/hicolor"
+# The folders the run made on the way to the entry and icons (~/.local, ~/.local/share, …).
+made="$build/made-folders"
 
 refresh_desktop_database() {
   if command -v update-desktop-database >/dev/null; then update-desktop-database -q "$data/applications" || true; fi
@@ -33,6 +37,12 @@ if [ $# -eq 1 ] && [ "$1" = "--uninstall" ]; then
     rm -f "$data/applications/mimeinfo.cache"
     rmdir "$data/applications" 2>/dev/null || true
   fi
+  # Deepest first, and only those left empty: others may have put their files in them since.
+  if [ -f "$made" ]; then
+    awk '{ print length($0) "\t" $0 }' "$made" | sort -rn | cut -f2- | while IFS= read -r folder; do
+      rmdir "$folder" 2>/dev/null || true
+    done
+  fi
   rm -rf "$build"
   echo "Removed Vellumrix's desktop entry and icons from $data, and its build, $build."
   settings="${XDG_CONFIG_HOME:-$HOME/.config}/Vellumrix"
@@ -42,11 +52,21 @@ fi
 
 bash "$root/scripts/setup.sh" run
 
+# CMake compiles through ccache when it is installed: its cache and its temporary files stay in
+# build-run/, not in the home or the runtime folder, so --uninstall takes them away too. (Given a
+# runtime folder, ccache makes a folder there whatever its settings say: the build gets none.) A
+# cache the user named in CCACHE_DIR is theirs to keep, and is used instead.
+if [ -z "${CCACHE_DIR:-}" ]; then
+  export CCACHE_DIR="$build/ccache"
+  unset CCACHE_CONFIGPATH
+fi
+building=(env -u XDG_RUNTIME_DIR)
+
 first=""
 if [ ! -f "$build/build.ninja" ]; then
   first=1
   echo "Building Vellumrix — the first time takes a few minutes"
-  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELLUMRIX_TESTS=OFF >/dev/null
+  "${building[@]}" cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELLUMRIX_TESTS=OFF >/dev/null
 fi
 # Nothing in the checkout changed since the last build: the program starts without a word from
 # it. (Ninja's dry run can't tell: its check of the source folders always counts as work.)
@@ -62,10 +82,16 @@ if ! up_to_date; then
   quiet=()
   [ -t 1 ] || quiet=(-- --quiet)
   touch "$stamp.next"  # edits made during the build are seen next time
-  cmake --build "$build" -j "${JOBS:-$(nproc)}" --target "${targets[@]}" "${quiet[@]}"
+  "${building[@]}" cmake --build "$build" -j "${JOBS:-$(nproc)}" --target "${targets[@]}" "${quiet[@]}"
   mv "$stamp.next" "$stamp"
 fi
 
+for folder in "$data/applications" "$icons"; do
+  while [ ! -e "$folder" ]; do
+    grep -qxF "$folder" "$made" 2>/dev/null || printf '%s\n' "$folder" >>"$made"
+    folder=$(dirname "$folder")
+  done
+done
 mkdir -p "$data/applications" "$icons"
 "$build/bin/vellumrix-icon" "$icons"
 

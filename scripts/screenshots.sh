@@ -4,7 +4,9 @@
 # (a table, an .mpp plan and a broken table), failed.png, card-*.png (information cards),
 # plan-chart.png, plan-tasks.png and plan-pdf.png (a Project XML plan cut short, a task selected,
 # page 1 of its PDF), file-menu-en.png, file-menu-es.png, about-en.png and about-es.png,
-# table-w1.png, table-code-page-menu.png, table-no-matches.png and table-damaged.png, and
+# table-w1.png, table-code-page-menu.png, table-no-matches.png, table-damaged.png (also at
+# 760 × 532 and 760 × 660: table-damaged-760xH.png), alert.png and alert-settings.png (a settings
+# save that failed, alone and over the whole screen), and
 # table-W.png, plan-W.png and start-W.png (a table with its memo file, the plan and the start
 # view with the window W = 760, 1000 and 1440 wide) in OUT (default: screenshots/). Every run
 # ends the program with SIGTERM and expects exit status 0.
@@ -379,8 +381,36 @@ xdotool type --delay 30 "zzqqxx"
 sleep 1.5
 shot table-no-matches "$table"
 "$program" "$files/ledger.dbf"
-shot table-damaged "$(window ledger.dbf)"
+damaged=$(window ledger.dbf)
+shot table-damaged "$damaged"
+# The same at the window's least height and at its default, at its least width.
+for height in 532 660; do
+  xdotool windowsize "$damaged" 760 "$height"
+  sleep 0.8
+  shot "table-damaged-760x$height" "$damaged"
+done
 stop
+
+# A settings save that fails (the settings file a link into a folder that is gone), from the
+# settings window: the alert stands over the main window, the whole screen grabbed.
+mkdir -p "$XDG_CONFIG_HOME/Vellumrix"
+rm -f "$XDG_CONFIG_HOME/Vellumrix/settings.json"
+ln -s "$work/gone/settings.json" "$XDG_CONFIG_HOME/Vellumrix/settings.json"
+start "$files/customers.dbf"
+main=$(window customers.dbf)
+xdotool windowactivate --sync "$main"
+xdotool key ctrl+comma
+prefs=$(window Settings)
+xdotool windowactivate --sync "$prefs"
+click "$prefs" 60 80  # "Show records marked deleted"
+alert=$(window "Something went wrong")
+"$grab" "$out/alert-settings.png" 0 0 1440 900 && echo "  alert-settings.png"
+shot alert "$alert"
+xdotool windowactivate --sync "$alert"
+xdotool key Return
+stop
+rm -f "$XDG_CONFIG_HOME/Vellumrix/settings.json"
+settings '{"settings":{"onboardingDone":true,"showDeleted":false,"askAI":true}}'
 
 # At the narrowest width the window allows, the default and a wide one: a table read with its
 # memo file (inspector shown), the plan and, with nothing open, the start view.

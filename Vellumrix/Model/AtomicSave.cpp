@@ -49,8 +49,10 @@ std::uint64_t randomSalt() {
 
 }  // namespace
 
-FileWriteError::FileWriteError(int errorNumber, std::filesystem::path path)
-    : std::system_error(errorNumber, std::generic_category(), path.string()), path_(std::move(path)) {}
+FileWriteError::FileWriteError(int errorNumber, std::filesystem::path path, std::filesystem::path landing)
+    : std::system_error(errorNumber, std::generic_category(), path.string()),
+      path_(std::move(path)),
+      landing_(std::move(landing)) {}
 
 AtomicFile::AtomicFile(std::filesystem::path destination)
     : destination_(std::move(destination)), target_(followLinks(destination_)) {
@@ -64,7 +66,7 @@ AtomicFile::AtomicFile(std::filesystem::path destination)
   }
   int error = errno;
   temporary_.clear();
-  throw FileWriteError(error, destination_);
+  throw FileWriteError(error, destination_, target_);
 }
 
 AtomicFile::~AtomicFile() { discard(); }
@@ -77,7 +79,7 @@ void AtomicFile::write(std::string_view bytes) {
       if (errno == EINTR) continue;
       int error = errno;
       discard();
-      throw FileWriteError(error, destination_);
+      throw FileWriteError(error, destination_, target_);
     }
     bytes.remove_prefix(static_cast<std::size_t>(written));
   }
@@ -99,7 +101,7 @@ void AtomicFile::commit() {
   if (error == 0 && ::rename(temporary_.c_str(), target_.c_str()) != 0) error = errno;
   if (error != 0) {
     discard();
-    throw FileWriteError(error, destination_);
+    throw FileWriteError(error, destination_, target_);
   }
   temporary_.clear();
   // The rename itself lasts only once the folder is synced; a folder that cannot be opened

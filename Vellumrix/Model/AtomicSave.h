@@ -15,15 +15,21 @@
 
 namespace vx {
 
-// A file that could not be written, with the system's error number and the destination.
+// A file that could not be written, with the system's error number, the destination and where
+// the write was to land: the destination's link target when it is a link, whose folder may be
+// the one missing.
 class FileWriteError : public std::system_error {
  public:
-  FileWriteError(int errorNumber, std::filesystem::path path);
+  FileWriteError(int errorNumber, std::filesystem::path path, std::filesystem::path landing = {});
   int errorNumber() const { return code().value(); }
   const std::filesystem::path& path() const { return path_; }
+  const std::filesystem::path& landing() const { return landing_.empty() ? path_ : landing_; }
+  // Whether the write was to land elsewhere than at the path given, through a link.
+  bool throughLink() const { return !landing_.empty() && landing_ != path_; }
 
  private:
   std::filesystem::path path_;
+  std::filesystem::path landing_;
 };
 
 // A file the user has write-protected (or may not write), which is therefore not replaced.

@@ -73,6 +73,13 @@ std::string_view firstLine(std::string_view s) {
   return s.substr(start, i - start);
 }
 
+// Where a failed write was to land, its links and ".." resolved as far as the folders exist.
+std::string landingText(const FileWriteError& error) {
+  std::error_code failed;
+  std::filesystem::path shown = std::filesystem::weakly_canonical(error.landing(), failed);
+  return pathText(failed ? error.landing() : shown);
+}
+
 std::string oneLineText(std::string_view text) {
   bool multiline = text.find_first_of("\n\r") != std::string_view::npos;
   std::string_view line = multiline ? firstLine(text) : text;
@@ -103,7 +110,9 @@ std::string errorDescription(std::exception_ptr error) {
   } catch (const WriteProtectedError& e) {
     return localizedFormat("You don’t have permission to replace “%@”.", {fileNameText(e.path())});
   } catch (const FileWriteError& e) {
-    return localizedFormat("The file “%@” couldn’t be saved: %@.", {fileNameText(e.path()), reason(e.errorNumber())});
+    // Through a link, the whole path it leads to: its folder may be what is missing.
+    const std::string file = e.throughLink() ? landingText(e) : fileNameText(e.path());
+    return localizedFormat("The file “%@” couldn’t be saved: %@.", {file, reason(e.errorNumber())});
   } catch (const std::filesystem::filesystem_error& e) {
     return localizedFormat("The file “%@” couldn’t be read: %@.", {fileNameText(e.path1()), reason(e.code().value())});
   } catch (const std::system_error& e) {
@@ -161,7 +170,7 @@ std::string settingsKeptAsideMessage(const std::filesystem::path& keptAs) {
 std::string settingsSaveFailureMessage(const FileWriteError& error) {
   return localizedFormat(
       "Your settings couldn’t be saved: %@. They apply until you quit Vellumrix; check that you may write to “%@”.",
-      {reason(error.errorNumber()), pathText(error.path())});
+      {reason(error.errorNumber()), landingText(error)});
 }
 
 std::string explanation(ai::AIUnavailableReason reason) {

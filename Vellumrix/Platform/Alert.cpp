@@ -3,14 +3,30 @@
 #include <QCoreApplication>
 #include <QLabel>
 #include <QThread>
+#include <algorithm>
 
 #include "Sillwork/MainBundle.h"
 #include "Vellumrix/Model/Localization.h"
 
 namespace vx::platform {
 
+void fitAlert(QMessageBox& box) {
+  // A title bar's font is commonly a little larger and bolder than the window's; its buttons
+  // and margins take about this much beside the title.
+  constexpr int titleBarExtras = 170;
+  QFont titleFont = box.font();
+  titleFont.setBold(true);
+  titleFont.setPointSizeF(titleFont.pointSizeF() * 1.15);
+  const int titleWidth = QFontMetrics(titleFont).horizontalAdvance(box.windowTitle()) + titleBarExtras;
+  // The text column stands right of the icon: what the title needs beyond it comes from the text.
+  const int icon = box.iconPixmap().isNull() ? 0 : box.iconPixmap().width() / box.iconPixmap().devicePixelRatio() + 40;
+  const int width = std::max(alertTextWidth, titleWidth - icon);
+  auto* informative = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"));
+  auto* heading = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+  if (QLabel* text = informative ? informative : heading) text->setMinimumWidth(width);
+}
+
 void runAlert(QMessageBox::Icon icon, const QString& title, const QString& message) {
-  constexpr int textWidth = 320;
   QMessageBox box;
   box.setWindowTitle(QString::fromStdString(sillwork::MainBundle::main().shownName()));
   box.setIcon(icon);
@@ -23,9 +39,7 @@ void runAlert(QMessageBox::Icon icon, const QString& title, const QString& messa
     font.setBold(true);
     heading->setFont(font);
   }
-  if (auto* informative = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"))) {
-    informative->setMinimumWidth(textWidth);
-  }
+  fitAlert(box);
   box.addButton(QString::fromStdString(localized("OK")), QMessageBox::AcceptRole);
   if (QThread::currentThread()->loopLevel() > 0) {
     box.exec();

@@ -14,6 +14,7 @@
 
 #include "Vellumrix/Model/ExportFormat.h"
 #include "Vellumrix/Model/UserTexts.h"
+#include "Vellumrix/Platform/Alert.h"
 #include "Vellumrix/Views/FileDetail.h"
 #include "Vellumrix/Views/FileList.h"
 #include "Vellumrix/Views/Look.h"
@@ -354,6 +355,7 @@ void MainView::presentAlert(bool problem) {
     message->setTextFormat(Qt::PlainText);
   }
   box->button(QMessageBox::Ok)->setText(uiText("OK"));
+  platform::fitAlert(*box);
   connect(box, &QMessageBox::finished, this, [this, problem] {
     // OK, Escape or closing the window: the property goes back to none.
     if (problem) {

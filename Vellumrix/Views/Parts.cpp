@@ -36,6 +36,11 @@ void fillRounded(QPainter& painter, const QRectF& rect, qreal radius, const QCol
   painter.drawRoundedRect(rect, radius, radius);
 }
 
+// A widget's size at its own wish, within the least and most it was given (a fixed width).
+QSize ownSize(const QWidget& widget) {
+  return widget.sizeHint().expandedTo(widget.minimumSize()).boundedTo(widget.maximumSize());
+}
+
 }  // namespace
 
 // MARK: Chip
@@ -190,9 +195,19 @@ void StatCard::setTint(Tint tint) {
   update();
 }
 
+void StatCard::reserveValue(const QString& widest) {
+  if (widest == reserved_) return;
+  reserved_ = widest;
+  updateGeometry();
+}
+
+int StatCard::valueWidth() const {
+  return std::max(value_->sizeHint().width(), reserved_.isEmpty() ? 0 : textWidth(value_->font(), reserved_));
+}
+
 int StatCard::comfortableWidth() const {
   const QMargins margins = layout()->contentsMargins();
-  const int value = static_cast<int>(std::ceil(value_->sizeHint().width() * valueScale));
+  const int value = static_cast<int>(std::ceil(valueWidth() * valueScale));
   const int accessory = accessory_ ? accessory_->minimumSizeHint().width() : 0;
   return margins.left() + margins.right() + std::max({label_->sizeHint().width(), value, accessory});
 }
@@ -200,8 +215,7 @@ int StatCard::comfortableWidth() const {
 int StatCard::idealWidth() const {
   const QMargins margins = layout()->contentsMargins();
   const int accessory = accessory_ ? accessory_->sizeHint().width() : 0;
-  return margins.left() + margins.right() +
-         std::max({label_->sizeHint().width(), value_->sizeHint().width(), accessory});
+  return margins.left() + margins.right() + std::max({label_->sizeHint().width(), valueWidth(), accessory});
 }
 
 void StatCard::updateAccessibleName() { setAccessibleName(title_ + QStringLiteral(", ") + value_->text()); }
@@ -325,13 +339,18 @@ std::vector<QRect> FlowRow::placesAt(int width) const {
   // Each line's items centred on it, as a row of chips and a name are.
   const auto endLine = [&] {
     for (std::size_t i = lineStart; i < places.size(); ++i) {
-      places[i].moveTop(top + (lineHeight - places[i].height()) / 2);
+      if (!places[i].isNull()) places[i].moveTop(top + (lineHeight - places[i].height()) / 2);
     }
     lineStart = places.size();
   };
   for (const QWidget* item : items_) {
+    if (item->isHidden()) {  // takes no place, and keeps its index
+      places.emplace_back();
+      continue;
+    }
     // Only what is longer than a whole line is cut (a long name, which elides).
-    const QSize size(std::min(item->sizeHint().width(), std::max(width, 1)), item->sizeHint().height());
+    const QSize wanted = ownSize(*item);
+    const QSize size(std::min(wanted.width(), std::max(width, 1)), wanted.height());
     if (left > 0 && left + size.width() > width) {
       endLine();
       left = 0;
@@ -361,7 +380,9 @@ QSize FlowRow::sizeHint() const {
 
 QSize FlowRow::minimumSizeHint() const {
   int widest = 0;
-  for (const QWidget* item : items_) widest = std::max(widest, item->sizeHint().width());
+  for (const QWidget* item : items_) {
+    if (!item->isHidden()) widest = std::max(widest, ownSize(*item).width());
+  }
   return {widest, heightForWidth(widest)};
 }
 
@@ -401,10 +422,17 @@ bool SplitRow::fitsOnOneLineAt(int width) const {
   return leadingWidthWanted() + spacing_ + trailingWidthWanted() <= width;
 }
 
+// A trailing part that wraps (the plan's picker and search field) may take more lines when the
+// line left to it is narrower than it wants.
+int SplitRow::trailingHeightAt(int width) const {
+  return trailing_->hasHeightForWidth() ? trailing_->heightForWidth(width) : trailing_->sizeHint().height();
+}
+
 int SplitRow::heightForWidth(int width) const {
-  const int trailing = trailing_->sizeHint().height();
-  if (fitsOnOneLineAt(width)) return std::max(leadingHeightAt(width - spacing_ - trailingWidthWanted()), trailing);
-  return leadingHeightAt(width) + spacing_ + trailing;
+  if (fitsOnOneLineAt(width)) {
+    return std::max(leadingHeightAt(width - spacing_ - trailingWidthWanted()), trailingHeightAt(trailingWidthWanted()));
+  }
+  return leadingHeightAt(width) + spacing_ + trailingHeightAt(std::min(width, trailingWidthWanted()));
 }
 
 QSize SplitRow::sizeHint() const {
@@ -419,7 +447,8 @@ QSize SplitRow::minimumSizeHint() const {
 
 void SplitRow::arrange() {
   const int w = width();
-  const QSize trailing(std::min(w, trailingWidthWanted()), trailing_->sizeHint().height());
+  const int trailingWidth = std::min(w, trailingWidthWanted());
+  const QSize trailing(trailingWidth, trailingHeightAt(trailingWidth));
   if (fitsOnOneLineAt(w)) {
     const int leadingWidth = w - spacing_ - trailing.width();
     const int leadingHeight = leadingHeightAt(leadingWidth);
@@ -441,8 +470,9 @@ Banner::Banner(const QString& text, std::string_view symbol, Tint tint, std::opt
   text_->setWordWrap(true);
   text_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   text_->setTextInteractionFlags(Qt::TextSelectableByMouse);
-  // Only as tall as its text at the width it is given.
-  QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+  // As tall as its text at the width it is given. (Not Maximum: that caps it at its height for
+  // its widest layout, and cuts the lines a narrow window wraps onto.)
+  QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
   policy.setHeightForWidth(true);
   setSizePolicy(policy);
 

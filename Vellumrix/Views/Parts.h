@@ -88,6 +88,8 @@ class StatCard : public QWidget {
 
   void setValue(const QString& value);
   void setTint(Tint tint);
+  // Sizes the card for this value too, so that a value changing up to it never moves the cards.
+  void reserveValue(const QString& widest);
 
   QString title() const { return title_; }
   QString value() const;
@@ -109,8 +111,11 @@ class StatCard : public QWidget {
 
  private:
   void updateAccessibleName();
+  // The value's width at its own size: the widest of the value shown and the one reserved.
+  int valueWidth() const;
 
   QString title_;
+  QString reserved_;
   Tint tint_;
   QWidget* label_;
   ShrinkingLabel* value_;
@@ -163,6 +168,7 @@ class StatRow : public ArrangingWidget {
 
 // Small widgets (chips, a name) left to right at their own sizes, wrapping onto more lines in a
 // narrow window rather than cutting one; only a widget longer than a whole line is cut to it.
+// Hidden widgets take no place.
 class FlowRow : public ArrangingWidget {
   Q_OBJECT
 
@@ -203,6 +209,7 @@ class SplitRow : public ArrangingWidget {
   int leadingWidthWanted() const;
   int leadingHeightAt(int width) const;
   int trailingWidthWanted() const;
+  int trailingHeightAt(int width) const;
   void arrange() override;
 
   QWidget* leading_;

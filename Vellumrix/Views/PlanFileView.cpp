@@ -3,14 +3,17 @@
 #include <QButtonGroup>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <cmath>
 
 #include "Vellumrix/Model/AppModel.h"
 #include "Vellumrix/Model/UserTexts.h"
 #include "Vellumrix/Views/DataGrid.h"
+#include "Vellumrix/Views/DetailColumn.h"
 #include "Vellumrix/Views/GanttView.h"
 #include "Vellumrix/Views/Look.h"
 #include "Vellumrix/Views/Parts.h"
@@ -42,7 +45,20 @@ PlanFileView::PlanFileView(std::shared_ptr<OpenedFile> file, std::shared_ptr<Pla
     : QWidget(parent), file_(std::move(file)), doc_(std::move(doc)), model_(model) {
   inspector_ = new RecordInspector(model_.services().executor);
   inspector_->setGrid(doc_->grid());
-  column_ = layOutFileDetail(*this, makeHeader(), makeContent(), inspector_, model_);
+  QWidget* header = makeHeader();
+  QWidget* content = makeContent();
+  // The chart's rows or the task table's, whichever shows.
+  const auto contentMinimum = [this] {
+    if (content_->currentWidget() == chart_) {
+      const GanttMeasures& m = chart_->measures();
+      return DetailColumn::rowsHeight(*chart_, static_cast<int>(std::ceil(m.header)), DetailColumn::contentRows,
+                                      static_cast<int>(std::ceil(m.rowHeight)));
+    }
+    GridView* rows = grid_->tableView();
+    return DetailColumn::rowsHeight(*rows, rows->horizontalHeader()->sizeHint().height(), DetailColumn::contentRows,
+                                    rows->rowHeight());
+  };
+  column_ = layOutFileDetail(*this, header, content, contentMinimum, inspector_, model_);
 
   observe();
   showTab();
@@ -86,13 +102,14 @@ QWidget* PlanFileView::makeTitleRow() {
     name_->setFont(views::font(TextStyle::headline));
     leading->add(name_);
   }
-  auto* trailing = new QWidget;
-  auto* controls = stack<QHBoxLayout>(trailing, 8);
-  controls->addWidget(makePicker(trailing));
+  // The picker and the search field side by side, or one above the other where the detail is
+  // too narrow for both.
+  auto* trailing = new FlowRow(8);
+  trailing->add(makePicker(trailing));
   search_ = new TaskSearchField(gridSearch(doc_->grid()), uiText("Search tasks"), trailing);
   search_->setMinimumWidth(120);
   search_->setMaximumWidth(200);
-  controls->addWidget(search_);
+  trailing->add(search_);
   return new SplitRow(leading, trailing, 8);
 }
 

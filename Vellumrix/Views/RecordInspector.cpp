@@ -13,6 +13,7 @@
 #include "Vellumrix/Model/Localization.h"
 #include "Vellumrix/Model/UserTexts.h"
 #include "Vellumrix/Views/ContentUnavailableView.h"
+#include "Vellumrix/Views/DetailColumn.h"
 #include "Vellumrix/Views/Look.h"
 #include "Vellumrix/Views/Parts.h"
 
@@ -309,13 +310,9 @@ void InspectorColumn::showEvent(QShowEvent* event) {
 
 namespace vx::views {
 
-InspectorColumn* layOutFileDetail(QWidget& view, QWidget* header, QWidget* content, RecordInspector* inspector,
-                                  AppModel& model) {
-  auto* main = new QWidget;
-  auto* column = stack<QVBoxLayout>(main, 0);
-  column->addWidget(header);
-  column->addWidget(divider(main));
-  column->addWidget(content, 1);
+InspectorColumn* layOutFileDetail(QWidget& view, QWidget* header, QWidget* content, std::function<int()> contentMinimum,
+                                  RecordInspector* inspector, AppModel& model) {
+  auto* main = new DetailColumn(header, content, std::move(contentMinimum));
   auto* inspectorColumn = new InspectorColumn(main, inspector, inspectorShown(model), &view);
   auto* layout = stack<QVBoxLayout>(&view, 0);
   layout->addWidget(inspectorColumn);

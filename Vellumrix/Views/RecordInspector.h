@@ -142,8 +142,9 @@ class InspectorColumn : public QSplitter {
 };
 
 // A file's detail laid out in `view`: its header, a divider and its content (which takes the
-// height left), beside the inspector column over the record inspector. Returns the column.
-InspectorColumn* layOutFileDetail(QWidget& view, QWidget* header, QWidget* content, RecordInspector* inspector,
-                                  AppModel& model);
+// height left, at least `contentMinimum`; the header scrolls when both don't fit), beside the
+// inspector column over the record inspector. Returns the column.
+InspectorColumn* layOutFileDetail(QWidget& view, QWidget* header, QWidget* content, std::function<int()> contentMinimum,
+                                  RecordInspector* inspector, AppModel& model);
 
 }  // namespace vx::views

@@ -4,6 +4,7 @@
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QVBoxLayout>
 
 #include "Vellumrix/Model/AppModel.h"
@@ -13,6 +14,7 @@
 #include "Vellumrix/Views/CodePageMenu.h"
 #include "Vellumrix/Views/ContentUnavailableView.h"
 #include "Vellumrix/Views/DataGrid.h"
+#include "Vellumrix/Views/DetailColumn.h"
 #include "Vellumrix/Views/FilterLine.h"
 #include "Vellumrix/Views/Look.h"
 #include "Vellumrix/Views/NextTurn.h"
@@ -43,7 +45,14 @@ TableFileView::TableFileView(std::shared_ptr<OpenedFile> file, std::shared_ptr<T
   inspector_ = new RecordInspector(model_.services().executor);
   const std::shared_ptr<const DBFTable> table = doc_->sharedTable();
   inspector_->setGrid(doc_->grid(), [table](std::int64_t record) { return table->isDeleted(record); });
-  column_ = layOutFileDetail(*this, makeHeader(), makeGridArea(), inspector_, model_);
+  QWidget* header = makeHeader();
+  QWidget* area = makeGridArea();
+  GridView* rows = grid_->tableView();
+  const auto gridMinimum = [rows] {
+    return DetailColumn::rowsHeight(*rows, rows->horizontalHeader()->sizeHint().height(), DetailColumn::contentRows,
+                                    rows->rowHeight());
+  };
+  column_ = layOutFileDetail(*this, header, area, gridMinimum, inspector_, model_);
 
   observe();
   updateRecords();
@@ -94,6 +103,9 @@ QWidget* TableFileView::makeStatistics() {
   const DBFTable& table = doc_->table();
 
   cards_.push_back(new StatCard(text("Records"), QString(), "list.number", Tint::accent, nullptr, row));
+  // A search or filter narrowing the rows must not re-flow the cards under the typing.
+  const auto records = static_cast<std::size_t>(std::max<std::int64_t>(0, table.rowCount()));
+  cards_.back()->reserveValue(grouped(records) + QStringLiteral(" / ") + grouped(records));
   cards_.push_back(
       new StatCard(text("Fields"), grouped(table.columns().size()), "rectangle.split.3x1", Tint::accent, nullptr, row));
 

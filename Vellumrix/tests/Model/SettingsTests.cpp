@@ -1,17 +1,18 @@
 // The persisted settings: their JSON form, the file store under the XDG folder, the atomic-save
 // helper beneath it, and how the model saves and applies a change.
 
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <functional>
-#include <gtest/gtest.h>
 #include <iostream>
 
 #include "TestSupport/ScopedEnv.h"
 #include "Vellumrix/Model/AtomicSave.h"
 #include "Vellumrix/Model/FilePanels.h"
+#include "Vellumrix/Model/UserTexts.h"
 #include "support/ModelTestSupport.h"
 
 namespace vx {
@@ -246,6 +247,41 @@ TEST(SettingsTests, ALinkedSettingsFileIsWrittenThroughAndStaysALink) {
   EXPECT_EQ(m.model().problem(), std::nullopt);
 }
 
+TEST(SettingsTests, ALinkIntoAMissingFolderIsToldByThePathItLeadsTo) {
+  TempFolder home;
+  fs::create_directory(home / "config");
+  const fs::path link = home / "config" / "settings.json";
+  fs::create_symlink("../dotfiles/vellumrix.json", link);  // dotfiles/ is not there
+  FileSettingsModel m(link);
+  m.model().setSettings(AppSettings{true, false, false});
+  ASSERT_TRUE(m.model().problem());
+  const std::string told = *m.model().problem();
+  EXPECT_NE(told.find("No such file or directory"), std::string::npos) << told;
+  const fs::path real = fs::canonical(home.path());
+  EXPECT_NE(told.find("“" + (real / "dotfiles" / "vellumrix.json").string() + "”"), std::string::npos) << told;
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_FALSE(fs::exists(home / "dotfiles"));
+
+  // An export onto such a link: the same path, not the link's name.
+  const fs::path out = home / "out.csv";
+  fs::create_symlink(home / "gone" / "rows.csv", out);
+  try {
+    saveAtomically(out, "a,b\n");
+    ADD_FAILURE() << "saved through a link into no folder";
+  } catch (const FileWriteError& e) {
+    EXPECT_EQ(exportErrorMessage(std::current_exception()), "The file “" + (real / "gone" / "rows.csv").string() +
+                                                                "” couldn’t be saved: No such file or "
+                                                                "directory.");
+  }
+  // A plain destination keeps its short name.
+  try {
+    saveAtomically(home / "gone" / "plain.csv", "a");
+  } catch (const FileWriteError&) {
+    EXPECT_EQ(exportErrorMessage(std::current_exception()),
+              "The file “plain.csv” couldn’t be saved: No such file or directory.");
+  }
+}
+
 std::string saveFailureText(const std::string& reason, const fs::path& file) {
   return "Your settings couldn’t be saved: " + reason +
          ". They apply until you quit Vellumrix; check that you may "
@@ -381,9 +417,9 @@ TEST(SettingsTests, SavePanelsAddTheExtensionUnlessTheNameEndsInIt) {
     const char* extension;
     const char* expected;
   } cases[] = {
-      {"/d/CUSTOMER", "csv", "/d/CUSTOMER.csv"},      {"/d/CUSTOMER.csv", "csv", "/d/CUSTOMER.csv"},
-      {"/d/CUSTOMER.CSV", "csv", "/d/CUSTOMER.CSV"},  {"/d/CUSTOMER.DBF", "csv", "/d/CUSTOMER.DBF.csv"},
-      {"/d/plan.xml", "pdf", "/d/plan.xml.pdf"},      {"/d/x.sqlite", "sqlite", "/d/x.sqlite"},
+      {"/d/CUSTOMER", "csv", "/d/CUSTOMER.csv"},     {"/d/CUSTOMER.csv", "csv", "/d/CUSTOMER.csv"},
+      {"/d/CUSTOMER.CSV", "csv", "/d/CUSTOMER.CSV"}, {"/d/CUSTOMER.DBF", "csv", "/d/CUSTOMER.DBF.csv"},
+      {"/d/plan.xml", "pdf", "/d/plan.xml.pdf"},     {"/d/x.sqlite", "sqlite", "/d/x.sqlite"},
       {"/d/\xE9t\xE9", "xlsx", "/d/\xE9t\xE9.xlsx"},
   };
   for (const auto& c : cases) EXPECT_EQ(FilePanels::withExtension(c.typed, c.extension), fs::path(c.expected));

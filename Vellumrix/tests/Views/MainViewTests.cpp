@@ -11,6 +11,8 @@
 #include <QMimeData>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
 #include <QWindow>
@@ -20,13 +22,16 @@
 #include "Vellumrix/Views/CodePageMenu.h"
 #include "Vellumrix/Views/ContentUnavailableView.h"
 #include "Vellumrix/Views/DataGrid.h"
+#include "Vellumrix/Views/DetailColumn.h"
 #include "Vellumrix/Views/FileDetail.h"
 #include "Vellumrix/Views/FileList.h"
+#include "Vellumrix/Views/GanttView.h"
 #include "Vellumrix/Views/InfoView.h"
 #include "Vellumrix/Views/MainView.h"
 #include "Vellumrix/Views/Parts.h"
 #include "Vellumrix/Views/PlanFileView.h"
 #include "Vellumrix/Views/ProgressView.h"
+#include "Vellumrix/Views/RecordInspector.h"
 #include "Vellumrix/Views/SearchField.h"
 #include "Vellumrix/Views/StartView.h"
 #include "Vellumrix/Views/TableFileView.h"
@@ -298,6 +303,136 @@ TEST_F(MainWindow, AtEveryWidthTheTableHeaderShowsItsCardsChipsAndSearchWhole) {
   }
 }
 
+// At the window's least, default and a wide size, Record Details shown: whatever of the header
+// the height can't hold, its scrolling brings into sight, and the content keeps five rows.
+class SmallWindow : public MainWindow {
+ protected:
+  struct Size {
+    int width, height;
+  };
+  static constexpr Size sizes[] = {{760, 532}, {760, 660}, {1000, 660}};
+
+  void resize(Size size) {
+    view->resize(size.width, size.height);
+    for (int turn = 0; turn < 4; ++turn) QApplication::processEvents();
+  }
+  DetailColumn& column() const {
+    auto* column = fileDetail()->content()->findChild<DetailColumn*>();
+    EXPECT_NE(column, nullptr);
+    return *column;
+  }
+  // Whether the widget stands whole in the header's visible part, once scrolled to if need be.
+  bool reachable(QWidget* w) const {
+    QScrollArea& scroll = *column().headerScroll();
+    // Scrolled as little as brings it whole into sight, as a user would.
+    QScrollBar& bar = *scroll.verticalScrollBar();
+    const int top = w->mapTo(scroll.widget(), QPoint(0, 0)).y();
+    const int room = scroll.viewport()->height();
+    if (top < bar.value()) bar.setValue(top);
+    if (top + w->height() > bar.value() + room) bar.setValue(top + w->height() - room);
+    QApplication::processEvents();
+    const QRect area(w->mapTo(scroll.viewport(), QPoint(0, 0)), w->size());
+    return w->isVisible() && scroll.viewport()->rect().contains(area);
+  }
+  // The content below the header, and the rows it shows whole.
+  void expectRows(QAbstractScrollArea& rows, int rowHeight, int headerHeight) {
+    const QRect inColumn(rows.mapTo(&column(), QPoint(0, 0)), rows.size());
+    EXPECT_TRUE(column().rect().contains(inColumn));
+    EXPECT_GE(inColumn.top(), column().headerScroll()->geometry().bottom());
+    EXPECT_GE((rows.viewport()->height() - headerHeight) / rowHeight, 5) << rows.viewport()->height();
+  }
+  // The header whole, unscrolled, where it fits.
+  void expectWholeWhenWide(Size size) {
+    if (size.width < 1000) return;
+    EXPECT_FALSE(column().headerScrolls());
+    EXPECT_FALSE(column().headerScroll()->verticalScrollBar()->isVisible());
+    QWidget* header = column().header();
+    EXPECT_GE(header->height(), header->heightForWidth(header->width()));
+    EXPECT_EQ(header->mapTo(&column(), QPoint(0, 0)).y(), 0);
+  }
+};
+
+TEST_F(SmallWindow, ADamagedTablesCardsCodePageMenuAndBannersStayWithinReachAboveFiveRows) {
+  // dBase III, cut short (5 records promised, 2 there), its memo file missing: two banners.
+  vx::testing::TableSpec spec;
+  spec.version = 0x83;
+  spec.recordCount = 5;
+  spec.fields = {{"NAME", 'C', 20}, {"NOTES", 'M', 10}};
+  spec.records = {spec.record({"Harbour works", "1"}), spec.record({"Mill lease", "2"})};
+  show();
+  harness.model->setShowInspector(true);
+  open({file("LEDGER.DBF", spec.bytes())});
+  auto* table = qobject_cast<TableFileView*>(fileDetail()->content());
+  ASSERT_NE(table, nullptr);
+  ASSERT_EQ(table->banners().size(), 2u);
+  for (Size size : sizes) {
+    SCOPED_TRACE(std::to_string(size.width) + " × " + std::to_string(size.height));
+    resize(size);
+    EXPECT_TRUE(table->inspectorColumn()->isInspectorShown());
+    for (int i = 0; i < 5; ++i) EXPECT_TRUE(reachable(table->card(i))) << table->card(i)->title().toStdString();
+    EXPECT_TRUE(reachable(table->findChild<CodePageMenu*>()));
+    for (Banner* banner : table->banners()) {
+      EXPECT_TRUE(reachable(banner)) << banner->text().toStdString();
+      EXPECT_GE(banner->height(), banner->heightForWidth(banner->width())) << "every line of its text";
+    }
+    EXPECT_TRUE(reachable(table->banners()[1]->button()));
+    EXPECT_TRUE(reachable(table->searchField()));
+    GridView& rows = *table->grid()->tableView();
+    expectRows(rows, rows.rowHeight(), 0);
+    expectWholeWhenWide(size);
+    vx::testing::saveGrab(*view, QStringLiteral("table-damaged-%1x%2").arg(size.width).arg(size.height));
+  }
+  // From the search field at the top, Tab reaches the memo banner's button and scrolls it into sight.
+  resize(sizes[0]);
+  QScrollArea& scroll = *column().headerScroll();
+  scroll.verticalScrollBar()->setValue(0);
+  view->activateWindow();
+  table->searchField()->setFocus();
+  QPushButton* button = table->banners()[1]->button();
+  for (int press = 0; press < 12 && QApplication::focusWidget() != button; ++press) {
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+  }
+  ASSERT_EQ(QApplication::focusWidget(), button);
+  QApplication::processEvents();
+  EXPECT_GT(scroll.verticalScrollBar()->value(), 0);
+  EXPECT_TRUE(
+      scroll.viewport()->rect().contains(QRect(button->mapTo(scroll.viewport(), QPoint(0, 0)), button->size())));
+}
+
+TEST_F(SmallWindow, APlanWithANoteKeepsItsHeaderWithinReachAboveFiveRowsOfEitherView) {
+  // The plan broken off in the middle of its third task.
+  std::string xml = vx::testing::readFile(plan());
+  std::size_t at = 0;
+  for (int task = 0; task < 3; ++task) at = xml.find("<Task>", at + 1);
+  show();
+  harness.model->setShowInspector(true);
+  open({file("Move.xml", xml.substr(0, at + 40))});
+  auto* planView = qobject_cast<PlanFileView*>(fileDetail()->content());
+  ASSERT_NE(planView, nullptr);
+  ASSERT_EQ(planView->banners().size(), 1u);
+  for (PlanDocument::Tab tab : {PlanDocument::Tab::gantt, PlanDocument::Tab::tasks}) {
+    QTest::mouseClick(planView->tabButton(tab), Qt::LeftButton);
+    for (Size size : sizes) {
+      SCOPED_TRACE(std::to_string(size.width) + " × " + std::to_string(size.height));
+      resize(size);
+      for (int i = 0; i < 5; ++i) EXPECT_TRUE(reachable(planView->card(i))) << i;
+      EXPECT_TRUE(reachable(planView->banners()[0]));
+      EXPECT_TRUE(reachable(planView->picker()));
+      if (tab == PlanDocument::Tab::gantt) {
+        expectRows(*planView->chart(), 26, 30);
+      } else {
+        GridView& rows = *planView->grid()->tableView();
+        expectRows(rows, rows.rowHeight(), 0);
+      }
+      expectWholeWhenWide(size);
+      vx::testing::saveGrab(*view, QStringLiteral("plan-note-%1-%2x%3")
+                                       .arg(tab == PlanDocument::Tab::gantt ? "chart" : "tasks")
+                                       .arg(size.width)
+                                       .arg(size.height));
+    }
+  }
+}
+
 TEST_F(MainWindow, EachClickBuildsAFreshDetailEvenForTheSameKind) {
   show();
   open({file("a.dbf", peopleTable(4)), file("b.dbf", peopleTable(5))});
@@ -517,6 +652,29 @@ TEST_F(MainWindow, AlertsShowInTurnAndLeaveTheirPropertyNone) {
   QTest::mouseClick(view->alert()->button(QMessageBox::Ok), Qt::LeftButton);
   QApplication::processEvents();
   EXPECT_FALSE(harness.model->problem());
+}
+
+TEST_F(MainWindow, AnAlertIsWideEnoughForItsTitleAndWrapsItsMessageAtAReadableWidth) {
+  show();
+  harness.model->setProblem(
+      "Your settings couldn’t be saved: No such file or directory. They apply until you quit Vellumrix; check that "
+      "you may write to “/home/ann/dotfiles/vellumrix/settings.json”.");
+  QApplication::processEvents();
+  QMessageBox* alert = view->alert();
+  ASSERT_NE(alert, nullptr);
+  // The window manager's title bar holds the title beside its buttons, in a font a little larger.
+  QFont titleFont = alert->font();
+  titleFont.setBold(true);
+  titleFont.setPointSizeF(titleFont.pointSizeF() * 1.15);
+  EXPECT_GE(alert->width(), QFontMetrics(titleFont).horizontalAdvance(alert->windowTitle()) + 150);
+  auto* message = alert->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"));
+  ASSERT_NE(message, nullptr);
+  EXPECT_GE(message->width(), 400);
+  EXPECT_LE(message->width(), 520);
+  EXPECT_GE(message->height(), message->heightForWidth(message->width())) << "every line shows";
+  vx::testing::saveGrab(*alert, QStringLiteral("alert-settings-not-saved"));
+  alert->button(QMessageBox::Ok)->click();
+  QApplication::processEvents();
 }
 
 TEST_F(MainWindow, TheWelcomeSheetFollowsTheModel) {

@@ -89,6 +89,34 @@ TEST_F(TableViewTest, RecordsCardShowsShownOfBaseWhileASearchNarrows) {
   EXPECT_EQ(table().model()->rowCount(), 1204);
 }
 
+TEST_F(TableViewTest, TheCardsKeepTheirPlacesWhileASearchNarrowsTheRows) {
+  show(citizens(100'000, 18'190));
+  StatRow* row = qobject_cast<StatRow*>(view->card(records)->parentWidget());
+  ASSERT_NE(row, nullptr);
+  const auto places = [&] {
+    std::vector<QRect> shown;
+    for (int i = 0; i < 5; ++i) shown.push_back(view->card(i)->geometry());
+    return shown;
+  };
+  for (int width : {560, 620, 780, 1100}) {
+    SCOPED_TRACE(width);
+    view->resize(width, 620);
+    QApplication::processEvents();
+    const std::vector<QRect> before = places();
+    QTest::keyClicks(view->searchField(), "match");
+    app.settle();
+    QApplication::processEvents();
+    ASSERT_EQ(cardValue(records), "18,190 / 100,000");
+    EXPECT_FALSE(view->card(records)->valueLabel()->isElided());
+    EXPECT_EQ(places(), before);
+    view->searchField()->selectAll();
+    QTest::keyClick(view->searchField(), Qt::Key_Backspace);
+    app.settle();
+    QApplication::processEvents();
+    EXPECT_EQ(cardValue(records), "100,000");
+  }
+}
+
 TEST_F(TableViewTest, DeletedCardHidesAndShowsDeletedRecords) {
   show(citizens(5000, 0, 12));
   EXPECT_EQ(cardValue(records), "4,988");

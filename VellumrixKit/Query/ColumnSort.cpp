@@ -246,6 +246,9 @@ class KeyPool {
     std::uint64_t start = id == 0 ? 0 : part.ends[id - 1];
     return part.bytes.substr(start, part.ends[id] - start);
   }
+  void prefetchEnd(std::uint32_t position, std::uint32_t id) const {
+    __builtin_prefetch(parts_[position / sliceRows_].ends + id);
+  }
   bool sameKeyId(std::uint32_t positionA, std::uint32_t idA, std::uint32_t positionB, std::uint32_t idB) const {
     return idA == idB && positionA / sliceRows_ == positionB / sliceRows_;
   }
@@ -291,20 +294,24 @@ class TextRowSort {
     }
     std::size_t textBuckets = 1;
     while (textBuckets < maxBuckets && textBuckets * rowsPerBucket < texts) textBuckets *= 2;
-    const std::vector<TextItem> splitters = pickSplitters(sliceCount, slice, sliceBegin, textBuckets, budget);
-    textBuckets = splitters.size() + 1;
+    const std::vector<Bound> bounds = pickSplitters(sliceCount, slice, sliceBegin, textBuckets, budget);
+    textBuckets = bounds.size() + 1;
     // The empty cells' bucket comes first or last.
     const std::size_t buckets = textBuckets + 1;
     const std::size_t emptyBucket = ascending ? 0 : textBuckets;
     const std::size_t firstText = ascending ? 1 : 0;
     // The bytes every key of a text bucket starts with.
     std::vector<std::size_t> shared(textBuckets, 0);
-    for (std::size_t t = 1; t + 1 < textBuckets; ++t) shared[t] = sharedBytes(splitters[t - 1], splitters[t]);
-    std::vector<Bound> bounds;
-    for (const TextItem& splitter : splitters) {
-      std::string_view k = key(splitter);
-      bounds.push_back({keyWord(k, 0), k, splitter.position, splitter.id});
+    for (std::size_t t = 1; t + 1 < textBuckets; ++t) {
+      std::string_view low = bounds[t - 1].key, high = bounds[t].key;
+      std::size_t limit = std::min(low.size(), high.size());
+      shared[t] =
+          static_cast<std::size_t>(std::mismatch(low.begin(), low.begin() + limit, high.begin()).first - low.begin());
     }
+
+    std::vector<std::uint64_t> words;
+    for (const Bound& bound : bounds) words.push_back(bound.word);
+    auto wordBefore = [](std::uint64_t a, std::uint64_t b) { return ascending ? a < b : a > b; };
 
     // Each row's bucket, and how many rows each slice gives each bucket.
     std::vector<std::size_t> next(sliceCount * buckets, 0);
@@ -313,10 +320,12 @@ class TextRowSort {
       for (Entry& e : slice(s)) {
         std::size_t b = emptyBucket;
         if (e.rank == textRank) {
-          const auto id = static_cast<std::uint32_t>(e.key);
-          std::string_view k = pool_.key(e.position, id);
-          const Bound item{keyWord(k, 0), k, e.position, id};
-          std::size_t low = 0, high = bounds.size();
+          const Bound item = bound(e);
+          // By first words alone, then among the splitters of the same first word.
+          auto low = static_cast<std::size_t>(std::lower_bound(words.begin(), words.end(), item.word, wordBefore) -
+                                              words.begin());
+          std::size_t high = low;
+          while (high < words.size() && words[high] == item.word) ++high;
           while (low < high) {
             std::size_t middle = (low + high) / 2;
             own.spend();
@@ -366,8 +375,13 @@ class TextRowSort {
       }
       const std::size_t offset = shared[b - firstText];
       items.resize(size);
+      for (std::size_t i = 0; i < size; ++i) items[i] = item(from[i]);
+      // The keys lie anywhere in the pool: where each key ends, then its bytes, are asked for
+      // well before they are read.
+      constexpr std::size_t ahead = 8;
       for (std::size_t i = 0; i < size; ++i) {
-        items[i] = item(from[i]);
+        if (i + 2 * ahead < size) pool_.prefetchEnd(items[i + 2 * ahead].position, items[i + 2 * ahead].id);
+        if (i + ahead < size) __builtin_prefetch(key(items[i + ahead]).data());
         items[i].word = keyWord(key(items[i]), offset);
       }
       sortBucket(items.data(), items.data() + size, offset, own);
@@ -378,8 +392,8 @@ class TextRowSort {
  private:
   // Buckets of about this many rows fit the caches of a core while they are sorted.
   static constexpr std::size_t rowsPerBucket = 4096;
-  static constexpr std::size_t maxBuckets = 4096;
-  static constexpr std::size_t samplesPerBucket = 16;
+  static constexpr std::size_t maxBuckets = 2048;
+  static constexpr std::size_t samplesPerBucket = 8;
   static constexpr std::size_t emptyPiece = 4096;
 
   std::string_view key(const TextItem& item) const { return pool_.key(item.position, item.id); }
@@ -392,6 +406,12 @@ class TextRowSort {
     std::uint32_t id;
   };
 
+  Bound bound(const Entry& e) const {
+    const auto id = static_cast<std::uint32_t>(e.key);
+    std::string_view k = pool_.key(e.position, id);
+    return {keyWord(k, 0), k, e.position, id};
+  }
+
   bool before(const Bound& a, const Bound& b) const {
     if (a.word != b.word) return ascending ? a.word < b.word : a.word > b.word;
     if (!pool_.sameKeyId(a.position, a.id, b.position, b.id)) {
@@ -399,20 +419,6 @@ class TextRowSort {
       if (order != 0) return ascending ? order < 0 : order > 0;
     }
     return a.position < b.position;
-  }
-
-  bool before(const TextItem& a, const TextItem& b) const {
-    if (!pool_.sameKeyId(a.position, a.id, b.position, b.id)) {
-      int order = key(a).compare(key(b));
-      if (order != 0) return ascending ? order < 0 : order > 0;
-    }
-    return a.position < b.position;
-  }
-
-  std::size_t sharedBytes(const TextItem& a, const TextItem& b) const {
-    std::string_view x = key(a), y = key(b);
-    return static_cast<std::size_t>(
-        std::mismatch(x.begin(), x.begin() + std::min(x.size(), y.size()), y.begin()).first - x.begin());
   }
 
   // Slices with a budget of their own each; a stop seen in any is thrown once all have ended.
@@ -433,27 +439,27 @@ class TextRowSort {
 
   // Up to buckets - 1 splitters, from text rows picked by a fixed sequence so that every run
   // sorts alike.
-  std::vector<TextItem> pickSplitters(std::size_t sliceCount, const Slice& slice,
-                                      const std::vector<std::size_t>& sliceBegin, std::size_t buckets,
-                                      ComparisonBudget& budget) const {
+  std::vector<Bound> pickSplitters(std::size_t sliceCount, const Slice& slice,
+                                   const std::vector<std::size_t>& sliceBegin, std::size_t buckets,
+                                   ComparisonBudget& budget) const {
     if (buckets < 2) return {};
-    std::vector<TextItem> sample;
+    std::vector<Bound> sample;
     const std::size_t wanted = buckets * samplesPerBucket;
     std::uint64_t state = 0x9e3779b97f4a7c15ULL;
     for (std::size_t tries = 0; sample.size() < wanted && tries < 4 * wanted; ++tries) {
       state = state * 6364136223846793005ULL + 1442695040888963407ULL;
       std::size_t i = (state >> 16) % sliceBegin.back();
-      std::size_t s =
+      auto s =
           static_cast<std::size_t>(std::upper_bound(sliceBegin.begin(), sliceBegin.end(), i) - sliceBegin.begin()) - 1;
       s = std::min(s, sliceCount - 1);
       const Entry& e = slice(s)[i - sliceBegin[s]];
-      if (e.rank == textRank) sample.push_back({0, e.position, static_cast<std::uint32_t>(e.key)});
+      if (e.rank == textRank) sample.push_back(bound(e));
     }
-    std::sort(sample.begin(), sample.end(), [&](const TextItem& a, const TextItem& b) {
+    std::sort(sample.begin(), sample.end(), [&](const Bound& a, const Bound& b) {
       budget.spend();
       return before(a, b);
     });
-    std::vector<TextItem> splitters;
+    std::vector<Bound> splitters;
     for (std::size_t b = 1; b < buckets; ++b) {
       std::size_t i = b * sample.size() / buckets;
       if (i >= sample.size()) break;
@@ -859,7 +865,11 @@ bool SortKeys::sortTextColumn(std::vector<std::unique_ptr<SortKeys>>& parts, con
   auto* area = reinterpret_cast<std::uint64_t*>(sorted.data());
   auto write = [&](std::size_t at, const TextItem* item, const TextItem* end) {
     const std::int64_t* from = rows.data();
-    for (std::int64_t* to = sorted.data() + at; item != end; ++item) *to++ = from[item->position];
+    constexpr std::ptrdiff_t ahead = 8;
+    for (std::int64_t* to = sorted.data() + at; item != end; ++item) {
+      if (end - item > ahead) __builtin_prefetch(from + item[ahead].position);
+      *to++ = from[item->position];
+    }
   };
   if (ascending) {
     TextRowSort<true>(pool, budget.stop).sort(parts.size(), slice, area, budget, run, write);

@@ -286,14 +286,10 @@ class TextRowSort {
   void sort(std::size_t sliceCount, const Slice& slice, std::uint64_t* area, ComparisonBudget& budget,
             const RunSlices& run, const Write& write) {
     std::vector<std::size_t> sliceBegin(sliceCount + 1, 0);
-    std::size_t texts = 0;
-    for (std::size_t s = 0; s < sliceCount; ++s) {
-      std::span<const Entry> entries = slice(s);
-      sliceBegin[s + 1] = sliceBegin[s] + entries.size();
-      for (const Entry& e : entries) texts += e.rank == textRank;
-    }
+    for (std::size_t s = 0; s < sliceCount; ++s) sliceBegin[s + 1] = sliceBegin[s] + slice(s).size();
+    // Empty cells count too: a column of few texts among them gets buckets of fewer rows.
     std::size_t textBuckets = 1;
-    while (textBuckets < maxBuckets && textBuckets * rowsPerBucket < texts) textBuckets *= 2;
+    while (textBuckets < maxBuckets && textBuckets * rowsPerBucket < sliceBegin.back()) textBuckets *= 2;
     const std::vector<Bound> bounds = pickSplitters(sliceCount, slice, sliceBegin, textBuckets, budget);
     textBuckets = bounds.size() + 1;
     // The empty cells' bucket comes first or last.

@@ -548,8 +548,7 @@ class SortKeys {
   bool exact() const { return exact_; }
 
   // Ranks are grouped without comparisons, a pass for each rank present; each group is then
-  // sorted by key alone.
-  // Texts are dealt through area, of a word for each entry at least.
+  // sorted by key alone, texts through area, which holds a word for each entry at least.
   void sort(const KeyPool& pool, bool ascending, ComparisonBudget& budget, const RunSlices& run, std::uint64_t* area) {
     auto first = entries_.begin();
     unsigned left = ranksPresent_;

@@ -1,5 +1,5 @@
-// Table operations of search, sort and filter: `index`, `search`, `sort-text`, `sort-number`
-// and `filter`, each the median of several runs over all rows of the opened table, and
+// Table operations of search, sort and filter: `index`, `search`, `sort-text`, `sort-distinct`,
+// `sort-number` and `filter`, each the median of several runs over all rows of the opened table, and
 // `index-memory`, the MiB the index of every row holds (printed where the seconds go).
 
 #include <malloc.h>
@@ -118,6 +118,7 @@ const Registration registration([] {
   registerTableOperation(20, benchIndexPack, {"index-pack"});
   registerTableOperation(21, benchSearch, {"search"});
   registerTableOperation(22, [](const RecordTable& t) { benchSort(t, "sort-text", "C 30"); }, {"sort-text"});
+  registerTableOperation(22, [](const RecordTable& t) { benchSort(t, "sort-distinct", "C 10"); }, {"sort-distinct"});
   registerTableOperation(23, [](const RecordTable& t) { benchSort(t, "sort-number", "N 12.2"); }, {"sort-number"});
   registerTableOperation(24, benchFilter, {"filter"});
   registerTableOperation(25, benchIndexMemory, {"index-memory"});

@@ -5,8 +5,10 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,12 +23,13 @@ namespace {
 enum Rank : std::uint8_t { emptyRank, numberRank, dateRank, boolRank, binaryRank, textRank };
 
 // One cell to sort: its rank and a key whose unsigned order is the cell order within the rank.
-// A text's key is 8 bytes of its collation key; the whole key lives in a shared pool.
+// A text's key is the id of its collation key, which lives in a pool.
 struct Entry {
   std::uint64_t key;
   std::uint32_t position;
   Rank rank;
-  std::uint8_t variant;  // integer rather than number; dateTime rather than date
+  std::uint8_t variant;      // integer rather than number; dateTime rather than date
+  std::uint16_t bucket = 0;  // where the sort of texts deals it
 };
 
 std::uint64_t orderedInteger(std::int64_t value) {
@@ -226,6 +229,299 @@ class TextIds {
   std::vector<std::size_t> ends_;
 };
 
+// The collation keys of the texts, made apart by the parts that read each slice of the rows. A
+// text entry holds its key's id within the part of its position.
+class KeyPool {
+ public:
+  struct Part {
+    std::string_view bytes;
+    const std::uint64_t* ends;
+  };
+
+  KeyPool(std::vector<Part> parts, std::int64_t sliceRows)
+      : parts_(std::move(parts)), sliceRows_(static_cast<std::uint64_t>(sliceRows)) {}
+
+  std::string_view key(std::uint32_t position, std::uint32_t id) const {
+    const Part& part = parts_[position / sliceRows_];
+    std::uint64_t start = id == 0 ? 0 : part.ends[id - 1];
+    return part.bytes.substr(start, part.ends[id] - start);
+  }
+  void prefetchEnd(std::uint32_t position, std::uint32_t id) const {
+    __builtin_prefetch(parts_[position / sliceRows_].ends + id);
+  }
+  bool sameKeyId(std::uint32_t positionA, std::uint32_t idA, std::uint32_t positionB, std::uint32_t idB) const {
+    return idA == idB && positionA / sliceRows_ == positionB / sliceRows_;
+  }
+
+ private:
+  std::vector<Part> parts_;
+  std::uint64_t sliceRows_;
+};
+
+// A row being sorted by its text: a word of its key, its incoming position and its key id.
+struct TextItem {
+  std::uint64_t word;
+  std::uint32_t position;
+  std::uint32_t id;
+};
+
+// Rows of texts and empty cells, in order of their keys in the given direction, then of their
+// positions; empty cells first ascending, last descending. The rows are dealt into buckets between
+// splitters sampled from them, a slice of rows at a time, and the buckets are sorted at once.
+// Every key of a bucket starts with the bytes its two splitters share, so a bucket's sort begins
+// past them: texts that share long beginnings cost little more than others.
+template <bool ascending>
+class TextRowSort {
+ public:
+  // Each slice of the rows, as entries of the text or the empty rank.
+  using Slice = std::function<std::span<Entry>(std::size_t)>;
+  // Takes the rows of one bucket, sorted, and where in the whole they go.
+  using Write = std::function<void(std::size_t at, const TextItem* first, const TextItem* last)>;
+
+  TextRowSort(const KeyPool& pool, std::stop_token stop) : pool_(pool), stop_(std::move(stop)) {}
+
+  // The rows are dealt into area, which holds at least as many words as rows, and written out of
+  // it bucket by bucket: write may overwrite the bucket's own words. A sort of millions of rows
+  // asks nothing else of the system's memory, whose first touch of each page is slow.
+  void sort(std::size_t sliceCount, const Slice& slice, std::uint64_t* area, ComparisonBudget& budget,
+            const RunSlices& run, const Write& write) {
+    std::vector<std::size_t> sliceBegin(sliceCount + 1, 0);
+    for (std::size_t s = 0; s < sliceCount; ++s) sliceBegin[s + 1] = sliceBegin[s] + slice(s).size();
+    // Empty cells count too: a column of few texts among them gets buckets of fewer rows.
+    std::size_t textBuckets = 1;
+    while (textBuckets < maxBuckets && textBuckets * rowsPerBucket < sliceBegin.back()) textBuckets *= 2;
+    const std::vector<Bound> bounds = pickSplitters(sliceCount, slice, sliceBegin, textBuckets, budget);
+    textBuckets = bounds.size() + 1;
+    // The empty cells' bucket comes first or last.
+    const std::size_t buckets = textBuckets + 1;
+    const std::size_t emptyBucket = ascending ? 0 : textBuckets;
+    const std::size_t firstText = ascending ? 1 : 0;
+    // The bytes every key of a text bucket starts with.
+    std::vector<std::size_t> shared(textBuckets, 0);
+    for (std::size_t t = 1; t + 1 < textBuckets; ++t) {
+      std::string_view low = bounds[t - 1].key, high = bounds[t].key;
+      std::size_t limit = std::min(low.size(), high.size());
+      shared[t] =
+          static_cast<std::size_t>(std::mismatch(low.begin(), low.begin() + limit, high.begin()).first - low.begin());
+    }
+
+    std::vector<std::uint64_t> words;
+    for (const Bound& bound : bounds) words.push_back(bound.word);
+    auto wordBefore = [](std::uint64_t a, std::uint64_t b) { return ascending ? a < b : a > b; };
+
+    // Each row's bucket, and how many rows each slice gives each bucket.
+    std::vector<std::size_t> next(sliceCount * buckets, 0);
+    runGuarded(run, sliceCount, [&](std::size_t s, ComparisonBudget& own) {
+      std::size_t* counts = next.data() + s * buckets;
+      for (Entry& e : slice(s)) {
+        std::size_t b = emptyBucket;
+        if (e.rank == textRank) {
+          const Bound item = bound(e);
+          // By first words alone, then among the splitters of the same first word.
+          auto low = static_cast<std::size_t>(std::lower_bound(words.begin(), words.end(), item.word, wordBefore) -
+                                              words.begin());
+          std::size_t high = low;
+          while (high < words.size() && words[high] == item.word) ++high;
+          while (low < high) {
+            std::size_t middle = (low + high) / 2;
+            own.spend();
+            if (before(bounds[middle], item)) {
+              low = middle + 1;
+            } else {
+              high = middle;
+            }
+          }
+          b = firstText + low;
+        }
+        e.bucket = static_cast<std::uint16_t>(b);
+        ++counts[b];
+      }
+    });
+    // Buckets in order, slices in order within one: a bucket's rows stand in position order.
+    std::vector<std::size_t> bucketBegin(buckets + 1);
+    std::size_t at = 0;
+    for (std::size_t b = 0; b < buckets; ++b) {
+      bucketBegin[b] = at;
+      for (std::size_t s = 0; s < sliceCount; ++s) {
+        std::size_t here = next[s * buckets + b];
+        next[s * buckets + b] = at;
+        at += here;
+      }
+    }
+    bucketBegin[buckets] = at;
+    runSlices(run, sliceCount, [&](std::size_t s) {
+      std::size_t* to = next.data() + s * buckets;
+      for (const Entry& e : slice(s)) area[to[e.bucket]++] = std::uint64_t{e.position} << 32 | (e.key & 0xFFFFFFFF);
+    });
+    runGuarded(run, buckets, [&](std::size_t b, ComparisonBudget& own) {
+      const std::uint64_t* from = area + bucketBegin[b];
+      const std::size_t size = bucketBegin[b + 1] - bucketBegin[b];
+      auto item = [](std::uint64_t packed) {
+        return TextItem{0, static_cast<std::uint32_t>(packed >> 32), static_cast<std::uint32_t>(packed)};
+      };
+      std::vector<TextItem> items;
+      if (b == emptyBucket) {
+        // In position order already, and perhaps most rows: a piece at a time.
+        for (std::size_t done = 0; done < size; done += emptyPiece) {
+          items.clear();
+          for (std::size_t i = done; i < std::min(size, done + emptyPiece); ++i) items.push_back(item(from[i]));
+          write(bucketBegin[b] + done, items.data(), items.data() + items.size());
+        }
+        return;
+      }
+      const std::size_t offset = shared[b - firstText];
+      items.resize(size);
+      for (std::size_t i = 0; i < size; ++i) items[i] = item(from[i]);
+      // The keys lie anywhere in the pool: where each key ends, then its bytes, are asked for
+      // well before they are read.
+      constexpr std::size_t ahead = 8;
+      for (std::size_t i = 0; i < size; ++i) {
+        if (i + 2 * ahead < size) pool_.prefetchEnd(items[i + 2 * ahead].position, items[i + 2 * ahead].id);
+        if (i + ahead < size) __builtin_prefetch(key(items[i + ahead]).data());
+        items[i].word = keyWord(key(items[i]), offset);
+      }
+      sortBucket(items.data(), items.data() + size, offset, own);
+      write(bucketBegin[b], items.data(), items.data() + size);
+    });
+  }
+
+ private:
+  // Buckets of about this many rows fit the caches of a core while they are sorted.
+  static constexpr std::size_t rowsPerBucket = 4096;
+  static constexpr std::size_t maxBuckets = 2048;
+  static constexpr std::size_t samplesPerBucket = 8;
+  static constexpr std::size_t emptyPiece = 4096;
+
+  std::string_view key(const TextItem& item) const { return pool_.key(item.position, item.id); }
+
+  // A splitter or a row being dealt: its key, and the key's first word.
+  struct Bound {
+    std::uint64_t word;
+    std::string_view key;
+    std::uint32_t position;
+    std::uint32_t id;
+  };
+
+  Bound bound(const Entry& e) const {
+    const auto id = static_cast<std::uint32_t>(e.key);
+    std::string_view k = pool_.key(e.position, id);
+    return {keyWord(k, 0), k, e.position, id};
+  }
+
+  bool before(const Bound& a, const Bound& b) const {
+    if (a.word != b.word) return ascending ? a.word < b.word : a.word > b.word;
+    if (!pool_.sameKeyId(a.position, a.id, b.position, b.id)) {
+      int order = a.key.compare(b.key);
+      if (order != 0) return ascending ? order < 0 : order > 0;
+    }
+    return a.position < b.position;
+  }
+
+  // Slices with a budget of their own each; a stop seen in any is thrown once all have ended.
+  void runGuarded(const RunSlices& run, std::size_t count,
+                  const std::function<void(std::size_t, ComparisonBudget&)>& slice) const {
+    std::atomic<bool> cancelled = false;
+    runSlices(run, count, [&](std::size_t i) {
+      if (cancelled.load(std::memory_order_relaxed)) return;
+      ComparisonBudget own{stop_};
+      try {
+        slice(i, own);
+      } catch (const SortCancelled&) {
+        cancelled = true;
+      }
+    });
+    if (cancelled) throw SortCancelled{};
+  }
+
+  // Up to buckets - 1 splitters, from text rows picked by a fixed sequence so that every run
+  // sorts alike.
+  std::vector<Bound> pickSplitters(std::size_t sliceCount, const Slice& slice,
+                                   const std::vector<std::size_t>& sliceBegin, std::size_t buckets,
+                                   ComparisonBudget& budget) const {
+    if (buckets < 2) return {};
+    std::vector<Bound> sample;
+    const std::size_t wanted = buckets * samplesPerBucket;
+    std::uint64_t state = 0x9e3779b97f4a7c15ULL;
+    for (std::size_t tries = 0; sample.size() < wanted && tries < 4 * wanted; ++tries) {
+      state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+      std::size_t i = (state >> 16) % sliceBegin.back();
+      auto s =
+          static_cast<std::size_t>(std::upper_bound(sliceBegin.begin(), sliceBegin.end(), i) - sliceBegin.begin()) - 1;
+      s = std::min(s, sliceCount - 1);
+      const Entry& e = slice(s)[i - sliceBegin[s]];
+      if (e.rank == textRank) sample.push_back(bound(e));
+    }
+    std::sort(sample.begin(), sample.end(), [&](const Bound& a, const Bound& b) {
+      budget.spend();
+      return before(a, b);
+    });
+    std::vector<Bound> splitters;
+    for (std::size_t b = 1; b < buckets; ++b) {
+      std::size_t i = b * sample.size() / buckets;
+      if (i >= sample.size()) break;
+      // A row picked twice would only make an empty bucket.
+      if (splitters.empty() || splitters.back().position != sample[i].position) splitters.push_back(sample[i]);
+    }
+    return splitters;
+  }
+
+  static void sortByWord(TextItem* first, TextItem* last, ComparisonBudget& budget) {
+    std::sort(first, last, [&budget](const TextItem& a, const TextItem& b) {
+      budget.spend();
+      if (a.word != b.word) return ascending ? a.word < b.word : a.word > b.word;
+      return a.position < b.position;
+    });
+  }
+
+  // Sorts by the key words from offset on, those at offset already in place; rows whose words
+  // tie are sorted again by their next words, so that comparisons stay on integers and each key
+  // is fetched once a round.
+  void sortBucket(TextItem* first, TextItem* last, std::size_t offset, ComparisonBudget& budget) const {
+    struct Run {
+      TextItem* first;
+      TextItem* last;
+      std::size_t offset;
+    };
+    std::vector<Run> runs;
+    auto sortRun = [&](const Run& run) {
+      sortByWord(run.first, run.last, budget);
+      for (TextItem* i = run.first; i != run.last;) {
+        TextItem* j = i + 1;
+        while (j != run.last && j->word == i->word) ++j;
+        if (j - i > 1) runs.push_back({i, j, run.offset + 8});
+        i = j;
+      }
+    };
+    sortRun({first, last, offset});
+    while (!runs.empty()) {
+      Run run = runs.back();
+      runs.pop_back();
+      const TextItem& one = *run.first;
+      std::string_view oneKey = key(one);
+      bool identical = std::all_of(run.first + 1, run.last, [&](const TextItem& i) {
+        return pool_.sameKeyId(i.position, i.id, one.position, one.id) || key(i) == oneKey;
+      });
+      if (identical) continue;  // equal texts keep their incoming order
+      bool anyLeft = false;
+      for (TextItem* item = run.first; item != run.last; ++item) {
+        std::string_view k = key(*item);
+        anyLeft |= k.size() > run.offset;
+        item->word = keyWord(k, run.offset);
+      }
+      if (anyLeft) {
+        sortRun(run);
+      } else {
+        // Keys equal but for trailing zero bytes: the shorter is a prefix, so it comes first.
+        for (TextItem* item = run.first; item != run.last; ++item) item->word = key(*item).size();
+        sortByWord(run.first, run.last, budget);
+      }
+    }
+  }
+
+  const KeyPool& pool_;
+  std::stop_token stop_;
+};
+
 constexpr int rankCount = 6;
 
 // Prepared cells of one column. When the keys cannot give CellValue's order exactly (see
@@ -235,9 +531,15 @@ class SortKeys {
   explicit SortKeys(std::size_t count) { entries_.reserve(count); }
 
   void add(std::uint32_t position, const CellValue& cell);
-  // The keys of consecutive slices of the rows, made apart, as one would have made them all;
-  // the parts are emptied as they join.
+  // Makes the keys put off while texts shared ids, part by part; then the keys of all parts.
+  static KeyPool keyPool(std::vector<std::unique_ptr<SortKeys>>& parts, std::int64_t sliceRows, const RunSlices& run);
+  // The entries of consecutive slices of the rows, read apart, as one would have read them all;
+  // the parts keep their keys and lose their entries.
   static SortKeys join(std::vector<std::unique_ptr<SortKeys>>& parts, const RunSlices& run);
+  // Writes the rows in order into sorted, of their count, when the parts hold texts and empty
+  // cells only; false otherwise.
+  static bool sortTextColumn(std::vector<std::unique_ptr<SortKeys>>& parts, const KeyPool& pool, const RowList& rows,
+                             bool ascending, ComparisonBudget& budget, const RunSlices& run, RowList& sorted);
   // Writes the rows in order into sorted, of their count, when the parts hold texts and empty
   // cells only, and few different texts; false otherwise, leaving the parts as they were.
   static bool sortByTextRank(std::vector<std::unique_ptr<SortKeys>>& parts, const RowList& rows, bool ascending,
@@ -246,8 +548,8 @@ class SortKeys {
   bool exact() const { return exact_; }
 
   // Ranks are grouped without comparisons, a pass for each rank present; each group is then
-  // sorted by key alone.
-  void sort(bool ascending, ComparisonBudget& budget, const RunSlices& run) {
+  // sorted by key alone, texts through area, which holds a word for each entry at least.
+  void sort(const KeyPool& pool, bool ascending, ComparisonBudget& budget, const RunSlices& run, std::uint64_t* area) {
     auto first = entries_.begin();
     unsigned left = ranksPresent_;
     for (int i = 0; i < rankCount; ++i) {
@@ -259,7 +561,7 @@ class SortKeys {
                       : std::partition(first, entries_.end(), [rank](const Entry& e) { return e.rank == rank; });
       left &= ~(1u << rank);
       if (rank == textRank) {
-        sortTexts(first, last, ascending, budget, run);
+        sortTexts(pool, first, last, ascending, budget, run, area);
       } else {
         sortByKey(first, last, ascending, budget, run);
       }
@@ -280,18 +582,12 @@ class SortKeys {
  private:
   using Iterator = std::vector<Entry>::iterator;
 
-  std::string_view textKey(std::uint32_t id) const {
-    std::uint64_t start = id == 0 ? 0 : keyEnds_[id - 1];
-    return std::string_view(pool_).substr(start, keyEnds_[id] - start);
-  }
-  std::uint32_t textKeyId(std::uint32_t position, std::string_view text);
+  std::uint32_t textKeyId(std::string_view text);
   // Makes the keys of the texts that share ids, put off until they are needed: a column of few
   // texts is ranked by the different texts of all parts, each keyed once.
   void keySharedTexts();
-  void sortTexts(Iterator first, Iterator last, bool ascending, ComparisonBudget& budget, const RunSlices& run);
-  void refineTexts(std::vector<Entry>& ids, bool ascending, ComparisonBudget& budget) const;
-  void refineRun(std::vector<Entry>& ids, std::size_t begin, std::size_t end, bool ascending,
-                 ComparisonBudget& budget) const;
+  static void sortTexts(const KeyPool& pool, Iterator first, Iterator last, bool ascending, ComparisonBudget& budget,
+                        const RunSlices& run, std::uint64_t* area);
 
   // Texts seen before the lookups stop paying for themselves, and the most kept.
   static constexpr std::size_t distinctSample = 16384;
@@ -307,8 +603,7 @@ class SortKeys {
   // Texts: one collation key per key id, back to back in pool_. While a column repeats a few
   // texts, equal texts share one id and one key, which saves most of the collation.
   std::string pool_;
-  std::vector<std::uint64_t> keyEnds_;       // end of each id's key in pool_
-  std::vector<std::uint32_t> positionOfId_;  // the first position with each id
+  std::vector<std::uint64_t> keyEnds_;  // end of each id's key in pool_
   // While ids are shared: each text under its key id, its key made by keySharedTexts, and the
   // rows holding it.
   TextIds idOfText_;
@@ -318,7 +613,7 @@ class SortKeys {
   std::size_t textCount_ = 0;
 };
 
-std::uint32_t SortKeys::textKeyId(std::uint32_t position, std::string_view text) {
+std::uint32_t SortKeys::textKeyId(std::string_view text) {
   ++textCount_;
   if (sharingIds_) {
     bool added = false;
@@ -328,7 +623,6 @@ std::uint32_t SortKeys::textKeyId(std::uint32_t position, std::string_view text)
       return id;
     }
     rowsOfId_.push_back(1);
-    positionOfId_.push_back(position);
     bool manyDifferent = textCount_ >= distinctSample && idOfText_.size() * 4 > textCount_;
     if (manyDifferent || idOfText_.size() >= maxDistinct) {
       keySharedTexts();
@@ -348,7 +642,6 @@ std::uint32_t SortKeys::textKeyId(std::uint32_t position, std::string_view text)
   }
   text::appendSortKey(text, pool_);
   keyEnds_.push_back(pool_.size());
-  positionOfId_.push_back(position);
   return id;
 }
 
@@ -383,24 +676,26 @@ void SortKeys::add(std::uint32_t position, const CellValue& cell) {
     }
     case K::boolean: e = {cell.boolValue() ? 1u : 0u, position, boolRank, 0}; break;
     case K::binary: e = {orderedInteger(cell.byteCount()), position, binaryRank, 0}; break;
-    case K::text: e = {textKeyId(position, cell.string()), position, textRank, 0}; break;
+    case K::text: e = {textKeyId(cell.string()), position, textRank, 0}; break;
   }
   entries_.push_back(e);
   ranksPresent_ |= 1u << e.rank;
 }
 
-SortKeys SortKeys::join(std::vector<std::unique_ptr<SortKeys>>& parts, const RunSlices& run) {
+KeyPool SortKeys::keyPool(std::vector<std::unique_ptr<SortKeys>>& parts, std::int64_t sliceRows, const RunSlices& run) {
   runSlices(run, parts.size(), [&](std::size_t i) { parts[i]->keySharedTexts(); });
-  if (parts.size() == 1) return std::move(*parts[0]);
-  // Where each part's entries, key ids and key bytes go in the whole.
-  std::vector<std::size_t> entryBase(parts.size() + 1, 0), idBase(parts.size() + 1, 0), poolBase(parts.size() + 1, 0);
+  std::vector<KeyPool::Part> pools;
+  for (const auto& part : parts) pools.push_back({part->pool_, part->keyEnds_.data()});
+  return KeyPool(std::move(pools), sliceRows);
+}
+
+SortKeys SortKeys::join(std::vector<std::unique_ptr<SortKeys>>& parts, const RunSlices& run) {
+  std::vector<std::size_t> entryBase(parts.size() + 1, 0);
   SortKeys all(0);
   all.sharingIds_ = false;
   for (std::size_t i = 0; i < parts.size(); ++i) {
     const SortKeys& part = *parts[i];
     entryBase[i + 1] = entryBase[i] + part.entries_.size();
-    idBase[i + 1] = idBase[i] + part.keyEnds_.size();
-    poolBase[i + 1] = poolBase[i] + part.pool_.size();
     all.ranksPresent_ |= part.ranksPresent_;
     all.exact_ &= part.exact_;
     all.anyIntegerOutsideDouble_ |= part.anyIntegerOutsideDouble_;
@@ -408,22 +703,10 @@ SortKeys SortKeys::join(std::vector<std::unique_ptr<SortKeys>>& parts, const Run
     all.textCount_ += part.textCount_;
   }
   all.entries_.resize(entryBase.back());
-  all.keyEnds_.resize(idBase.back());
-  all.positionOfId_.resize(idBase.back());
-  all.pool_.resize(poolBase.back());
   runSlices(run, parts.size(), [&](std::size_t i) {
-    const SortKeys& part = *parts[i];
-    auto idShift = static_cast<std::uint64_t>(idBase[i]);
-    Entry* entry = all.entries_.data() + entryBase[i];
-    for (Entry e : part.entries_) {
-      if (e.rank == textRank) e.key += idShift;
-      *entry++ = e;
-    }
-    std::copy(part.positionOfId_.begin(), part.positionOfId_.end(), all.positionOfId_.begin() + idBase[i]);
-    std::uint64_t* end = all.keyEnds_.data() + idBase[i];
-    for (std::uint64_t partEnd : part.keyEnds_) *end++ = poolBase[i] + partEnd;
-    std::copy(part.pool_.begin(), part.pool_.end(), all.pool_.begin() + static_cast<std::ptrdiff_t>(poolBase[i]));
-    parts[i].reset();
+    std::vector<Entry>& own = parts[i]->entries_;
+    std::copy(own.begin(), own.end(), all.entries_.begin() + static_cast<std::ptrdiff_t>(entryBase[i]));
+    std::vector<Entry>().swap(own);
   });
   return all;
 }
@@ -546,73 +829,49 @@ void SortKeys::finish() {
   }
 }
 
-// Text entries hold key ids. The ids are ordered by their keys; rows then follow their ids.
-void SortKeys::sortTexts(Iterator first, Iterator last, bool ascending, ComparisonBudget& budget,
-                         const RunSlices& run) {
-  std::vector<Entry> ids(keyEnds_.size());
-  for (std::uint32_t id = 0; id < ids.size(); ++id) ids[id] = {keyWord(textKey(id), 0), id, textRank, 0};
-  sortByKey(ids.begin(), ids.end(), ascending, budget, run);
-  refineTexts(ids, ascending, budget);
-  if (ids.size() == static_cast<std::size_t>(last - first)) {
-    // Every text has an id of its own, given in position order: the ids' order is the rows'.
-    for (std::size_t i = 0; i < ids.size(); ++i) first[i] = {0, positionOfId_[ids[i].position], textRank, 0};
-    return;
-  }
-  std::vector<std::uint32_t> rankOfId(ids.size());
-  std::uint32_t rank = 0;
-  for (std::size_t i = 0; i < ids.size(); ++i) {
-    if (i > 0 && textKey(ids[i].position) != textKey(ids[i - 1].position)) ++rank;
-    rankOfId[ids[i].position] = rank;
-  }
-  for (auto it = first; it != last; ++it) it->key = rankOfId[it->key];
-  sortByKey(first, last, true, budget, run);
-}
-
-// Ids whose first key words tie are sorted again by their next words, run by run, so that
-// comparisons stay on integers and each key is fetched from the pool once a round.
-void SortKeys::refineTexts(std::vector<Entry>& ids, bool ascending, ComparisonBudget& budget) const {
-  for (std::size_t i = 0; i < ids.size();) {
-    std::size_t j = i + 1;
-    while (j < ids.size() && ids[j].key == ids[i].key) ++j;
-    if (j - i > 1) refineRun(ids, i, j, ascending, budget);
-    i = j;
-  }
-}
-
-// ids [begin, end) agree on their first key words and stand in id order.
-void SortKeys::refineRun(std::vector<Entry>& ids, std::size_t begin, std::size_t end, bool ascending,
-                         ComparisonBudget& budget) const {
-  struct Run {
-    std::size_t begin, end, offset;
+// Text entries, of all parts, hold key ids of their own parts.
+void SortKeys::sortTexts(const KeyPool& pool, Iterator first, Iterator last, bool ascending, ComparisonBudget& budget,
+                         const RunSlices& run, std::uint64_t* area) {
+  std::span<Entry> entries(std::to_address(first), std::to_address(last));
+  RowSlices slices(static_cast<std::int64_t>(entries.size()));
+  auto slice = [&](std::size_t s) {
+    return entries.subspan(static_cast<std::size_t>(slices.begin(s)),
+                           static_cast<std::size_t>(slices.end(s) - slices.begin(s)));
   };
-  std::vector<Run> runs{{begin, end, 8}};
-  while (!runs.empty()) {
-    Run run = runs.back();
-    runs.pop_back();
-    auto first = ids.begin() + static_cast<std::ptrdiff_t>(run.begin);
-    auto last = ids.begin() + static_cast<std::ptrdiff_t>(run.end);
-    std::string_view firstKey = textKey(first->position);
-    bool identical = std::all_of(first + 1, last, [&](const Entry& e) { return textKey(e.position) == firstKey; });
-    if (identical) continue;  // equal texts keep their incoming order
-    bool anyLeft = false;
-    for (auto it = first; it != last; ++it) {
-      std::string_view key = textKey(it->position);
-      anyLeft |= key.size() > run.offset;
-      it->key = keyWord(key, run.offset);
-    }
-    if (!anyLeft) {
-      // Keys equal but for trailing zero bytes: the shorter is a prefix, so it comes first.
-      for (auto it = first; it != last; ++it) it->key = textKey(it->position).size();
-    }
-    sortByKey(first, last, ascending, budget);
-    if (!anyLeft) continue;
-    for (std::size_t i = run.begin; i < run.end;) {
-      std::size_t j = i + 1;
-      while (j < run.end && ids[j].key == ids[i].key) ++j;
-      if (j - i > 1) runs.push_back({i, j, run.offset + 8});
-      i = j;
-    }
+  auto write = [&](std::size_t at, const TextItem* item, const TextItem* end) {
+    for (Entry* to = std::to_address(first) + at; item != end; ++item) *to++ = {item->id, item->position, textRank, 0};
+  };
+  if (ascending) {
+    TextRowSort<true>(pool, budget.stop).sort(slices.count(), slice, area, budget, run, write);
+  } else {
+    TextRowSort<false>(pool, budget.stop).sort(slices.count(), slice, area, budget, run, write);
   }
+}
+
+// Each part is a slice of its own, whose entries stand in position order.
+bool SortKeys::sortTextColumn(std::vector<std::unique_ptr<SortKeys>>& parts, const KeyPool& pool, const RowList& rows,
+                              bool ascending, ComparisonBudget& budget, const RunSlices& run, RowList& sorted) {
+  constexpr unsigned textOrEmpty = 1u << textRank | 1u << emptyRank;
+  for (const auto& part : parts) {
+    if ((part->ranksPresent_ & ~textOrEmpty) != 0) return false;
+  }
+  auto slice = [&](std::size_t s) { return std::span<Entry>(parts[s]->entries_); };
+  // The sorted rows' own list: each bucket's rows take the place of its words.
+  auto* area = reinterpret_cast<std::uint64_t*>(sorted.data());
+  auto write = [&](std::size_t at, const TextItem* item, const TextItem* end) {
+    const std::int64_t* from = rows.data();
+    constexpr std::ptrdiff_t ahead = 8;
+    for (std::int64_t* to = sorted.data() + at; item != end; ++item) {
+      if (end - item > ahead) __builtin_prefetch(from + item[ahead].position);
+      *to++ = from[item->position];
+    }
+  };
+  if (ascending) {
+    TextRowSort<true>(pool, budget.stop).sort(parts.size(), slice, area, budget, run, write);
+  } else {
+    TextRowSort<false>(pool, budget.stop).sort(parts.size(), slice, area, budget, run, write);
+  }
+  return true;
 }
 
 struct CellAt {
@@ -645,9 +904,9 @@ std::optional<RowList> sortCells(const RecordTable& table, const RowList& rows, 
 // own: filling a list of millions of rows with zeros on one thread, after the keys, would hold up
 // what follows them.
 std::optional<std::vector<std::unique_ptr<SortKeys>>> makeKeys(const RecordTable& table, const RowList& rows,
-                                                               std::int64_t column, const std::stop_token& stop,
-                                                               const RunSlices& run, RowList& sorted) {
-  RowSlices slices(static_cast<std::int64_t>(rows.size()));
+                                                               const RowSlices& slices, std::int64_t column,
+                                                               const std::stop_token& stop, const RunSlices& run,
+                                                               RowList& sorted) {
   std::vector<std::unique_ptr<SortKeys>> parts(slices.count());
   std::atomic<bool> stopped = false;
   runSlices(run, slices.count() + 1, [&](std::size_t slice) {
@@ -681,19 +940,22 @@ std::optional<RowList> sortRows(const RecordTable& table, const RowList& rows, s
   }
   RowList sorted;
   {
-    auto parts = makeKeys(table, rows, column, budget.stop, run, sorted);
+    RowSlices slices(static_cast<std::int64_t>(rows.size()));
+    auto parts = makeKeys(table, rows, slices, column, budget.stop, run, sorted);
     if (!parts) return std::nullopt;
     if (!SortKeys::sortByTextRank(*parts, rows, ascending, run, sorted)) {
-      std::optional<SortKeys> keys = SortKeys::join(*parts, run);
-      parts.reset();
-      keys->finish();
-      if (!keys->exact()) {
-        keys.reset();
-        RowList().swap(sorted);
-        return sortCells(table, rows, column, ascending, budget);
+      const KeyPool pool = SortKeys::keyPool(*parts, slices.count() > 1 ? slices.begin(1) : slices.end(0) + 1, run);
+      if (!SortKeys::sortTextColumn(*parts, pool, rows, ascending, budget, run, sorted)) {
+        SortKeys keys = SortKeys::join(*parts, run);
+        keys.finish();
+        if (!keys.exact()) {
+          parts.reset();
+          RowList().swap(sorted);
+          return sortCells(table, rows, column, ascending, budget);
+        }
+        keys.sort(pool, ascending, budget, run, reinterpret_cast<std::uint64_t*>(sorted.data()));
+        keys.rowsInOrder(rows, sorted, run);
       }
-      keys->sort(ascending, budget, run);
-      keys->rowsInOrder(rows, sorted, run);
     }
   }
   if (run) releaseFreedPages();

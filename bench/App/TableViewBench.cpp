@@ -3,8 +3,9 @@
 // to a random row and its repaint, median), `grid-data` (the mean call of the grid's data, as
 // the painter asks for it), `search-shown` (the last keystroke of a search to its rows
 // painted, the index built before), `sort-shown` (a click on the C 30 column's header to its
-// rows painted) and `grid-stall` (the longest event the window thread handled in all of these
-// and in selecting a record whose memo holds 8 MiB, which the bench writes; paints excepted).
+// rows painted), `sort-shown-distinct` (the same on the C 10 column of mostly different codes) and `grid-stall` (the
+// longest event the window thread handled in all of these and in selecting a record whose memo holds 8 MiB, which the
+// bench writes; paints excepted).
 
 #include <QApplication>
 #include <QHeaderView>
@@ -172,7 +173,7 @@ void searchLine(Window& w, const std::string& word) {
   w.untilPainted([&] { grid.setSearch(""); }, [&] { return !grid.working(); });
 }
 
-void sortLine(Window& w, std::int64_t column) {
+void sortLine(Window& w, std::int64_t column, std::string_view name) {
   views::GridView& view = w.grid();
   GridState& grid = *w.tableView().document()->grid();
   QHeaderView& header = *view.horizontalHeader();
@@ -184,7 +185,7 @@ void sortLine(Window& w, std::int64_t column) {
   const auto start = Clock::now();
   w.untilPainted([&] { QTest::mouseClick(header.viewport(), Qt::LeftButton, {}, at); },
                  [&] { return grid.version() > version && !grid.working(); });
-  printResult("sort-shown", secondsSince(start));
+  printResult(name, secondsSince(start));
 }
 
 // A dBase III table of three records whose second holds an 8 MiB memo in its .dbt file.
@@ -267,16 +268,18 @@ void run(const std::filesystem::path& path) {
   scrollLines(w);
   if (auto text = columnWithDetail(table, "C 30")) {
     searchLine(w, wordInOnePercent(table, *text));
-    sortLine(w, *text);
+    sortLine(w, *text, "sort-shown");
   }
+  if (auto codes = columnWithDetail(table, "C 10")) sortLine(w, *codes, "sort-shown-distinct");
   longMemoLine(w, memoTable, folder.path());
   printResult("grid-stall", longestEventSeconds());
   std::fprintf(stderr, "grid-stall: %s\n", longestEventWhat().c_str());
 }
 
 const Registration registration([] {
-  registerTableFileOperation(60, run,
-                             {"grid-open", "grid-scroll", "grid-data", "search-shown", "sort-shown", "grid-stall"});
+  registerTableFileOperation(
+      60, run,
+      {"grid-open", "grid-scroll", "grid-data", "search-shown", "sort-shown", "sort-shown-distinct", "grid-stall"});
 });
 
 }  // namespace

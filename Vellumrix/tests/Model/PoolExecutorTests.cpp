@@ -5,6 +5,7 @@
 
 #include <atomic>
 
+#include "TestSupport/SharedBeginningsTable.h"
 #include "TestSupport/VariedTable.h"
 #include "Vellumrix/Model/ThreadPoolExecutor.h"
 #include "VellumrixKit/Query/TableQuery.h"
@@ -175,6 +176,25 @@ TEST(PoolExecutorTests, AGridOfAMillionRowsSearchesAndSortsAsOneThreadWould) {
   EXPECT_EQ(grid->rows(), TableQuery::sort(*table, grid->baseRows(), 0, false));
   settle([&] { grid->setSort(GridSort{7, true}); });
   EXPECT_EQ(grid->rows(), TableQuery::sort(*table, grid->baseRows(), 7, true));
+  settle([&] { grid->setSort(GridSort{1, true}); });  // codes, mostly different
+  EXPECT_EQ(grid->rows(), TableQuery::sort(*table, grid->baseRows(), 1, true));
+  executor->stop();
+}
+
+// Texts that mostly differ but share long beginnings, with empty cells and repeats, are dealt
+// apart and sorted on every worker: both ways, the rows are those of a single thread.
+TEST(PoolExecutorTests, TextsSharingLongBeginningsSortOnEveryWorkerAsOneThreadWould) {
+  constexpr auto slowerUnderSanitizers = 600s;
+  auto executor = std::make_shared<ThreadPoolExecutor>(4);
+  auto table = std::make_shared<const testing::SharedBeginningsTable>(300'000);
+  auto grid = std::make_shared<GridState>(executor, table, allRowsOf(table->rowCount()));
+  for (bool ascending : {true, false}) {
+    std::int64_t version = grid->version();
+    grid->setSort(GridSort{0, ascending});
+    ASSERT_TRUE(
+        executor->runMainUntil([&] { return grid->version() > version && !grid->working(); }, slowerUnderSanitizers));
+    EXPECT_EQ(grid->rows(), TableQuery::sort(*table, grid->baseRows(), 0, ascending)) << ascending;
+  }
   executor->stop();
 }
 

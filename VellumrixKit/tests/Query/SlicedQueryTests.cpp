@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <functional>
 
+#include "TestSupport/SharedBeginningsTable.h"
 #include "TestSupport/VariedTable.h"
 #include "VellumrixKit/DBF/DBFError.h"
 #include "VellumrixKit/DBF/DBFLoader.h"
@@ -178,6 +179,53 @@ TEST(SlicedQuery, TextColumnsWhoseSlicesShareTextsOrNot) {
       RowList sorted = TableQuery::sort(table, rows, 0, ascending, {}, backwards);
       EXPECT_EQ(sorted, TableQuery::sort(table, rows, 0, ascending)) << c.name;
       expectSortedByCells(table, rows, sorted, 0, ascending, c.name);
+    }
+  }
+}
+
+// A text column with a number in every thirteenth row: sorted as a column of every kind.
+class NumbersAmongTexts final : public RecordTable {
+ public:
+  explicit NumbersAmongTexts(const RecordTable& inner) : inner_(inner) {}
+  const std::vector<ColumnInfo>& columns() const override { return inner_.columns(); }
+  std::int64_t rowCount() const override { return inner_.rowCount(); }
+  CellValue cell(std::int64_t row, std::int64_t column) const override {
+    if (row % 13 == 0) return CellValue::ofInteger(row % 1000);
+    return inner_.cell(row, column);
+  }
+
+ private:
+  const RecordTable& inner_;
+};
+
+// Texts that mostly differ but share long beginnings, with empty cells and repeats, sorted in
+// slices run last first, both ways: the rows of one thread, in the cells' order. Also among
+// numbers, and where one text fills nearly every row, so that the texts a sort deals apart are
+// mostly equal.
+TEST(SlicedQuery, TextsSharingLongBeginningsSortAsOneThreadWould) {
+  testing::SharedBeginningsTable beginnings(200'000);
+  NumbersAmongTexts amongNumbers(beginnings);
+  std::vector<CellValue> cells;
+  for (int row = 0; row < 150'000; ++row) {
+    cells.push_back(row % 97 == 5   ? CellValue::ofText("Same text " + std::to_string(row))
+                    : row % 89 == 0 ? CellValue::null()
+                                    : CellValue::ofText("Same text"));
+  }
+  auto mostlyOne = testing::singleColumn(ColumnKind::text, cells);
+  const std::pair<std::string, const RecordTable*> tables[] = {
+      {"shared beginnings", &beginnings}, {"among numbers", &amongNumbers}, {"mostly one text", &mostlyOne}};
+  for (const auto& [name, table] : tables) {
+    RowList everything = allRows(*table);
+    RowList scattered;
+    for (std::int64_t i = 0; i < table->rowCount() * 3 / 4; ++i) scattered.push_back(i * 7919 % table->rowCount());
+    for (const RowList* rows : {&everything, &scattered}) {
+      for (bool ascending : {true, false}) {
+        std::string what =
+            name + (ascending ? " ascending" : " descending") + (rows == &everything ? "" : " scattered");
+        RowList sorted = TableQuery::sort(*table, *rows, 0, ascending, {}, backwards);
+        EXPECT_EQ(sorted, TableQuery::sort(*table, *rows, 0, ascending)) << what;
+        expectSortedByCells(*table, *rows, sorted, 0, ascending, what);
+      }
     }
   }
 }

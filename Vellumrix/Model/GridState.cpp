@@ -72,7 +72,7 @@ void GridState::setSort(std::optional<GridSort> sort) {
   if (!storeChanged(sort_, std::move(sort))) return;
   auto keep = weak_from_this().lock();
   notify(Property::sort);
-  refresh();
+  startRefresh(true);
 }
 
 void GridState::setFilter(std::optional<RecordFilter> filter) {
@@ -90,7 +90,9 @@ void GridState::setWorking(bool working) {
   if (storeChanged(working_, working)) notify(Property::working);
 }
 
-void GridState::refresh() {
+void GridState::refresh() { startRefresh(false); }
+
+void GridState::startRefresh(bool early) {
   auto keep = weak_from_this().lock();
   if (task_) task_->cancel();
   task_.reset();
@@ -104,10 +106,25 @@ void GridState::refresh() {
   task_ = task;
   Query query{table_, baseRows_, filter_, search_, sort_, searching};
   Executor::Duration pause = table_->rowCount() > shortPauseRowLimit ? longPause : shortPause;
+  // A sort comes from a click, not from typing: its rows are computed during the pause (when the
+  // search needs no index still to build) and shown once the pause ends, as any other refresh's.
+  std::shared_ptr<EarlyRows> ahead;
+  SearchIndexTask::Index index = searching && indexTask_ && indexTask_->isDone() ? indexTask_->index() : nullptr;
+  if (early && (!searching || index)) {
+    ahead = std::make_shared<EarlyRows>();
+    compute(task, query, std::move(index), ahead);
+  }
   std::weak_ptr<GridState> weak = weak_from_this();
-  executor_->postToMainAfter(pause, [weak, task, query = std::move(query)]() mutable {
+  executor_->postToMainAfter(pause, [weak, task, ahead, query = std::move(query)]() mutable {
     if (task->isCancelled()) return;
-    if (auto grid = weak.lock()) grid->afterPause(task, std::move(query));
+    auto grid = weak.lock();
+    if (!grid) return;
+    if (!ahead) {
+      grid->afterPause(task, std::move(query));
+      return;
+    }
+    ahead->paused = true;
+    if (ahead->rows) grid->finish(task, std::move(*ahead->rows), ahead->searched);
   });
 }
 
@@ -123,21 +140,31 @@ void GridState::afterPause(const std::shared_ptr<RefreshTask>& task, Query query
   });
 }
 
-void GridState::compute(const std::shared_ptr<RefreshTask>& task, Query query, SearchIndexTask::Index index) {
+void GridState::compute(const std::shared_ptr<RefreshTask>& task, Query query, SearchIndexTask::Index index,
+                        std::shared_ptr<EarlyRows> ahead) {
   std::weak_ptr<GridState> weak = weak_from_this();
   std::weak_ptr<Executor> executor = executor_;
-  executor_->runInBackground([weak, task, executor, query = std::move(query), index = std::move(index)] {
-    SharedRows rows = makeSharedRows(computeRows(query, index.get(), task->token(), slicesOn(executor)));
-    bool searched = index != nullptr;
-    postToMain(executor, [weak, task, rows = std::move(rows), searched] {
-      if (task->isCancelled()) return;
-      auto grid = weak.lock();
-      if (!grid || grid->task_ != task) return;
-      grid->task_.reset();
-      grid->complete(rows);
-      if (searched) grid->packSearchIndex();
-    });
-  });
+  executor_->runInBackground(
+      [weak, task, executor, ahead = std::move(ahead), query = std::move(query), index = std::move(index)] {
+        SharedRows rows = makeSharedRows(computeRows(query, index.get(), task->token(), slicesOn(executor)));
+        bool searched = index != nullptr;
+        postToMain(executor, [weak, task, ahead, rows = std::move(rows), searched]() mutable {
+          if (task->isCancelled()) return;
+          if (ahead && !ahead->paused) {
+            ahead->rows = std::move(rows);
+            ahead->searched = searched;
+            return;
+          }
+          if (auto grid = weak.lock()) grid->finish(task, std::move(rows), searched);
+        });
+      });
+}
+
+void GridState::finish(const std::shared_ptr<RefreshTask>& task, SharedRows rows, bool searched) {
+  if (task_ != task) return;
+  task_.reset();
+  complete(std::move(rows));
+  if (searched) packSearchIndex();
 }
 
 RowList GridState::computeRows(const Query& query, const SearchIndex* index, std::stop_token stop,

@@ -144,8 +144,18 @@ class GridState : public std::enable_shared_from_this<GridState>, public Observa
     bool searching = false;
   };
 
+  // Rows computed while the refresh's pause still runs, kept until it ends.
+  struct EarlyRows {
+    bool paused = false;
+    std::optional<SharedRows> rows;
+    bool searched = false;
+  };
+
+  void startRefresh(bool early);
   void afterPause(const std::shared_ptr<RefreshTask>& task, Query query);
-  void compute(const std::shared_ptr<RefreshTask>& task, Query query, SearchIndexTask::Index index);
+  void compute(const std::shared_ptr<RefreshTask>& task, Query query, SearchIndexTask::Index index,
+               std::shared_ptr<EarlyRows> ahead = nullptr);
+  void finish(const std::shared_ptr<RefreshTask>& task, SharedRows rows, bool searched);
   static RowList computeRows(const Query& query, const SearchIndex* index, std::stop_token stop, const RunSlices& run);
   void complete(SharedRows rows);
   void packSearchIndex();

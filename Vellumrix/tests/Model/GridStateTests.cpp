@@ -67,6 +67,38 @@ TEST(GridStateTests, ThePauseIsLongerAbove20000Rows) {
   }
 }
 
+// A sort's rows are computed while its pause runs (a search waiting for its index is not), and
+// shown only when the pause ends; a second click within the pause drops the first one's rows.
+TEST(GridStateTests, ASortComputesDuringThePauseAndShowsItsRowsWhenItEnds) {
+  struct Case {
+    const char* search;
+    bool indexBuilt;
+    bool computedEarly;
+  } cases[] = {{"", false, true}, {"row", true, true}, {"row", false, false}};
+  for (const auto& c : cases) {
+    Grid g(1000);
+    if (*c.search) {
+      g.grid->setSearch(c.search);
+      if (c.indexBuilt) g.executor->settle();
+    }
+    std::int64_t version = g.grid->version();
+    g.grid->setSort(GridSort{1, true});
+    g.executor->runUntilIdle();
+    EXPECT_EQ(g.executor->pendingBackground(), 0u) << c.search;
+    EXPECT_EQ(g.grid->version(), version) << c.search << ": nothing shown before the pause ends";
+    g.grid->setSort(GridSort{1, false});  // the second click restarts the pause
+    g.executor->runUntilIdle();
+    g.executor->advance(59ms);
+    g.executor->runUntilIdle();
+    EXPECT_EQ(g.grid->version(), version) << c.search;
+    g.executor->advance(1ms);
+    EXPECT_EQ(g.grid->version() == version + 1, c.computedEarly) << c.search << ": shown as the pause ends";
+    g.executor->settle();
+    EXPECT_EQ(g.grid->version(), version + 1) << c.search << ": one result, the second click's";
+    EXPECT_EQ(g.grid->rows().front(), c.search[0] ? 1 : 0) << c.search << ": N descending";
+  }
+}
+
 TEST(GridStateTests, TypingWithinThePauseComputesOnceForTheLastTextKeepingTheRowsMeanwhile) {
   Grid g(1000);
   Recorder<P> seen(*g.grid);
@@ -77,7 +109,7 @@ TEST(GridStateTests, TypingWithinThePauseComputesOnceForTheLastTextKeepingTheRow
   }
   EXPECT_EQ(g.grid->rows().size(), 1000u) << "rows on screen stay until a refresh completes";
   EXPECT_TRUE(g.grid->working());
-  g.executor->advance(60ms);   // the last keystroke's pause ends: index build, then the rows
+  g.executor->advance(60ms);  // the last keystroke's pause ends: index build, then the rows
   EXPECT_TRUE(g.grid->working());
   EXPECT_EQ(g.executor->pendingBackground(), 1u) << "the index build";
   g.executor->runUntilIdle();
@@ -209,8 +241,8 @@ TEST(GridStateTests, ObserversMayWriteSubscribeAndUnsubscribeInsideANotification
   int selfCalls = 0, lateCalls = 0;
   self = g.grid->observe(P::search, [&] {
     ++selfCalls;
-    self.reset();                               // ends itself while running
-    g.grid->setSelection(7);                    // writes another property
+    self.reset();                                             // ends itself while running
+    g.grid->setSelection(7);                                  // writes another property
     late = g.grid->observe(P::search, [&] { ++lateCalls; });  // hears the next write only
   });
   g.grid->setSearch("a");

@@ -183,6 +183,35 @@ RowList DBFTable::recordIndexes(bool includeDeleted) const {
   return rows;
 }
 
+DBFTable::RecordLists DBFTable::recordLists(const RunSlices& run) const {
+  // The flags lie a record apart across the whole file, so the first look touches every page of
+  // it: that is the slow part, and it is what runs on every worker. Counting first lets each
+  // slice then write its live records straight to their place.
+  const query::RowSlices slices(recordCount_);
+  std::vector<std::int64_t> deletedIn(slices.count(), 0);
+  query::runSlices(run, slices.count(), [&](std::size_t k) {
+    std::int64_t deleted = 0;
+    for (std::int64_t r = slices.begin(k); r < slices.end(k); ++r) deleted += isDeleted(r) ? 1 : 0;
+    deletedIn[k] = deleted;
+  });
+  std::vector<std::int64_t> liveBefore(slices.count() + 1, 0);
+  for (std::size_t k = 0; k < slices.count(); ++k) {
+    liveBefore[k + 1] = liveBefore[k] + (slices.end(k) - slices.begin(k)) - deletedIn[k];
+  }
+  RecordLists lists;
+  lists.deleted = recordCount_ - liveBefore.back();
+  lists.all.resize(static_cast<std::size_t>(recordCount_));
+  if (lists.deleted > 0) lists.live.resize(static_cast<std::size_t>(liveBefore.back()));
+  query::runSlices(run, slices.count(), [&](std::size_t k) {
+    auto live = lists.live.begin() + liveBefore[k];
+    for (std::int64_t r = slices.begin(k); r < slices.end(k); ++r) {
+      lists.all[static_cast<std::size_t>(r)] = r;
+      if (lists.deleted > 0 && !isDeleted(r)) *live++ = r;
+    }
+  });
+  return lists;
+}
+
 std::int64_t DBFTable::deletedCount() const {
   std::int64_t count = 0;
   for (std::int64_t r = 0; r < recordCount_; ++r) count += isDeleted(r) ? 1 : 0;

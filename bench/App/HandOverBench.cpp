@@ -53,7 +53,9 @@ HandOver handOver(shell::AppDelegate& delegate, AppModel& model, const views::Ma
   const std::size_t expected = model.files().size() + paths.size();
   resetLongestEvent();
   const auto start = std::chrono::steady_clock::now();
-  delegate.openURLs(paths);
+  // As the instance server delivers it: inside an event of the window thread.
+  QMetaObject::invokeMethod(
+      QCoreApplication::instance(), [&delegate, &paths] { delegate.openURLs(paths); }, Qt::QueuedConnection);
   auto nextLook = start;
   pumpEventsUntil([&] {
     // The look itself goes over every file: not on every turn.

@@ -113,10 +113,8 @@ void AppModel::clearAskedFilters() {
 
 std::shared_ptr<OpenedFile> AppModel::selectedFile() const {
   if (!selectionID_) return nullptr;
-  for (const auto& file : files_) {
-    if (file->id() == *selectionID_) return file;
-  }
-  return nullptr;
+  auto it = filesByID_.find(*selectionID_);
+  return it == filesByID_.end() ? nullptr : it->second;
 }
 
 }  // namespace vx

@@ -12,6 +12,7 @@
 // selection again after it.
 
 #include <cstdint>
+#include <deque>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -123,11 +124,13 @@ class AppModel : public Observable<AppModelProperty> {
   void showOpenPanel();
   // Opens files and folders in order, then selects the last file opened, or sets the problem
   // when every path was a folder and none listed a file. A folder is listed in the background
-  // (`scanning` meanwhile) and each of its files opened with it as its folder. `done` runs on
-  // the main thread at the end. Other main-thread work may run while a folder is listed.
+  // (`scanning` meanwhile) and each of its files opened with it as its folder. Files are
+  // appended a slice per main-thread job; an open asked for meanwhile starts when this one has
+  // ended. `done` runs on the main thread at the end.
   void open(std::vector<std::filesystem::path> urls, std::function<void()> done = {});
   // Opens one file (the open one when the same file is open) and starts its load.
-  std::shared_ptr<OpenedFile> open(const std::filesystem::path& url, const std::optional<std::filesystem::path>& folder);
+  std::shared_ptr<OpenedFile> open(const std::filesystem::path& url,
+                                   const std::optional<std::filesystem::path>& folder);
   // Cancels the file's grid work, removes it and, when it was selected, selects the last file.
   void close(const std::shared_ptr<OpenedFile>& file);
   // Reads the file again, keeping a code page the user chose unless another is given.
@@ -140,8 +143,8 @@ class AppModel : public Observable<AppModelProperty> {
   struct ExportJob {
     ExportFormat format = ExportFormat::csv;
     std::shared_ptr<const RecordTable> table;
-    SharedRows rows;           // the rows shown, in display order
-    std::string name;          // the sheet or database table name: the base name, decoded
+    SharedRows rows;   // the rows shown, in display order
+    std::string name;  // the sheet or database table name: the base name, decoded
     std::filesystem::path destination;
     std::int64_t rowsShown = 0;
   };
@@ -171,8 +174,6 @@ class AppModel : public Observable<AppModelProperty> {
  private:
   struct OpenRun;
   void continueOpening(const std::shared_ptr<OpenRun>& run);
-  void openListed(const std::shared_ptr<OpenRun>& run, std::shared_ptr<std::vector<std::filesystem::path>> listed,
-                  std::size_t from, std::filesystem::path folder);
   void clearAskedFilters();
   void reportSettingsSave(const SettingsSaveResult& result);
   void setExporting(bool exporting);
@@ -186,6 +187,8 @@ class AppModel : public Observable<AppModelProperty> {
   Services services_;
   std::vector<std::shared_ptr<OpenedFile>> files_;
   std::unordered_map<std::string, std::shared_ptr<OpenedFile>> filesByURL_;
+  std::unordered_map<UUID, std::shared_ptr<OpenedFile>, UUIDHash> filesByID_;
+  std::deque<std::shared_ptr<OpenRun>> openRuns_;  // the first one is opening
   std::optional<UUID> selectionID_;
   std::optional<Sheet> sheet_;
   bool showInspector_ = true;

@@ -11,12 +11,12 @@
 namespace vx {
 namespace {
 
-// Opening a listed folder appends its files in slices, so the main thread is never held for
-// long even by a folder of ten thousand files.
+// Files are appended in slices, so the main thread is never held for long even by a folder or
+// a hand-over of ten thousand files.
 constexpr std::size_t filesPerMainJob = 16;
 
-constexpr std::array<std::string_view, 13> companionExtensions = {
-    "dbt", "fpt", "smt", "cdx", "mdx", "ndx", "ntx", "idx", "cpg", "ldb", "laccdb", "bak", "tbk"};
+constexpr std::array<std::string_view, 13> companionExtensions = {"dbt", "fpt", "smt", "cdx",    "mdx", "ndx", "ntx",
+                                                                  "idx", "cpg", "ldb", "laccdb", "bak", "tbk"};
 
 bool isCompanion(const std::filesystem::path& file) {
   std::string extension = file.extension().native();
@@ -37,12 +37,15 @@ bool isListedKind(FileKind::Kind kind) {
 struct AppModel::OpenRun {
   std::vector<std::filesystem::path> urls;
   std::size_t next = 0;
+  // The files of the folder being opened, from `nextListed` on.
+  std::vector<std::filesystem::path> listed;
+  std::size_t nextListed = 0;
+  std::optional<std::filesystem::path> folder;
   std::shared_ptr<OpenedFile> last;
   std::function<void()> done;
 };
 
-std::vector<std::filesystem::path> listRecognisedFiles(const std::filesystem::path& folder,
-                                                       const FileReader& reader) {
+std::vector<std::filesystem::path> listRecognisedFiles(const std::filesystem::path& folder, const FileReader& reader) {
   std::vector<std::filesystem::path> kept;
   std::error_code error;
   std::filesystem::directory_iterator entries(folder, error);
@@ -87,15 +90,28 @@ void AppModel::open(std::vector<std::filesystem::path> urls, std::function<void(
   auto run = std::make_shared<OpenRun>();
   run->urls = std::move(urls);
   run->done = std::move(done);
-  continueOpening(run);
+  // One run at a time, so that a launch's files handed over in several messages open in their
+  // order. The first slice of an idle model opens at once.
+  openRuns_.push_back(run);
+  if (openRuns_.size() == 1) continueOpening(run);
 }
 
+// A slice opens at most filesPerMainJob files, then posts the rest: the main thread answers
+// between slices however many files come at once.
 void AppModel::continueOpening(const std::shared_ptr<OpenRun>& run) {
-  while (run->next < run->urls.size()) {
+  std::size_t opened = 0;
+  while (opened < filesPerMainJob) {
+    if (run->nextListed < run->listed.size()) {
+      run->last = open(run->listed[run->nextListed++], run->folder);
+      ++opened;
+      continue;
+    }
+    if (run->next == run->urls.size()) break;
     std::filesystem::path url = run->urls[run->next++];
     std::error_code error;
     if (!std::filesystem::is_directory(url, error)) {
       run->last = open(url, std::nullopt);
+      ++opened;
       continue;
     }
     setScanning(true);
@@ -103,7 +119,10 @@ void AppModel::continueOpening(const std::shared_ptr<OpenRun>& run) {
     auto listed = std::make_shared<std::vector<std::filesystem::path>>();
     Executor::Job whenListed = onMain([run, listed, url](AppModel& model) {
       model.setScanning(false);
-      model.openListed(run, listed, 0, url);
+      run->listed = std::move(*listed);
+      run->nextListed = 0;
+      run->folder = url;
+      model.continueOpening(run);
     });
     services_.executor->runInBackground([executor, url, listed, reader = services_.fileReader, whenListed] {
       *listed = listRecognisedFiles(url, reader);
@@ -111,26 +130,21 @@ void AppModel::continueOpening(const std::shared_ptr<OpenRun>& run) {
     });
     return;
   }
+  if (run->nextListed < run->listed.size() || run->next < run->urls.size()) {
+    services_.executor->postToMain(onMain([run](AppModel& model) { model.continueOpening(run); }));
+    return;
+  }
   if (run->last) {
     setSelectionID(run->last->id());
   } else {
     setProblem(localized("There are no files Vellumrix recognises in that folder."));
   }
-  if (run->done) run->done();
-}
-
-void AppModel::openListed(const std::shared_ptr<OpenRun>& run,
-                          std::shared_ptr<std::vector<std::filesystem::path>> listed, std::size_t from,
-                          std::filesystem::path folder) {
-  std::size_t end = std::min(listed->size(), from + filesPerMainJob);
-  for (std::size_t i = from; i < end; ++i) run->last = open((*listed)[i], folder);
-  if (end < listed->size()) {
-    services_.executor->postToMain(onMain([run, listed, end, folder](AppModel& model) {
-      model.openListed(run, listed, end, folder);
-    }));
-    return;
+  if (!openRuns_.empty() && openRuns_.front() == run) openRuns_.pop_front();
+  if (!openRuns_.empty()) {
+    services_.executor->postToMain(
+        onMain([next = openRuns_.front()](AppModel& model) { model.continueOpening(next); }));
   }
-  continueOpening(run);
+  if (run->done) run->done();
 }
 
 std::shared_ptr<OpenedFile> AppModel::open(const std::filesystem::path& url,
@@ -140,6 +154,7 @@ std::shared_ptr<OpenedFile> AppModel::open(const std::filesystem::path& url,
   auto file = std::make_shared<OpenedFile>(services_.executor, url, services_.fileReader);
   file->setFolder(folder);
   filesByURL_.emplace(std::move(key), file);
+  filesByID_.emplace(file->id(), file);
   files_.push_back(file);
   notify(Property::files);
   refreshAIStatus();
@@ -153,6 +168,7 @@ void AppModel::close(const std::shared_ptr<OpenedFile>& file) {
   std::shared_ptr<OpenedFile> closing = file;  // the caller's reference may live in files_
   if (auto grid = closing->grid()) grid->cancelTasks();
   std::erase_if(files_, [&](const auto& f) { return f->id() == closing->id(); });
+  filesByID_.erase(closing->id());
   if (auto it = filesByURL_.find(closing->standardizedURL().native());
       it != filesByURL_.end() && it->second->id() == closing->id()) {
     filesByURL_.erase(it);

@@ -52,4 +52,11 @@ void Executor::runSlicesWithHelpers(std::size_t count, const Slice& slice, std::
   if (work->failure) std::rethrow_exception(work->failure);
 }
 
+RunSlices slicesOn(std::weak_ptr<Executor> executor) {
+  return [executor = std::move(executor)](std::size_t count, const Executor::Slice& slice) {
+    if (auto alive = executor.lock()) return alive->runSlices(count, slice);
+    for (std::size_t i = 0; i < count; ++i) slice(i);
+  };
+}
+
 }  // namespace vx

@@ -11,6 +11,8 @@
 #include <functional>
 #include <memory>
 
+#include "VellumrixKit/Query/RunSlices.h"
+
 namespace vx {
 
 class Executor {
@@ -53,5 +55,8 @@ class Executor {
 inline void postToMain(const std::weak_ptr<Executor>& executor, Executor::Job job) {
   if (auto alive = executor.lock()) alive->postToMain(std::move(job));
 }
+
+// For background jobs: slices run on the executor's workers, or in order once it is gone.
+RunSlices slicesOn(std::weak_ptr<Executor> executor);
 
 }  // namespace vx

@@ -10,14 +10,6 @@ namespace {
 
 bool sameRows(const SharedRows& a, const SharedRows& b) { return a == b || (a && b && *a == *b); }
 
-// For background jobs: slices run on the executor's workers, or in order once it is gone.
-RunSlices slicesOn(std::weak_ptr<Executor> executor) {
-  return [executor = std::move(executor)](std::size_t count, const Executor::Slice& slice) {
-    if (auto alive = executor.lock()) return alive->runSlices(count, slice);
-    for (std::size_t i = 0; i < count; ++i) slice(i);
-  };
-}
-
 }  // namespace
 
 SharedRows makeSharedRows(RowList rows) { return std::make_shared<const RowList>(std::move(rows)); }

@@ -27,6 +27,7 @@ std::size_t ManualExecutor::runMain() {
     Job job = std::move(main_.front());
     main_.pop_front();
     job();
+    if (mainJobProbe_) mainJobProbe_();
     ++ran;
   }
   return ran;
@@ -56,6 +57,7 @@ void ManualExecutor::advance(Duration delay) {
     Job job = std::move(it->second);
     delayed_.erase(it);
     job();
+    if (mainJobProbe_) mainJobProbe_();
     runMain();
   }
   now_ = until;

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <utility>
 
@@ -37,6 +38,9 @@ class ManualExecutor final : public Executor {
   // runUntilIdle, moving the clock to each delayed job in turn, until nothing is left.
   void settle();
 
+  // Called after each main-thread job has ended, so that a test can see what one job did.
+  void setMainJobProbe(std::function<void()> probe) { mainJobProbe_ = std::move(probe); }
+
   std::size_t pendingMain() const { return main_.size(); }
   std::size_t pendingBackground() const { return background_.size(); }
   std::size_t pendingDelayed() const { return delayed_.size(); }
@@ -50,6 +54,7 @@ class ManualExecutor final : public Executor {
   std::uint64_t sequence_ = 0;
   Duration now_{0};
   bool stopped_ = false;
+  std::function<void()> mainJobProbe_;
 };
 
 }  // namespace vx

@@ -36,13 +36,13 @@ std::string head(const FileReader& reader, const std::filesystem::path& url, std
 
 OpenedFile::Loaded readKnown(const FileKind& kind, const std::filesystem::path& url,
                              const std::optional<std::filesystem::path>& folder, std::optional<std::int64_t> codePage,
-                             const FileReader& reader) {
+                             const FileReader& reader, const RunSlices& run) {
   using K = FileKind::Kind;
   switch (kind.kind()) {
     case K::dbf:
       try {
         auto table = std::make_shared<const DBFTable>(DBFLoader::load(url, codePage, folder, reader));
-        return {kind, LoadedTable::of(std::move(table))};
+        return {kind, LoadedTable::of(std::move(table), run)};
       } catch (...) {
         return {kind, OpenedFile::Failed{dbfErrorMessage(std::current_exception())}};
       }
@@ -120,7 +120,7 @@ void OpenedFile::load(std::optional<std::int64_t> codePage, bool showDeleted, st
   std::weak_ptr<OpenedFile> weak = weak_from_this();
   std::weak_ptr<Executor> executor = executor_;
   executor_->runInBackground([=, url = url_, folder = folder_, reader = reader_] {
-    auto loaded = std::make_shared<Loaded>(read(url, folder, codePage, reader));
+    auto loaded = std::make_shared<Loaded>(read(url, folder, codePage, reader, slicesOn(executor)));
     postToMain(executor, [weak, generation, loaded, showDeleted, done] {
       if (auto file = weak.lock()) file->finishLoad(generation, std::move(*loaded), showDeleted);
       if (done) done();
@@ -150,8 +150,10 @@ void OpenedFile::finishLoad(std::uint64_t generation, Loaded loaded, bool showDe
   notify(Property::state);
 }
 
-OpenedFile::Loaded OpenedFile::read(const std::filesystem::path& url, const std::optional<std::filesystem::path>& folder,
-                                    std::optional<std::int64_t> codePage, const FileReader& reader) {
+OpenedFile::Loaded OpenedFile::read(const std::filesystem::path& url,
+                                    const std::optional<std::filesystem::path>& folder,
+                                    std::optional<std::int64_t> codePage, const FileReader& reader,
+                                    const RunSlices& run) {
   std::optional<FileKind> kind;
   try {
     try {
@@ -159,7 +161,7 @@ OpenedFile::Loaded OpenedFile::read(const std::filesystem::path& url, const std:
     } catch (...) {
       return {FileKind::of(FileKind::Kind::unknown), Failed{loadErrorMessage(std::current_exception())}};
     }
-    return readKnown(*kind, url, folder, codePage, reader);
+    return readKnown(*kind, url, folder, codePage, reader, run);
   } catch (...) {
     // Running out of memory while wording a failure, for one.
     try {

@@ -5,6 +5,7 @@
 // thread; a reload keeps the old document on screen until the new one is ready.
 
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -25,6 +26,14 @@ namespace vx {
 
 using UUID = ai::UUID;
 
+struct UUIDHash {
+  std::size_t operator()(const UUID& id) const noexcept {
+    std::size_t h = 0;
+    std::memcpy(&h, id.bytes.data(), sizeof h);  // random bytes: any eight of them hash well
+    return h;
+  }
+};
+
 // The observable properties of a OpenedFile.
 enum class OpenedFileProperty { folder, kind, state };
 
@@ -40,7 +49,8 @@ class OpenedFile : public std::enable_shared_from_this<OpenedFile>, public Obser
   };
 
   // table, plan, info, failed, loading.
-  using State = std::variant<std::shared_ptr<TableDocument>, std::shared_ptr<PlanDocument>, ComingInfo, Failed, Loading>;
+  using State =
+      std::variant<std::shared_ptr<TableDocument>, std::shared_ptr<PlanDocument>, ComingInfo, Failed, Loading>;
   // What the background read gives: table, plan, info, failed.
   using Content = std::variant<LoadedTable, std::shared_ptr<ProjectPlan>, ComingInfo, Failed>;
   struct Loaded {
@@ -84,14 +94,15 @@ class OpenedFile : public std::enable_shared_from_this<OpenedFile>, public Obser
   void load(std::optional<std::int64_t> codePage, bool showDeleted, std::function<void()> done = {});
 
   // The background body of a load: touches no model object and never throws (every failure,
-  // running out of memory included, becomes the failed content).
+  // running out of memory included, becomes the failed content). A table's pass over its
+  // records runs in slices on `run`.
   static Loaded read(const std::filesystem::path& url, const std::optional<std::filesystem::path>& folder,
-                     std::optional<std::int64_t> codePage, const FileReader& reader = FileReader::system());
+                     std::optional<std::int64_t> codePage, const FileReader& reader = FileReader::system(),
+                     const RunSlices& run = {});
 
   // The last component of a path without its extension (the text after its last point), as
   // bytes: "Budget.2019.xml" gives "Budget.2019".
   static std::string baseName(const std::filesystem::path& url);
-
 
  private:
   void finishLoad(std::uint64_t generation, Loaded loaded, bool showDeleted);

@@ -20,8 +20,8 @@ struct LoadedTable {
   SharedRows allRecords;   // every record
   SharedRows liveRecords;  // the records not marked deleted
 
-  // Builds both lists (on the reading thread).
-  static LoadedTable of(std::shared_ptr<const DBFTable> table);
+  // Builds both lists (on the reading thread), in slices run by `run`.
+  static LoadedTable of(std::shared_ptr<const DBFTable> table, const RunSlices& run = {});
   const SharedRows& records(bool includeDeleted) const { return includeDeleted ? allRecords : liveRecords; }
 };
 
@@ -48,7 +48,6 @@ class TableDocument : public std::enable_shared_from_this<TableDocument>, public
   // Whether the grid's base rows include deleted records; a change swaps them and refreshes.
   bool showDeleted() const { return showDeleted_; }
   void setShowDeleted(bool showDeleted);
-
 
  private:
   LoadedTable loaded_;

@@ -40,6 +40,8 @@ void QtExecutor::runSlices(std::size_t count, const Slice& slice) {
 
 void QtExecutor::stop() {
   stopped_->store(true);
+  // Thousands of reads may be queued after a large hand-over: only the running ones are waited for.
+  pool_.clear();
   pool_.waitForDone();
 }
 

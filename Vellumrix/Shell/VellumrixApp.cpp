@@ -36,35 +36,46 @@ std::string icuLocaleName(std::string posix) {
 }
 
 // The exit status of a launch that handed its files over; none when the running one quit
-// meanwhile and `lock` now holds this launch's own election.
-std::optional<int> handOverToRunningInstance(const InstanceAddress& address,
-                                             const std::vector<std::filesystem::path>& given, InstanceLock& lock,
-                                             InstanceLock::Election& election) {
+// meanwhile and `lock` now holds this launch's own election. `paths` then keeps the files it
+// did not take, which this launch opens itself.
+std::optional<int> handOverToRunningInstance(const InstanceAddress& address, std::vector<std::filesystem::path>& paths,
+                                             InstanceLock& lock, InstanceLock::Election& election) {
   // The running program refuses a message with a path no file can have: such paths stay here.
-  std::vector<std::filesystem::path> paths;
-  for (const auto& path : given) {
-    if (path.native().size() <= maxInstancePathBytes) {
-      paths.push_back(path);
-    } else {
-      std::fprintf(stderr, "vellumrix: file name too long: %.60s…\n", path.c_str());
-    }
-  }
-  if (paths.empty() && !given.empty()) return 1;
-  const InstanceMessage message{paths.empty() ? InstanceMessage::Kind::reopen : InstanceMessage::Kind::open, paths};
+  const bool given = !paths.empty();
+  std::erase_if(paths, [](const std::filesystem::path& path) {
+    if (path.native().size() <= maxInstancePathBytes) return false;
+    std::fprintf(stderr, "vellumrix: file name too long: %.60s…\n", path.c_str());
+    return true;
+  });
+  if (paths.empty() && given) return 1;
   const auto vacated = [&] {
     election = lock.elect();
     return election != InstanceLock::Election::secondary;
   };
-  switch (handOver(address, message, std::chrono::seconds(5), vacated)) {
-    case HandOver::delivered: return 0;
-    case HandOver::vacated: return std::nullopt;
-    case HandOver::tooLarge:
-      std::fprintf(stderr, "vellumrix: too many files to hand to the running Vellumrix at once\n");
+  // More files than one message carries go in several, in order.
+  std::vector<InstanceMessage> messages{InstanceMessage{}};
+  if (!paths.empty()) {
+    auto split = openMessages(paths);
+    if (!split) {
+      std::fprintf(stderr, "vellumrix: these files can’t be handed to the running Vellumrix\n");
       return 1;
-    case HandOver::noAnswer: break;
+    }
+    messages = std::move(*split);
   }
-  std::fprintf(stderr, "vellumrix: Vellumrix is already running but didn’t answer\n");
-  return 1;
+  std::size_t sent = 0;
+  for (const auto& message : messages) {
+    switch (handOver(address, message, std::chrono::seconds(5), vacated)) {
+      case HandOver::delivered: sent += message.paths.size(); continue;
+      case HandOver::vacated:
+        paths.erase(paths.begin(), paths.begin() + static_cast<std::ptrdiff_t>(sent));
+        return std::nullopt;
+      case HandOver::tooLarge:
+      case HandOver::noAnswer: break;
+    }
+    std::fprintf(stderr, "vellumrix: Vellumrix is already running but didn’t answer\n");
+    return 1;
+  }
+  return 0;
 }
 
 }  // namespace
@@ -111,7 +122,7 @@ void finishRunning(AppModel& model, Executor& executor) {
 int VellumrixApp::run(int argc, char** argv) {
   useUserLocales();
   sillwork::MainBundle::setMain(programBundle());
-  const auto paths = argumentPaths(argc, argv);
+  auto paths = argumentPaths(argc, argv);
   const InstanceAddress address = InstanceAddress::inRuntimeFolder();
   InstanceLock lock(address);
   auto election = lock.elect();

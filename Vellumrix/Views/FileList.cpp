@@ -161,32 +161,46 @@ FileSections fileSections(const std::vector<std::shared_ptr<OpenedFile>>& files)
 }
 
 FileListModel::FileListModel(AppModel& model, QObject* parent) : QAbstractListModel(parent), model_(model) {
-  filesWatch_ = model_.observe(AppModel::Property::files, [this] { update_.schedule(); });
-  rows_ = layOut();
-  watchFiles();
+  filesWatch_ = model_.observe(AppModel::Property::files, [this] {
+    filesChanged_ = true;
+    update_.schedule();
+  });
+  rebuild();
 }
 
 int FileListModel::rowCount(const QModelIndex& parent) const {
-  return parent.isValid() ? 0 : static_cast<int>(rows_.size());
+  return parent.isValid() ? 0 : sectionRows(Section::open) + sectionRows(Section::recognised);
+}
+
+int FileListModel::sectionRows(Section section) const {
+  const Part& p = part(section);
+  return p.headed ? static_cast<int>(p.files.size()) + 1 : 0;
+}
+
+int FileListModel::headerRow(Section section) const {
+  return section == Section::open ? 0 : sectionRows(Section::open);
 }
 
 QVariant FileListModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid() || index.row() >= rowCount()) return {};
-  const Row& row = rows_[static_cast<std::size_t>(index.row())];
-  if (!row.file) {
-    if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole) return row.header;
+  const std::shared_ptr<OpenedFile> file = fileAt(index.row());
+  if (!file) {
+    if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole) {
+      const bool recognised = part(Section::recognised).headed && index.row() == headerRow(Section::recognised);
+      return uiText(recognised ? "Recognised" : "Open");
+    }
     if (role == headerRole) return true;
     return {};
   }
   switch (role) {
-    case Qt::DisplayRole: return qtext(fileNameText(row.file->url()));
-    case statusRole: return qtext(statusLine(*row.file));
-    case symbolRole: return qtext(kindSymbol(row.file->kind()));
-    case tintRole: return static_cast<int>(kindTint(row.file->kind()));
+    case Qt::DisplayRole: return qtext(fileNameText(file->url()));
+    case statusRole: return qtext(statusLine(*file));
+    case symbolRole: return qtext(kindSymbol(file->kind()));
+    case tintRole: return static_cast<int>(kindTint(file->kind()));
     case headerRole: return false;
-    case Qt::ToolTipRole: return plainToolTip(qtext(fileNameText(row.file->url())));
+    case Qt::ToolTipRole: return plainToolTip(qtext(fileNameText(file->url())));
     case Qt::AccessibleTextRole:
-      return qtext(fileNameText(row.file->url())) + QStringLiteral(", ") + qtext(statusLine(*row.file));
+      return qtext(fileNameText(file->url())) + QStringLiteral(", ") + qtext(statusLine(*file));
     default: return {};
   }
 }
@@ -197,62 +211,168 @@ Qt::ItemFlags FileListModel::flags(const QModelIndex& index) const {
 }
 
 std::shared_ptr<OpenedFile> FileListModel::fileAt(int row) const {
-  return row >= 0 && row < rowCount() ? rows_[static_cast<std::size_t>(row)].file : nullptr;
+  if (row < 0) return nullptr;
+  for (Section section : {Section::open, Section::recognised}) {
+    const int rows = sectionRows(section);
+    if (row < rows) return row == 0 ? nullptr : part(section).files[static_cast<std::size_t>(row - 1)];
+    row -= rows;
+  }
+  return nullptr;
+}
+
+std::size_t FileListModel::placeIn(Section section, const Entry& entry) const {
+  const auto& list = part(section).files;
+  auto at = std::lower_bound(list.begin(), list.end(), entry.order, [this](const auto& file, std::uint64_t order) {
+    return entries_.at(file->id()).order < order;
+  });
+  return static_cast<std::size_t>(at - list.begin());
 }
 
 int FileListModel::rowOf(const UUID& id) const {
-  for (std::size_t i = 0; i < rows_.size(); ++i) {
-    if (rows_[i].file && rows_[i].file->id() == id) return static_cast<int>(i);
-  }
-  return -1;
+  auto it = entries_.find(id);
+  if (it == entries_.end()) return -1;
+  const Entry& entry = it->second;
+  const auto& list = part(entry.section).files;
+  const std::size_t place = placeIn(entry.section, entry);
+  if (place == list.size() || list[place]->id() != id) return -1;
+  return headerRow(entry.section) + 1 + static_cast<int>(place);
+}
+
+FileListModel::Entry& FileListModel::watch(const std::shared_ptr<OpenedFile>& file) {
+  Entry& entry = entries_[file->id()];
+  entry.order = nextOrder_++;
+  entry.section = isOpenSection(*file) ? Section::open : Section::recognised;
+  std::weak_ptr<OpenedFile> weak = file;
+  entry.subscription = file->observeChanges([this, weak](OpenedFile::Property) {
+    auto changedFile = weak.lock();
+    if (!changedFile) return;
+    auto it = entries_.find(changedFile->id());
+    if (it == entries_.end() || it->second.changed) return;
+    it->second.changed = true;
+    changed_.push_back(weak);
+    update_.schedule();
+  });
+  return entry;
 }
 
 void FileListModel::update() {
-  std::vector<Row> rows = layOut();
-  const bool sameRows = std::equal(rows.begin(), rows.end(), rows_.begin(), rows_.end(),
-                                   [](const Row& a, const Row& b) { return a.file == b.file && a.header == b.header; });
-  if (sameRows) {
-    if (!rows_.empty()) emit dataChanged(index(0), index(rowCount() - 1));
-  } else {
-    beginResetModel();
-    rows_ = std::move(rows);
-    endResetModel();
-    emit rebuilt();
+  bool placed = false;
+  {
+    const Reshaping hold(reshaping_);
+    if (filesChanged_) {
+      filesChanged_ = false;
+      const auto& all = model_.files();
+      // Files are only appended or removed: while the last one seen still stands at its place,
+      // nothing before it was closed.
+      if (all.size() >= known_ && (known_ == 0 || all[known_ - 1] == lastKnown_)) {
+        placed = addFiles(known_);
+      } else {
+        relayOut();
+        placed = true;
+      }
+    }
+    std::vector<std::weak_ptr<OpenedFile>> changed;
+    changed.swap(changed_);
+    for (const auto& weak : changed) {
+      if (auto file = weak.lock()) placed = settle(file) || placed;
+    }
   }
-  watchFiles();
+  if (placed) emit rebuilt();
 }
 
-std::vector<FileListModel::Row> FileListModel::layOut() const {
-  const FileSections sections = fileSections(model_.files());
-  std::vector<Row> rows;
-  rows.reserve(model_.files().size() + 2);
-  auto addSection = [&rows](const char* title, const std::vector<std::shared_ptr<OpenedFile>>& files) {
-    if (files.empty()) return;
-    rows.push_back({nullptr, uiText(title)});
-    for (const auto& file : files) rows.push_back({file, {}});
-  };
-  addSection("Open", sections.open);
-  addSection("Recognised", sections.recognised);
-  return rows;
+void FileListModel::rebuild() {
+  {
+    const Reshaping hold(reshaping_);
+    relayOut();
+  }
+  emit rebuilt();
 }
 
-std::size_t FileListModel::IDHash::operator()(const UUID& id) const noexcept {
-  std::uint64_t h;
-  std::memcpy(&h, id.bytes.data(), sizeof h);  // random bytes: any eight of them hash well
-  return static_cast<std::size_t>(h);
-}
-
-// Each file's kind and state are heard once; a folder adds thousands, so a pass only adds the
-// new ones and drops the closed ones.
-void FileListModel::watchFiles() {
-  const std::uint64_t pass = ++watchPass_;
+void FileListModel::relayOut() {
+  beginResetModel();
+  for (Part& p : parts_) p = Part{};
+  changed_.clear();
+  std::unordered_map<UUID, Entry, UUIDHash> kept;
+  kept.swap(entries_);
+  nextOrder_ = 0;
   for (const auto& file : model_.files()) {
-    auto [it, added] = fileWatches_.try_emplace(file->id());
-    if (added) it->second.subscription = file->observeChanges([this](OpenedFile::Property) { update_.schedule(); });
-    it->second.pass = pass;
+    // A file still open keeps its subscription: it would only be made again.
+    auto old = kept.find(file->id());
+    Entry& entry = old != kept.end() ? (entries_[file->id()] = std::move(old->second)) : watch(file);
+    entry.order = nextOrder_++;
+    entry.section = isOpenSection(*file) ? Section::open : Section::recognised;
+    entry.changed = false;
+    part(entry.section).files.push_back(file);
   }
-  if (fileWatches_.size() == model_.files().size()) return;
-  std::erase_if(fileWatches_, [pass](const auto& entry) { return entry.second.pass != pass; });
+  for (Part& p : parts_) p.headed = !p.files.empty();
+  known_ = model_.files().size();
+  lastKnown_ = known_ == 0 ? nullptr : model_.files().back();
+  endResetModel();
+}
+
+// New files come last in opening order: each goes to its section's end.
+bool FileListModel::addFiles(std::size_t from) {
+  const auto& all = model_.files();
+  std::vector<std::shared_ptr<OpenedFile>> added[2];
+  for (std::size_t i = from; i < all.size(); ++i) {
+    if (entries_.contains(all[i]->id())) continue;
+    Entry& entry = watch(all[i]);
+    added[entry.section == Section::open ? 0 : 1].push_back(all[i]);
+  }
+  known_ = all.size();
+  lastKnown_ = known_ == 0 ? nullptr : all.back();
+  if (added[0].empty() && added[1].empty()) return false;
+  for (Section section : {Section::open, Section::recognised}) {
+    auto& adding = added[section == Section::open ? 0 : 1];
+    if (adding.empty()) continue;
+    Part& p = part(section);
+    // Into an empty section its header comes first.
+    const int first = headerRow(section) + sectionRows(section);
+    beginInsertRows({}, first, first + static_cast<int>(adding.size()) - (p.headed ? 1 : 0));
+    p.headed = true;
+    p.files.insert(p.files.end(), adding.begin(), adding.end());
+    endInsertRows();
+  }
+  return true;
+}
+
+// A file's kind or state changed: its row is repainted, or moved when its section changed.
+bool FileListModel::settle(const std::shared_ptr<OpenedFile>& file) {
+  auto it = entries_.find(file->id());
+  if (it == entries_.end()) return false;
+  Entry& entry = it->second;
+  entry.changed = false;
+  const int row = rowOf(file->id());
+  if (row < 0) return false;
+  const Section to = isOpenSection(*file) ? Section::open : Section::recognised;
+  if (to == entry.section) {
+    emit dataChanged(index(row), index(row));
+    return false;
+  }
+  const Section from = entry.section;
+  if (!part(to).headed) {
+    const int header = headerRow(to);
+    beginInsertRows({}, header, header);
+    part(to).headed = true;
+    endInsertRows();
+  }
+  const int source = rowOf(file->id());
+  const std::size_t place = placeIn(to, entry);
+  // The destination is a row as it stands before the move.
+  beginMoveRows({}, source, source, {}, headerRow(to) + 1 + static_cast<int>(place));
+  auto& fromFiles = part(from).files;
+  fromFiles.erase(fromFiles.begin() + (source - headerRow(from) - 1));
+  entry.section = to;
+  auto& toFiles = part(to).files;
+  toFiles.insert(toFiles.begin() + static_cast<std::ptrdiff_t>(placeIn(to, entry)), file);
+  endMoveRows();
+  if (fromFiles.empty()) {
+    const int header = headerRow(from);
+    beginRemoveRows({}, header, header);
+    part(from).headed = false;
+    endRemoveRows();
+  }
+  return true;
 }
 
 FileList::FileList(AppModel& model, QWidget* parent)
@@ -343,6 +463,12 @@ void FileList::showSelection() {
   showingSelection_ = true;
   const auto& id = model_.selectionID();
   const int row = id ? rows_->rowOf(*id) : -1;
+  // Rows come and move while files open: a selection already shown is left as it is, and where
+  // the user scrolled to.
+  if (row >= 0 && list_->currentIndex().row() == row && list_->selectionModel()->isSelected(list_->currentIndex())) {
+    showingSelection_ = false;
+    return;
+  }
   if (row >= 0) {
     const QModelIndex index = rows_->index(row);
     list_->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
@@ -368,7 +494,8 @@ void FileList::scrollToSelection() {
 }
 
 void FileList::selectionChanged() {
-  if (showingSelection_) return;
+  // Rows coming, going or moving carry the view's selection along: that is no choice of the user's.
+  if (showingSelection_ || rows_->reshaping()) return;
   const QModelIndexList selected = list_->selectionModel()->selectedIndexes();
   const auto file = selected.isEmpty() ? nullptr : rows_->fileAt(selected.front().row());
   model_.setSelectionID(file ? std::optional<UUID>(file->id()) : std::nullopt);

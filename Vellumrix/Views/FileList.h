@@ -8,6 +8,7 @@
 
 #include <QAbstractListModel>
 #include <QWidget>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -36,9 +37,11 @@ struct FileSections {
 // The files in opening order, split by kind and state.
 FileSections fileSections(const std::vector<std::shared_ptr<OpenedFile>>& files);
 
-// The rows of the list: a section header, then its files. Rows change in place when a file's
-// state changes; the list is rebuilt only when files come, go or change section, at most once
-// per turn of the event loop.
+// The rows of the list: a section header, then its files. Work follows what changed, at most
+// once per turn of the event loop: files that came are inserted at their section's end, a file
+// whose state changed is repainted, or moved when its section changed; only closing rebuilds
+// the rows. Thousands of files opening one after another therefore cost each a small, fixed
+// amount, not a pass over every open file.
 class FileListModel final : public QAbstractListModel {
   Q_OBJECT
 
@@ -53,33 +56,63 @@ class FileListModel final : public QAbstractListModel {
 
   std::shared_ptr<OpenedFile> fileAt(int row) const;
   int rowOf(const UUID& id) const;
+  // While rows come, go or move: the view's selection moves with them, nobody chose it.
+  bool reshaping() const { return reshaping_; }
 
  signals:
-  // After the rows were rebuilt: the view selects the model's selection again.
+  // After rows were rebuilt, added or moved: the view shows the model's selection again.
   void rebuilt();
 
  private:
-  struct Row {
-    std::shared_ptr<OpenedFile> file;  // none for a header
-    QString header;
+  enum class Section { open, recognised };
+  struct Entry {
+    Subscription subscription;
+    std::uint64_t order = 0;  // opening order
+    Section section = Section::open;
+    bool changed = false;  // waits in changed_
+  };
+
+  struct Reshaping {
+    explicit Reshaping(bool& flag) : flag(flag) { flag = true; }
+    ~Reshaping() { flag = false; }
+    Reshaping(const Reshaping&) = delete;
+    Reshaping& operator=(const Reshaping&) = delete;
+    bool& flag;
   };
 
   void update();
-  std::vector<Row> layOut() const;
-  void watchFiles();
+  void rebuild();
+  void relayOut();
+  // Both give whether rows were added or moved.
+  bool addFiles(std::size_t from);
+  bool settle(const std::shared_ptr<OpenedFile>& file);
+  Entry& watch(const std::shared_ptr<OpenedFile>& file);
 
-  struct IDHash {
-    std::size_t operator()(const UUID& id) const noexcept;
+  // A section's files in opening order, under its header while it has one (always but in the
+  // middle of a move).
+  struct Part {
+    std::vector<std::shared_ptr<OpenedFile>> files;
+    bool headed = false;
   };
-  struct Watch {
-    Subscription subscription;
-    std::uint64_t pass = 0;
-  };
+  Part& part(Section section) { return parts_[section == Section::open ? 0 : 1]; }
+  const Part& part(Section section) const { return parts_[section == Section::open ? 0 : 1]; }
+  // The row of the section's header; its files follow it.
+  int headerRow(Section section) const;
+  int sectionRows(Section section) const;
+  // Where `file` stands, or would stand, among its section's files by opening order.
+  std::size_t placeIn(Section section, const Entry& entry) const;
 
   AppModel& model_;
-  std::vector<Row> rows_;
-  std::unordered_map<UUID, Watch, IDHash> fileWatches_;
-  std::uint64_t watchPass_ = 0;
+  Part parts_[2];
+  std::unordered_map<UUID, Entry, UUIDHash> entries_;
+  std::uint64_t nextOrder_ = 0;
+  // The model's files seen so far, and the last of them: files are only appended or removed, so
+  // while it still stands at its place nothing before it was closed.
+  std::size_t known_ = 0;
+  std::shared_ptr<OpenedFile> lastKnown_;
+  bool filesChanged_ = false;
+  bool reshaping_ = false;
+  std::vector<std::weak_ptr<OpenedFile>> changed_;
   Subscription filesWatch_;
   NextTurn update_{this, [this] { update(); }};
 };

@@ -1,5 +1,7 @@
 #include "VellumrixKit/DBF/DBFTable.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 
 #include "VellumrixKit/DBF/ByteOrder.h"
@@ -14,6 +16,21 @@ constexpr std::int64_t guessRecordLimit = 2000;
 constexpr std::size_t guessSampleLimit = 64'000;
 
 bool isFlagByte(char c) { return c == ' ' || c == '*'; }
+
+// A long row list is first touched in large pages: on a virtual machine each page's first touch
+// costs far more than writing it, and these lists take 8 bytes a record.
+void sizeRows(RowList& rows, std::int64_t count) {
+  const auto size = static_cast<std::size_t>(count);
+  rows.reserve(size);
+#ifdef MADV_HUGEPAGE
+  constexpr std::uintptr_t hugePage = std::uintptr_t{2} << 20;
+  const auto begin = reinterpret_cast<std::uintptr_t>(rows.data());
+  const std::uintptr_t first = (begin + hugePage - 1) / hugePage * hugePage;
+  const std::uintptr_t last = (begin + size * sizeof(std::int64_t)) / hugePage * hugePage;
+  if (last > first) ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+#endif
+  rows.resize(size);
+}
 
 std::int64_t fieldsTotal(const std::vector<DBFField>& fields) {
   std::int64_t total = 1;
@@ -181,6 +198,54 @@ RowList DBFTable::recordIndexes(bool includeDeleted) const {
     if (includeDeleted || !isDeleted(r)) rows.push_back(r);
   }
   return rows;
+}
+
+DBFTable::RecordLists DBFTable::recordLists(const RunSlices& run) const {
+  // The flags lie a record apart across the whole file: the pass reads them through the file in
+  // chunks rather than touching every page of its mapping (see FileBytes::copy), notes the
+  // deleted records in a bitmap, and then writes both lists, every slice straight to its place.
+  const query::RowSlices slices(recordCount_);
+  const auto words = static_cast<std::size_t>((recordCount_ + 63) / 64);
+  std::vector<std::uint64_t> deletedBits(words, 0);  // slices start at whole words: none shares one
+  std::vector<std::int64_t> deletedIn(slices.count(), 0);
+  query::runSlices(run, slices.count(), [&](std::size_t k) {
+    // Small enough to come from memory the allocator already holds.
+    const std::int64_t chunkRecords = std::max<std::int64_t>(1, (std::int64_t{64} << 10) / header_.recordLength);
+    std::string chunk;
+    std::int64_t deleted = 0;
+    for (std::int64_t from = slices.begin(k); from < slices.end(k); from += chunkRecords) {
+      const std::int64_t count = std::min(chunkRecords, slices.end(k) - from);
+      const auto start = static_cast<std::size_t>(header_.headerLength + from * header_.recordLength);
+      chunk.resize(static_cast<std::size_t>(count * header_.recordLength));
+      const std::size_t got = data_.copy(start, chunk.data(), chunk.size());
+      for (std::int64_t i = 0; i < count; ++i) {
+        const auto at = static_cast<std::size_t>(i * header_.recordLength);
+        // As isDeleted: a record cut short by the end of the file is not deleted.
+        if (at + static_cast<std::size_t>(header_.recordLength) > got || chunk[at] != '*') continue;
+        const auto r = static_cast<std::size_t>(from + i);
+        deletedBits[r / 64] |= std::uint64_t{1} << (r % 64);
+        ++deleted;
+      }
+    }
+    deletedIn[k] = deleted;
+  });
+  std::vector<std::int64_t> liveBefore(slices.count() + 1, 0);
+  for (std::size_t k = 0; k < slices.count(); ++k) {
+    liveBefore[k + 1] = liveBefore[k] + (slices.end(k) - slices.begin(k)) - deletedIn[k];
+  }
+  RecordLists lists;
+  lists.deleted = recordCount_ - liveBefore.back();
+  sizeRows(lists.all, recordCount_);
+  if (lists.deleted > 0) sizeRows(lists.live, liveBefore.back());
+  query::runSlices(run, slices.count(), [&](std::size_t k) {
+    auto live = lists.live.begin() + liveBefore[k];
+    for (std::int64_t r = slices.begin(k); r < slices.end(k); ++r) {
+      const auto at = static_cast<std::size_t>(r);
+      lists.all[at] = r;
+      if (lists.deleted > 0 && (deletedBits[at / 64] >> (at % 64) & 1) == 0) *live++ = r;
+    }
+  });
+  return lists;
 }
 
 std::int64_t DBFTable::deletedCount() const {

@@ -10,6 +10,7 @@
 #include "VellumrixKit/DBF/DBFHeader.h"
 #include "VellumrixKit/DBF/FileBytes.h"
 #include "VellumrixKit/DBF/MemoFile.h"
+#include "VellumrixKit/Query/RunSlices.h"
 #include "VellumrixKit/Table/RecordTable.h"
 
 namespace vx {
@@ -53,6 +54,16 @@ class DBFTable final : public RecordTable {
   bool isDeleted(std::int64_t record) const;
   RowList recordIndexes(bool includeDeleted) const;
   std::int64_t deletedCount() const;
+
+  // Both base row lists of a table and its deleted count, from one look at every record's flag
+  // cut into slices that `run` may run at once. `live` is left empty when nothing is deleted:
+  // it would equal `all`.
+  struct RecordLists {
+    RowList all;
+    RowList live;
+    std::int64_t deleted = 0;
+  };
+  RecordLists recordLists(const RunSlices& run = {}) const;
 
   static std::vector<std::int64_t> findMemoStarts(std::string_view data, const DBFHeader& header,
                                                   std::int64_t recordCount, const MemoFile& memo);

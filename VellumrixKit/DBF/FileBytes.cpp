@@ -1,6 +1,11 @@
 #include "VellumrixKit/DBF/FileBytes.h"
 
 #include <sys/mman.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 
 namespace vx {
 
@@ -10,9 +15,27 @@ FileBytes::FileBytes(std::string bytes) {
   owner_ = std::move(owned);
 }
 
-FileBytes FileBytes::adoptMapping(const void* address, std::size_t size) {
+std::size_t FileBytes::copy(std::size_t offset, char* into, std::size_t length) const {
+  if (offset >= view_.size()) return 0;
+  length = std::min(length, view_.size() - offset);
+  std::size_t done = 0;
+  while (descriptor_ >= 0 && done < length) {
+    ssize_t n = ::pread(descriptor_, into + done, length - done, static_cast<off_t>(offset + done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;  // the mapping has the rest, or will say why it has not
+    done += static_cast<std::size_t>(n);
+  }
+  std::memcpy(into + done, view_.data() + offset + done, length - done);
+  return length;
+}
+
+FileBytes FileBytes::adoptMapping(const void* address, std::size_t size, int descriptor) {
   FileBytes b;
-  b.owner_ = std::shared_ptr<const void>(address, [size](const void* p) { munmap(const_cast<void*>(p), size); });
+  b.owner_ = std::shared_ptr<const void>(address, [size, descriptor](const void* p) {
+    munmap(const_cast<void*>(p), size);
+    if (descriptor >= 0) ::close(descriptor);
+  });
+  b.descriptor_ = descriptor;
   b.view_ = std::string_view(static_cast<const char*>(address), size);
   b.mapped_ = true;
   return b;

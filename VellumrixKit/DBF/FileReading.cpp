@@ -14,6 +14,7 @@
 #include <array>
 #include <cerrno>
 #include <fstream>
+#include <utility>
 
 #include "VellumrixKit/DBF/FileReadError.h"
 
@@ -21,6 +22,8 @@ namespace vx::FileReading {
 namespace {
 
 // An open descriptor that closes itself.
+constexpr std::size_t keptDescriptorSize = std::size_t{16} << 20;
+
 class Descriptor {
  public:
   explicit Descriptor(int fd) : fd_(fd) {}
@@ -31,6 +34,7 @@ class Descriptor {
   Descriptor(const Descriptor&) = delete;
   Descriptor& operator=(const Descriptor&) = delete;
   int get() const { return fd_; }
+  int release() { return std::exchange(fd_, -1); }
 
  private:
   int fd_;
@@ -146,7 +150,10 @@ FileBytes read(const std::filesystem::path& path) {
   if (size == 0) return FileBytes(std::string());
   if (canMapDescriptor(d.get(), info)) {
     void* address = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, d.get(), 0);
-    if (address != MAP_FAILED) return FileBytes::adoptMapping(address, size);
+    // A large table keeps its descriptor, for passes over every record (FileBytes::copy); a
+    // small one is quicker to touch than to read again, and a folder may bring thousands.
+    if (address != MAP_FAILED)
+      return FileBytes::adoptMapping(address, size, size >= keptDescriptorSize ? d.release() : -1);
   }
   return readWhole(d.get(), size, path);
 }

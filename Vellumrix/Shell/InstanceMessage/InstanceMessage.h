@@ -40,6 +40,11 @@ struct InstanceMessageDecoding {
 // None when the message would pass a limit, or a path is empty, relative or holds a NUL.
 std::optional<std::string> encodeInstanceMessage(const InstanceMessage& message);
 
+// The open messages that carry `paths` to the running program, in order, each within the limits:
+// a launch with more files than one message may carry sends several. None when a path could
+// never be sent (empty, relative, too long or holding a NUL), or when there are no paths.
+std::optional<std::vector<InstanceMessage>> openMessages(const std::vector<std::filesystem::path>& paths);
+
 // Everything received on one connection so far. Incomplete until the announced length has
 // arrived; invalid as soon as the bytes cannot become a good message (a length over the limit,
 // bytes past the end, an unknown verb, a relative, empty or too long path, an open without paths

@@ -2,10 +2,9 @@
 // selection, reloads, documents and their switches, and what settings and availability do to
 // open tables.
 
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include "Vellumrix/Model/AppModel.h"
 #include "Vellumrix/Model/UserTexts.h"
@@ -159,6 +158,73 @@ TEST(AppModelTests, TheSelectionFollowsOpensAndCloses) {
   EXPECT_TRUE(h.model->files().empty());
   h.openOne(paths[0]);
   EXPECT_EQ(h.model->files().size(), 1u) << "a closed file opens again";
+}
+
+// A hand-over of ten thousand files: each main-thread job appends a slice and each finished
+// read settles one file, whatever is open already, and an open asked for meanwhile waits its
+// turn so that files come in the order given.
+TEST(AppModelTests, TenThousandFilesOpenASliceAtATime) {
+  constexpr std::size_t count = 10'000;
+  // Beyond the slice itself, a job does a fixed amount of work, not work for every open file.
+  constexpr std::size_t sliceBound = 64;
+  TempFolder folder;
+  const std::string table = peopleTable(1);
+  std::vector<fs::path> first, second;
+  for (std::size_t i = 0; i < count; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "t%05zu.dbf", i);
+    writeFile(folder / name, table);
+    first.push_back(folder / name);
+    second.push_back(folder / "missing" / name);  // missing files open too, as failures
+  }
+  ModelHarness h;
+  std::size_t seen = 0, longest = 0, jobs = 0, settled = 0, longestSettled = 0;
+  Recorder<AppModel::Property> notified(*h.model);
+  std::vector<Subscription> stateWatches;
+  const auto probe = [&] {
+    const std::size_t now = h.model->files().size();
+    for (std::size_t i = seen; i < now; ++i) {
+      stateWatches.push_back(h.model->files()[i]->observe(OpenedFile::Property::state, [&] { ++settled; }));
+    }
+    longest = std::max(longest, now - seen);
+    longestSettled = std::max(longestSettled, settled);
+    seen = now;
+    settled = 0;
+    ++jobs;
+  };
+  h.executor->setMainJobProbe(probe);
+
+  h.model->open(first);
+  probe();  // the first slice opens within the call
+  EXPECT_GT(h.model->files().size(), 0u);
+  EXPECT_LE(h.model->files().size(), sliceBound);
+  h.model->open(second);
+  EXPECT_LE(h.model->files().size(), sliceBound) << "the second open waits for the first";
+  h.executor->settle();
+
+  ASSERT_EQ(h.model->files().size(), 2 * count);
+  for (std::size_t i = 0; i < count; ++i) {
+    ASSERT_EQ(h.model->files()[i]->url(), first[i]);
+    ASSERT_EQ(h.model->files()[count + i]->url(), second[i]);
+    ASSERT_NE(h.model->files()[i]->tableDocument(), nullptr);
+    ASSERT_NE(h.model->files()[count + i]->failure(), nullptr);
+  }
+  EXPECT_EQ(h.model->selectedFile(), h.model->files().back());
+  EXPECT_EQ(notified[AppModel::Property::files], static_cast<int>(2 * count));
+  EXPECT_LE(longest, sliceBound);
+  EXPECT_LE(longestSettled, 1u) << "each read comes back in a job of its own";
+  EXPECT_GE(jobs, 2 * count / sliceBound);
+
+  // Ten thousand more while twenty thousand are open: the same slices.
+  std::vector<fs::path> third;
+  for (std::size_t i = 0; i < count; ++i) third.push_back(folder / "other" / first[i].filename());
+  longest = 0;
+  h.model->open(third);
+  probe();
+  h.executor->settle();
+  EXPECT_EQ(h.model->files().size(), 3 * count);
+  EXPECT_LE(longest, sliceBound);
+  EXPECT_EQ(h.model->selectedFile()->url(), third.back());
 }
 
 TEST(AppModelTests, ClosingCancelsTheGridsWork) {

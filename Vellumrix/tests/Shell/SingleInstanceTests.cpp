@@ -11,8 +11,8 @@
 #include <QTest>
 #include <thread>
 
-#include "support/Spawn.h"
 #include "Vellumrix/Shell/SingleInstance.h"
+#include "support/Spawn.h"
 
 using namespace vx::shell;
 using Status = InstanceMessageDecoding::Status;
@@ -102,6 +102,46 @@ TEST(InstanceMessage, EncodesOnlyWhatTheDecoderTakes) {
   EXPECT_EQ(decodeInstanceMessage(*atLimit).message, openMessage(paths));
   paths.back() += "b";
   EXPECT_FALSE(encodeInstanceMessage(openMessage(paths)));
+}
+
+TEST(InstanceMessage, ManyFilesGoInSeveralMessagesThatJoinBackInOrder) {
+  struct Case {
+    const char* name;
+    std::vector<std::filesystem::path> paths;
+    std::size_t messages;
+  };
+  std::vector<std::filesystem::path> many, longOnes;
+  for (std::size_t i = 0; i < 2 * maxInstancePaths + 5; ++i) many.emplace_back("/f/" + std::to_string(i) + ".dbf");
+  // Long names fill a message's bytes long before its count.
+  const std::size_t perMessage = (maxInstanceMessageBytes - 4 - 5) / (maxInstancePathBytes + 1);
+  for (std::size_t i = 0; i < 2 * perMessage + 1; ++i) {
+    std::string path = "/" + std::to_string(i) + "/";
+    longOnes.emplace_back(path + std::string(maxInstancePathBytes - path.size(), 'x'));
+  }
+  const std::vector<Case> cases = {
+      {"one", {"/a.dbf"}, 1},
+      {"exactly a message", std::vector<std::filesystem::path>(maxInstancePaths, "/a"), 1},
+      {"one more than a message", std::vector<std::filesystem::path>(maxInstancePaths + 1, "/a"), 2},
+      {"two messages and some", many, 3},
+      {"long names", longOnes, 3},
+  };
+  for (const auto& c : cases) {
+    const auto messages = openMessages(c.paths);
+    ASSERT_TRUE(messages) << c.name;
+    EXPECT_EQ(messages->size(), c.messages) << c.name;
+    std::vector<std::filesystem::path> joined;
+    for (const auto& message : *messages) {
+      const auto bytes = encodeInstanceMessage(message);
+      ASSERT_TRUE(bytes) << c.name;
+      const auto decoded = decodeInstanceMessage(*bytes);
+      ASSERT_EQ(decoded.status, Status::complete) << c.name;
+      joined.insert(joined.end(), decoded.message->paths.begin(), decoded.message->paths.end());
+    }
+    EXPECT_EQ(joined, c.paths) << c.name;
+  }
+  EXPECT_FALSE(openMessages({}));
+  EXPECT_FALSE(openMessages({"/a", "relative"}));
+  EXPECT_FALSE(openMessages({"/" + std::string(maxInstancePathBytes, 'a')}));
 }
 
 class SingleInstance : public testing::Test {
@@ -237,11 +277,39 @@ TEST_F(SingleInstance, TheBuiltProgramHandsItsFilesOverAsBytes) {
   const pid_t opener = vx::testing::spawnProgram(VX_PROGRAM, {latin1, "/abs/plan.xml", "-style"}, env);
   ASSERT_TRUE(received.wait(10000));
   EXPECT_EQ(vx::testing::waitForExit(opener), 0);
-  EXPECT_EQ(received[0][0].value<InstanceMessage>(),
-            openMessage({std::filesystem::path(here) / latin1, "/abs/plan.xml", std::filesystem::path(here) / "-style"}));
+  EXPECT_EQ(received[0][0].value<InstanceMessage>(), openMessage({std::filesystem::path(here) / latin1, "/abs/plan.xml",
+                                                                  std::filesystem::path(here) / "-style"}));
 
   const pid_t reopener = vx::testing::spawnProgram(VX_PROGRAM, {}, env);
   ASSERT_TRUE(received.wait(10000));
   EXPECT_EQ(vx::testing::waitForExit(reopener), 0);
   EXPECT_EQ(received[1][0].value<InstanceMessage>(), InstanceMessage{});
+}
+
+TEST_F(SingleInstance, ALaunchWithMoreFilesThanOneMessageHandsThemAllOver) {
+  InstanceLock lock(address_);
+  ASSERT_EQ(lock.elect(), InstanceLock::Election::primary);
+  InstanceServer server;
+  ASSERT_TRUE(server.listen(address_));
+  QSignalSpy received(&server, &InstanceServer::messageReceived);
+  const std::map<std::string, std::string> env = {{"XDG_RUNTIME_DIR", runtime_.path().toStdString()},
+                                                  {"QT_QPA_PLATFORM", "offscreen"}};
+  std::vector<std::string> arguments;
+  std::vector<std::filesystem::path> paths;
+  for (std::size_t i = 0; i < maxInstancePaths + 20; ++i) {
+    arguments.push_back("/files/" + std::to_string(i) + ".dbf");
+    paths.emplace_back(arguments.back());
+  }
+  const pid_t opener = vx::testing::spawnProgram(VX_PROGRAM, arguments, env);
+  while (received.size() < 2 && received.wait(10000)) {
+  }
+  EXPECT_EQ(vx::testing::waitForExit(opener), 0);
+  ASSERT_EQ(received.size(), 2);
+  std::vector<std::filesystem::path> joined;
+  for (const auto& signal : received) {
+    const auto message = signal[0].value<InstanceMessage>();
+    EXPECT_EQ(message.kind, InstanceMessage::Kind::open);
+    joined.insert(joined.end(), message.paths.begin(), message.paths.end());
+  }
+  EXPECT_EQ(joined, paths);
 }

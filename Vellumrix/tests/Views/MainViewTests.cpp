@@ -241,6 +241,66 @@ TEST_F(MainWindow, TheListShowsSectionsSymbolsAndStatusLines) {
                                       "one.xml | 1 task · Project XML | chart.bar.doc.horizontal"}));
 }
 
+// The list follows each file as it comes, loads (in any order) and goes, row by row: the
+// sections keep opening order, a card moves to "Recognised", the user's row stays selected.
+TEST_F(MainWindow, TheListKeepsItsSectionsInOrderAsManyFilesComeLoadAndGo) {
+  show();
+  std::vector<fs::path> paths;
+  std::vector<std::string> opened = {"# Open"}, recognised = {"# Recognised"};
+  for (int i = 0; i < 60; ++i) {
+    const std::string name = std::to_string(100 + i);
+    if (i % 3 == 1) {
+      paths.push_back(file(name + ".mpp", mppStub));
+      recognised.push_back(name + ".mpp");
+    } else {
+      paths.push_back(file(name + ".dbf", peopleTable(1)));
+      opened.push_back(name + ".dbf");
+    }
+  }
+  const auto names = [&] {
+    std::vector<std::string> shown;
+    for (const std::string& row : shownRows()) shown.push_back(row.substr(0, row.find(" |")));
+    return shown;
+  };
+  const auto expected = [&] {
+    std::vector<std::string> rows = opened;
+    rows.insert(rows.end(), recognised.begin(), recognised.end());
+    return rows;
+  };
+  harness.model->open(paths);
+  for (int turn = 0; turn < 20; ++turn) {
+    harness.executor->runMain();
+    QApplication::processEvents();
+  }
+  ASSERT_EQ(harness.model->files().size(), paths.size());
+  // The reads end newest first.
+  while (harness.executor->runNewestBackground()) {
+    harness.executor->runMain();
+    QApplication::processEvents();
+  }
+  settle();
+  EXPECT_EQ(names(), expected());
+  EXPECT_EQ(selectedName(), "159.dbf");
+  EXPECT_EQ(list().listView()->currentIndex().row(), rowNamed("159.dbf"));
+
+  click(rowNamed("103.dbf"));
+  open({file("late.mpp", mppStub), file("late.dbf", peopleTable(1))});
+  opened.push_back("late.dbf");
+  recognised.push_back("late.mpp");
+  EXPECT_EQ(names(), expected());
+  EXPECT_EQ(selectedName(), "late.dbf");
+
+  click(rowNamed("103.dbf"));
+  harness.model->close(harness.model->files()[1]);  // 101.mpp
+  harness.model->close(harness.model->files()[0]);  // 100.dbf
+  settle();
+  opened.erase(opened.begin() + 1);
+  recognised.erase(recognised.begin() + 1);
+  EXPECT_EQ(names(), expected());
+  EXPECT_EQ(selectedName(), "103.dbf");
+  EXPECT_EQ(list().listView()->currentIndex().row(), rowNamed("103.dbf"));
+}
+
 TEST_F(MainWindow, AtEveryWidthTheTableHeaderShowsItsCardsChipsAndSearchWhole) {
   // A dBase III table with its memo file, read in DOS Central Europe (852) as its header says.
   vx::testing::TableSpec spec;

@@ -4,14 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
 
+#include "TestSupport/TableWriter.h"
 #include "VellumrixKit/DBF/DBFError.h"
 #include "VellumrixKit/DBF/DBFLoader.h"
-#include "TestSupport/TableWriter.h"
 
 namespace vx {
 namespace {
@@ -168,6 +169,33 @@ TEST(DBFCorpusTests, OtherRealTablesOpen) {
       for (std::int64_t c = 0; c < static_cast<std::int64_t>(table.columns().size()); ++c) table.cell(r, c);
     }
   }
+}
+
+TEST(DBFCorpusTests, TheSlicedOpenPassGivesTheSameRowsAndCounts) {
+  SKIP_WITHOUT_CORPUS();
+  const auto runInReverse = [](std::size_t count, const std::function<void(std::size_t)>& slice) {
+    for (std::size_t i = count; i-- > 0;) slice(i);
+  };
+  int tables = 0;
+  for (const auto& entry : fs::recursive_directory_iterator(corpus)) {
+    std::string extension = entry.path().extension().string();
+    std::transform(extension.begin(), extension.end(), extension.begin(), ::tolower);
+    if (!entry.is_regular_file() || extension != ".dbf") continue;
+    std::optional<DBFTable> table;
+    try {
+      table.emplace(DBFLoader::load(entry.path()));
+    } catch (const DBFError&) {
+      continue;
+    }
+    ++tables;
+    for (const RunSlices& run : {RunSlices(), RunSlices(runInReverse)}) {
+      const auto lists = table->recordLists(run);
+      EXPECT_EQ(lists.all, table->recordIndexes(true)) << entry.path();
+      EXPECT_EQ(lists.deleted, table->deletedCount()) << entry.path();
+      EXPECT_EQ(lists.deleted == 0 ? lists.all : lists.live, table->recordIndexes(false)) << entry.path();
+    }
+  }
+  EXPECT_GT(tables, 10);
 }
 
 }  // namespace

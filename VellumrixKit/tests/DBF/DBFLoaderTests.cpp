@@ -3,13 +3,14 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <functional>
 #include <iostream>
 
+#include "TestSupport/TableWriter.h"
 #include "VellumrixKit/DBF/DBFError.h"
 #include "VellumrixKit/DBF/DBFLoader.h"
 #include "VellumrixKit/DBF/FileReadError.h"
 #include "VellumrixKit/DBF/FileReading.h"
-#include "TestSupport/TableWriter.h"
 
 namespace vx {
 namespace {
@@ -180,6 +181,37 @@ TEST(DBFLoaderTests, MapsOnlyOnLocalFixedVolumes) {
   EXPECT_FALSE(FileReading::canMap(dir.file("absent")));
   EXPECT_EQ(FileReading::read(dir.file("t.dbf")).view(), "0123456789");
   EXPECT_EQ(FileReading::readPrefix(dir.file("t.dbf"), 4), "0123");
+}
+
+// A large mapped table is read again through its file for the pass over every record: the same
+// bytes, the same rows and counts as through its pages.
+TEST(DBFLoaderTests, ALargeMappedTableReadsThroughItsFileAsThroughItsPages) {
+  TempFolder dir;
+  TableSpec t;
+  t.fields = {{"NAME", 'C', 90}};
+  for (int r = 0; r < 200'000; ++r) t.records.push_back(t.record({"n" + std::to_string(r)}, r % 97 == 5 ? '*' : ' '));
+  writeFile(dir.file("big.dbf"), t.bytes());
+  if (!FileReading::canMap(dir.file("big.dbf"))) GTEST_SKIP() << "the temp folder is not on a mappable volume here";
+  const FileBytes bytes = FileReading::read(dir.file("big.dbf"));
+  ASSERT_TRUE(bytes.isMapped());
+  ASSERT_GT(bytes.size(), std::size_t{16} << 20);
+  for (std::size_t offset : {std::size_t{0}, std::size_t{12'345}, bytes.size() - 100}) {
+    std::string copied(1000, '?');
+    const std::size_t got = bytes.copy(offset, copied.data(), copied.size());
+    EXPECT_EQ(got, std::min<std::size_t>(1000, bytes.size() - offset));
+    EXPECT_EQ(copied.substr(0, got), bytes.view().substr(offset, got));
+  }
+  EXPECT_EQ(bytes.copy(bytes.size(), nullptr, 10), 0u);
+
+  const DBFTable table = DBFLoader::load(dir.file("big.dbf"));
+  const auto inOrder = [](std::size_t count, const std::function<void(std::size_t)>& slice) {
+    for (std::size_t i = 0; i < count; ++i) slice(i);
+  };
+  const auto lists = table.recordLists(inOrder);
+  EXPECT_EQ(lists.all, table.recordIndexes(true));
+  EXPECT_EQ(lists.live, table.recordIndexes(false));
+  EXPECT_EQ(lists.deleted, table.deletedCount());
+  EXPECT_EQ(lists.deleted, (200'000 + 91) / 97);
 }
 
 }  // namespace

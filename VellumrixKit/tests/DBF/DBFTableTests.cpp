@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <thread>
+
+#include "TestSupport/TableWriter.h"
 #include "VellumrixKit/DBF/DBFError.h"
 #include "VellumrixKit/DBF/DBFTable.h"
-#include "TestSupport/TableWriter.h"
 
 namespace vx {
 namespace {
@@ -259,6 +261,45 @@ TEST(DBFTableTests, DeletionFlags) {
   EXPECT_EQ(gone.deletedCount(), 4);
   EXPECT_EQ(table.recordBytes(2), t.records[2]);
   EXPECT_EQ(table.recordBytes(3), std::nullopt);
+}
+
+// What a caller with workers lends: every slice on a thread of its own, the last started first.
+void runOnThreads(std::size_t count, const std::function<void(std::size_t)>& slice) {
+  std::vector<std::jthread> threads;
+  for (std::size_t i = count; i-- > 0;) threads.emplace_back([&slice, i] { slice(i); });
+}
+
+// The open pass in slices against the one-record-at-a-time answers, with the records cut across
+// many slices, deleted ones in every one, at the edges and nowhere.
+TEST(DBFTableTests, RecordListsInSlicesMatchThePlainPass) {
+  struct Case {
+    const char* name;
+    int records;
+    std::function<bool(int)> deleted;
+  };
+  const std::vector<Case> cases = {
+      {"none deleted", 300'000, [](int) { return false; }},
+      {"every 7th", 300'000, [](int r) { return r % 7 == 3; }},
+      {"all deleted", 140'000, [](int) { return true; }},
+      {"first and last slice only", 270'000, [](int r) { return r < 5 || r >= 269'990; }},
+      {"empty", 0, [](int) { return false; }},
+      {"one", 1, [](int) { return true; }},
+  };
+  for (const auto& c : cases) {
+    TableSpec t;
+    t.fields = {{"N", 'C', 3}};
+    for (int r = 0; r < c.records; ++r) t.records.push_back(t.record({"x"}, c.deleted(r) ? '*' : ' '));
+    const auto table = build(t.bytes());
+    for (const RunSlices& run : {RunSlices(), RunSlices(runOnThreads)}) {
+      const auto lists = table.recordLists(run);
+      EXPECT_EQ(lists.all, table.recordIndexes(true)) << c.name;
+      EXPECT_EQ(lists.deleted, table.deletedCount()) << c.name;
+      EXPECT_EQ(lists.deleted == 0 ? lists.all : lists.live, table.recordIndexes(false)) << c.name;
+      if (lists.deleted == 0) {
+        EXPECT_TRUE(lists.live.empty()) << c.name;
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -134,12 +134,11 @@ class GridAccessible final : public QAccessibleWidget, public QAccessibleTableIn
   mutable std::vector<QAccessible::Id> headerCells_;
 };
 
-// One section of the header, as the header shows it.
-class GridHeaderCellAccessible final : public QAccessibleInterface {
+// A header cell or a cell: a leaf of the grid's table, made on demand, not a widget of its own.
+class GridLeafAccessible : public QAccessibleInterface {
  public:
-  GridHeaderCellAccessible(GridView* view, int column) : view_(view), column_(column) {}
+  explicit GridLeafAccessible(GridView* view) : view_(view) {}
 
-  bool isValid() const override { return view_ && column_ < headerCellCount(*view_); }
   QObject* object() const override { return nullptr; }
   QWindow* window() const override { return view_ ? view_->window()->windowHandle() : nullptr; }
   QAccessibleInterface* parent() const override { return QAccessible::queryAccessibleInterface(view_); }
@@ -147,11 +146,22 @@ class GridHeaderCellAccessible final : public QAccessibleInterface {
   int childCount() const override { return 0; }
   int indexOfChild(const QAccessibleInterface*) const override { return -1; }
   QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+  void setText(QAccessible::Text, const QString&) override {}
+
+ protected:
+  QPointer<GridView> view_;
+};
+
+// One section of the header, as the header shows it.
+class GridHeaderCellAccessible final : public GridLeafAccessible {
+ public:
+  GridHeaderCellAccessible(GridView* view, int column) : GridLeafAccessible(view), column_(column) {}
+
+  bool isValid() const override { return view_ && column_ < headerCellCount(*view_); }
   QString text(QAccessible::Text kind) const override {
     if (!isValid() || kind != QAccessible::Name) return {};
     return headerText(*view_, column_);
   }
-  void setText(QAccessible::Text, const QString&) override {}
   QRect rect() const override {
     if (!isValid()) return {};
     const QHeaderView& header = *view_->horizontalHeader();
@@ -174,13 +184,12 @@ class GridHeaderCellAccessible final : public QAccessibleInterface {
   int column() const { return column_; }
 
  private:
-  QPointer<GridView> view_;
   int column_;
 };
 
-class GridCellAccessible final : public QAccessibleInterface, public QAccessibleTableCellInterface {
+class GridCellAccessible final : public GridLeafAccessible, public QAccessibleTableCellInterface {
  public:
-  GridCellAccessible(GridView* view, int row, int column) : view_(view), row_(row), column_(column) {}
+  GridCellAccessible(GridView* view, int row, int column) : GridLeafAccessible(view), row_(row), column_(column) {}
 
   void* interface_cast(QAccessible::InterfaceType type) override {
     return type == QAccessible::TableCellInterface ? static_cast<QAccessibleTableCellInterface*>(this) : nullptr;
@@ -188,20 +197,12 @@ class GridCellAccessible final : public QAccessibleInterface, public QAccessible
   bool isValid() const override {
     return view_ && row_ < view_->rowCount() && column_ < view_->horizontalHeader()->count();
   }
-  QObject* object() const override { return nullptr; }
-  QWindow* window() const override { return view_ ? view_->window()->windowHandle() : nullptr; }
-  QAccessibleInterface* parent() const override { return QAccessible::queryAccessibleInterface(view_); }
-  QAccessibleInterface* child(int) const override { return nullptr; }
-  int childCount() const override { return 0; }
-  int indexOfChild(const QAccessibleInterface*) const override { return -1; }
-  QAccessibleInterface* childAt(int, int) const override { return nullptr; }
   QString text(QAccessible::Text kind) const override {
     if (!isValid() || (kind != QAccessible::Name && kind != QAccessible::Value)) return {};
     const int logical = view_->horizontalHeader()->logicalIndex(column_);
     auto& coordinator = *static_cast<DataGrid::Coordinator*>(view_->model());
     return coordinator.value(coordinator.cell(row_, logical), Qt::DisplayRole).toString();
   }
-  void setText(QAccessible::Text, const QString&) override {}
   QRect rect() const override {
     if (!isValid()) return {};
     const QRect shown = view_->visualRect(row_, view_->horizontalHeader()->logicalIndex(column_));
@@ -236,7 +237,6 @@ class GridCellAccessible final : public QAccessibleInterface, public QAccessible
   QAccessibleInterface* table() const override { return parent(); }
 
  private:
-  QPointer<GridView> view_;
   int row_;
   int column_;
 };

@@ -238,11 +238,12 @@ DBFTable::RecordLists DBFTable::recordLists(const RunSlices& run) const {
   sizeRows(lists.all, recordCount_);
   if (lists.deleted > 0) sizeRows(lists.live, liveBefore.back());
   query::runSlices(run, slices.count(), [&](std::size_t k) {
-    auto live = lists.live.begin() + liveBefore[k];
+    // Without deleted records the live list stays empty: the all list serves as both.
+    auto live = static_cast<std::size_t>(liveBefore[k]);
     for (std::int64_t r = slices.begin(k); r < slices.end(k); ++r) {
       const auto at = static_cast<std::size_t>(r);
       lists.all[at] = r;
-      if (lists.deleted > 0 && (deletedBits[at / 64] >> (at % 64) & 1) == 0) *live++ = r;
+      if (lists.deleted > 0 && (deletedBits[at / 64] >> (at % 64) & 1) == 0) lists.live[live++] = r;
     }
   });
   return lists;

@@ -6,6 +6,17 @@
 #include <malloc.h>
 #endif
 
+// Under a sanitizer its own allocator holds the memory, and glibc's arenas are first set up by
+// whichever thread trims them: glibc expects the main thread to, and its accounting of threads
+// per arena breaks (an abort at a worker's exit) when a worker does.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define VX_SANITIZER_ALLOCATOR 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
+#define VX_SANITIZER_ALLOCATOR 1
+#endif
+#endif
+
 #include "VellumrixKit/Query/QueryText.h"
 
 namespace vx::query {
@@ -26,7 +37,7 @@ void runSlices(const RunSlices& run, std::size_t count, const std::function<void
 }
 
 void releaseFreedPages() {
-#if defined(__GLIBC__)
+#if defined(__GLIBC__) && !defined(VX_SANITIZER_ALLOCATOR)
   malloc_trim(0);
 #endif
 }

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -54,6 +55,15 @@ class CollationTable {
   }
 
   bool usable() const { return usable_; }
+
+  // An ASCII character's primaries, back to back, as a first-level key writes them.
+  struct PrimaryBytes {
+    bool fast = false;
+    std::uint8_t length = 0;
+    std::array<char, 32> bytes{};
+  };
+  const PrimaryBytes& asciiPrimaries(std::uint8_t c) const { return asciiPrimaries_[c]; }
+  bool primariesPrefixFree() const { return primariesPrefixFree_; }
   // Every numeric run's first primary has this lead byte, which nothing else in the table has.
   std::uint32_t numericLead() const { return numericLead_; }
 
@@ -90,6 +100,38 @@ class CollationTable {
     for (UChar32 c = 0; c < lowEnd; ++c) fill(*rules, c, low_[static_cast<std::size_t>(c)]);
     for (UChar32 c = highFirst; c < highEnd; ++c) fill(*rules, c, high_[static_cast<std::size_t>(c - highFirst)]);
     usable_ = elements_.size() < 0xFFFF;
+    primariesPrefixFree_ = usable_ && prefixFree();
+    for (UChar32 c = 0; c < 0x80; ++c) {
+      const Slot& slot = low_[static_cast<std::size_t>(c)];
+      PrimaryBytes& code = asciiPrimaries_[static_cast<std::size_t>(c)];
+      code.fast = slot.fast;
+      for (std::size_t k = 0; slot.fast && k < slot.count; ++k) {
+        for (std::uint32_t p = primaryOf(elements_[slot.offset + k]); p != 0; p <<= 8) {
+          code.bytes[code.length++] = static_cast<char>(p >> 24);
+        }
+      }
+    }
+  }
+
+  // Primaries written as their bytes up to the trailing zeros keep their order in a run of
+  // them only when no primary's bytes begin another's, and none holds a zero byte inside.
+  bool prefixFree() const {
+    std::vector<std::string> codes;
+    for (Element e : elements_) {
+      std::uint32_t p = primaryOf(e);
+      if (p == 0) continue;
+      std::string code;
+      for (; p != 0; p <<= 8) code.push_back(static_cast<char>(p >> 24));
+      if (code.find('\0') != std::string::npos) return false;
+      codes.push_back(std::move(code));
+    }
+    codes.push_back(std::string(1, static_cast<char>(numericLead_)));
+    std::sort(codes.begin(), codes.end());
+    codes.erase(std::unique(codes.begin(), codes.end()), codes.end());
+    for (std::size_t i = 1; i < codes.size(); ++i) {
+      if (codes[i].starts_with(codes[i - 1])) return false;
+    }
+    return numericLead_ != 0;
   }
 
   void fill(const icu::RuleBasedCollator& rules, UChar32 c, Slot& slot) {
@@ -138,8 +180,10 @@ class CollationTable {
   }
 
   bool usable_ = false;
+  bool primariesPrefixFree_ = false;
   std::uint32_t numericLead_ = 0;
   std::array<Slot, lowEnd> low_{};
+  std::array<PrimaryBytes, 0x80> asciiPrimaries_{};
   std::array<Slot, highEnd - highFirst> high_{};
   std::vector<Element> elements_;
   icu::UnicodeSet contextual_;
@@ -323,6 +367,76 @@ int compare(std::string_view a, std::string_view b) {
     if (c != 0) return c;
   }
   return codePointOrder(a, b);
+}
+
+namespace {
+
+// Runs compare by their count of significant digits, then digit by digit.
+char* writeRun(std::uint32_t lead, std::string_view digits, char* to) {
+  *to++ = static_cast<char>(lead);
+  *to++ = static_cast<char>(digits.size());
+  return std::copy(digits.begin(), digits.end(), to);
+}
+
+// The first-level key of an ASCII text, into to; null when a character needs the collator.
+char* writeASCIIPrimaryKey(std::string_view s, const CollationTable& table, char* to) {
+  const auto* p = reinterpret_cast<const std::uint8_t*>(s.data());
+  const std::size_t n = s.size();
+  for (std::size_t i = 0; i < n;) {
+    if (!isDigit(p[i])) {
+      const CollationTable::PrimaryBytes& code = table.asciiPrimaries(p[i++]);
+      if (!code.fast) return nullptr;
+      // A fixed copy is a move, not a call: the buffer has room for 32 bytes a character.
+      if (code.length <= 4) {
+        std::memcpy(to, code.bytes.data(), 4);
+      } else {
+        std::memcpy(to, code.bytes.data(), code.bytes.size());
+      }
+      to += code.length;
+      continue;
+    }
+    std::size_t start = i;
+    while (i < n && isDigit(p[i])) ++i;
+    if (i - start > 200) return nullptr;  // as the cursor leaves ICU's pieces to it
+    while (start < i - 1 && p[start] == '0') ++start;
+    to = writeRun(table.numericLead(), s.substr(start, i - start), to);
+  }
+  return to;
+}
+
+}  // namespace
+
+bool appendPrimaryKey(std::string_view s, std::string& out) {
+  const CollationTable& table = CollationTable::shared();
+  // Past this a text is more likely a memo than a key, and rarely fully in the table.
+  constexpr std::size_t longest = 4096;
+  if (!table.primariesPrefixFree() || s.size() > longest) return false;
+  if (isASCII(s)) {
+    // No character writes more than 32 bytes, nor a run more than its digits and two.
+    thread_local std::vector<char> buffer;
+    if (buffer.size() < 32 * s.size() + 2) buffer.resize(32 * s.size() + 2);
+    char* end = writeASCIIPrimaryKey(s, table, buffer.data());
+    if (end == nullptr) return false;
+    out.append(buffer.data(), static_cast<std::size_t>(end - buffer.data()));
+    return true;
+  }
+  const std::size_t start = out.size();
+  ElementCursor x(s, 0, table);
+  for (;;) {
+    ElementCursor::Step step = nextAtLevel(x, 1);
+    if (step == ElementCursor::Step::end) return true;
+    if (step == ElementCursor::Step::notInTable) {
+      out.resize(start);
+      return false;
+    }
+    std::uint32_t p = primaryOf(x.element());
+    if (x.isRun()) {
+      char run[203];
+      out.append(run, static_cast<std::size_t>(writeRun(p >> 24, x.digits(), run) - run));
+      continue;
+    }
+    for (; p != 0; p <<= 8) out.push_back(static_cast<char>(p >> 24));
+  }
 }
 
 void appendSortKey(std::string_view whole, std::string& out) {

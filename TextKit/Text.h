@@ -28,6 +28,10 @@ bool foldASCIIInPlace(char* bytes, std::size_t size);
 int compare(std::string_view a, std::string_view b);
 // Appends bytes whose memcmp order is exactly the order of compare().
 void appendSortKey(std::string_view s, std::string& out);
+// Appends bytes whose memcmp order is the first level of compare() alone (letters and numbers,
+// not accents or case) and gives true; made without the collator, many times faster than
+// appendSortKey. False, appending nothing, when a code point of s needs the collator itself.
+bool appendPrimaryKey(std::string_view s, std::string& out);
 
 // User-perceived characters (grapheme clusters); CR LF counts as one.
 std::size_t characterCount(std::string_view s);

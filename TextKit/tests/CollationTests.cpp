@@ -3,6 +3,7 @@
 #include <unicode/utf16.h>
 
 #include <algorithm>
+#include <optional>
 #include <random>
 
 #include "TextKit/ICUText.h"
@@ -134,6 +135,64 @@ TEST(Compare, SortingByKeysGivesTheOrderOfCompare) {
   std::string keys = "prefix";
   appendSortKey("x", keys);
   EXPECT_EQ(keys, "prefix" + sortKey("x"));
+}
+
+// The first level alone, as the collator itself orders it.
+int comparePrimaryWithICU(std::string_view a, std::string_view b) {
+  static const icu::Collator* primary = [] {
+    UErrorCode status = U_ZERO_ERROR;
+    icu::Collator* c = rootCollator().clone();
+    c->setAttribute(UCOL_STRENGTH, UCOL_PRIMARY, status);
+    return c;
+  }();
+  UErrorCode status = U_ZERO_ERROR;
+  return sign(primary->compareUTF8(icu::StringPiece(a.data(), static_cast<int32_t>(a.size())),
+                                   icu::StringPiece(b.data(), static_cast<int32_t>(b.size())), status));
+}
+
+std::optional<std::string> primaryKey(std::string_view s) {
+  std::string key = "x";
+  if (!appendPrimaryKey(s, key)) {
+    EXPECT_EQ(key, "x") << s;
+    return std::nullopt;
+  }
+  return key.substr(1);
+}
+
+TEST(Compare, PrimaryKeysOrderAsTheCollatorsFirstLevel) {
+  for (auto [a, b] : trickyPairs) {
+    auto ka = primaryKey(a), kb = primaryKey(b);
+    if (ka && kb) EXPECT_EQ(sign(ka->compare(*kb)), comparePrimaryWithICU(a, b)) << a << " | " << b;
+  }
+  std::mt19937 random(11);
+  const UChar32 pool[] = {'a',  'A',  'b',  'e',  'E',  'z',   ' ',   '-',   '.',    '/',    '0',    '0',    '1',
+                          '2',  '9',  0x01, 0x09, 0xC4, 0xE4,  0xE9,  0xC9,  0xDF,   0xE6,   0xF8,   0x152,  0x131,
+                          0x130, 0xB2, 0xBD, 0xAD, 0x1C4, 0x1F1, 0x2013, 0x20AC, 0x2122, 0x2550};
+  auto make = [&] {
+    std::string s;
+    int length = static_cast<int>(random() % 9);
+    for (int k = 0; k < length; ++k) s += utf8(pool[random() % std::size(pool)]);
+    return s;
+  };
+  int keyed = 0;
+  for (int round = 0; round < 100000; ++round) {
+    std::string a = make(), b = make();
+    auto ka = primaryKey(a), kb = primaryKey(b);
+    if (!ka || !kb) continue;
+    ++keyed;
+    ASSERT_EQ(sign(ka->compare(*kb)), comparePrimaryWithICU(a, b)) << a << " | " << b;
+  }
+  EXPECT_GT(keyed, 50000);
+}
+
+TEST(Compare, PrimaryKeysLeaveToTheCollatorWhatTheTableLacks) {
+  for (const char* text : {"\u4E00", "a\u0301", "\xFF", "x\u0416"}) {
+    EXPECT_FALSE(primaryKey(text)) << text;
+  }
+  EXPECT_FALSE(primaryKey(std::string(5000, 'a')));
+  EXPECT_FALSE(primaryKey(std::string(300, '7')));
+  EXPECT_TRUE(primaryKey(std::string(200, '7')));
+  EXPECT_EQ(primaryKey(""), "");
 }
 
 }  // namespace

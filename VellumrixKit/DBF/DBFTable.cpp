@@ -1,13 +1,12 @@
 #include "VellumrixKit/DBF/DBFTable.h"
 
-#include <sys/mman.h>
-
 #include <algorithm>
 
 #include "VellumrixKit/DBF/ByteOrder.h"
 #include "VellumrixKit/DBF/DBFError.h"
 #include "VellumrixKit/DBF/FileReading.h"
 #include "VellumrixKit/Table/CodePage.h"
+#include "VellumrixKit/Table/LargePages.h"
 
 namespace vx {
 namespace {
@@ -17,18 +16,11 @@ constexpr std::size_t guessSampleLimit = 64'000;
 
 bool isFlagByte(char c) { return c == ' ' || c == '*'; }
 
-// A long row list is first touched in large pages: on a virtual machine each page's first touch
-// costs far more than writing it, and these lists take 8 bytes a record.
+// A long row list is first touched in large pages: these lists take 8 bytes a record.
 void sizeRows(RowList& rows, std::int64_t count) {
   const auto size = static_cast<std::size_t>(count);
   rows.reserve(size);
-#ifdef MADV_HUGEPAGE
-  constexpr std::uintptr_t hugePage = std::uintptr_t{2} << 20;
-  const auto begin = reinterpret_cast<std::uintptr_t>(rows.data());
-  const std::uintptr_t first = (begin + hugePage - 1) / hugePage * hugePage;
-  const std::uintptr_t last = (begin + size * sizeof(std::int64_t)) / hugePage * hugePage;
-  if (last > first) ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
-#endif
+  adviseLargePages(rows.data(), size * sizeof(std::int64_t));
   rows.resize(size);
 }
 

@@ -15,6 +15,7 @@
 
 #include "TextKit/Text.h"
 #include "VellumrixKit/Query/QueryText.h"
+#include "VellumrixKit/Table/LargePages.h"
 
 namespace vx::query {
 namespace {
@@ -48,8 +49,10 @@ std::uint64_t keyWord(std::string_view key, std::size_t offset) {
   std::uint64_t word = 0;
   if (offset + 8 <= key.size()) {
     std::memcpy(&word, key.data() + offset, 8);
-  } else if (offset < key.size()) {
-    std::memcpy(&word, key.data() + offset, key.size() - offset);
+  } else {
+    // Byte by byte: a copy of a varying length would be a call, and this runs for every row.
+    auto* to = reinterpret_cast<unsigned char*>(&word);
+    for (std::size_t i = offset; i < key.size(); ++i) *to++ = static_cast<unsigned char>(key[i]);
   }
   return std::endian::native == std::endian::little ? __builtin_bswap64(word) : word;
 }
@@ -237,14 +240,30 @@ class KeyPool {
     std::string_view bytes;
     const std::uint64_t* ends;
   };
+  // Keys are whole collation keys, or first-level keys each followed by its text: rows whose
+  // first-level keys tie are then ordered by compare() of their texts. A first-level key's end
+  // holds the key's length in its top bits.
+  KeyPool(std::vector<Part> parts, std::int64_t sliceRows, bool whole)
+      : parts_(std::move(parts)), sliceRows_(static_cast<std::uint64_t>(sliceRows)), whole_(whole) {}
 
-  KeyPool(std::vector<Part> parts, std::int64_t sliceRows)
-      : parts_(std::move(parts)), sliceRows_(static_cast<std::uint64_t>(sliceRows)) {}
+  static constexpr int keyLengthShift = 48;
+  static constexpr std::uint64_t endMask = (std::uint64_t{1} << keyLengthShift) - 1;
+
+  bool whole() const { return whole_; }
+  // The text after a first-level key.
+  std::string_view text(std::uint32_t position, std::uint32_t id) const {
+    const Part& part = parts_[position / sliceRows_];
+    std::uint64_t start = id == 0 ? 0 : part.ends[id - 1] & endMask;
+    std::uint64_t end = part.ends[id];
+    start += end >> keyLengthShift;
+    return part.bytes.substr(start, (end & endMask) - start);
+  }
 
   std::string_view key(std::uint32_t position, std::uint32_t id) const {
     const Part& part = parts_[position / sliceRows_];
-    std::uint64_t start = id == 0 ? 0 : part.ends[id - 1];
-    return part.bytes.substr(start, part.ends[id] - start);
+    std::uint64_t start = id == 0 ? 0 : part.ends[id - 1] & endMask;
+    std::uint64_t end = part.ends[id];
+    return part.bytes.substr(start, whole_ ? end - start : end >> keyLengthShift);
   }
   void prefetchEnd(std::uint32_t position, std::uint32_t id) const {
     __builtin_prefetch(parts_[position / sliceRows_].ends + id);
@@ -256,6 +275,7 @@ class KeyPool {
  private:
   std::vector<Part> parts_;
   std::uint64_t sliceRows_;
+  bool whole_;
 };
 
 // A row being sorted by its text: a word of its key, its incoming position and its key id.
@@ -305,8 +325,17 @@ class TextRowSort {
           static_cast<std::size_t>(std::mismatch(low.begin(), low.begin() + limit, high.begin()).first - low.begin());
     }
 
+    // The key bytes every splitter starts with: a row's key that doesn't lies before or after
+    // them all, and the others are told apart by their words past these bytes.
+    std::string_view common;
+    if (!bounds.empty()) {
+      std::string_view low = bounds.front().key, high = bounds.back().key;
+      std::size_t limit = std::min(low.size(), high.size());
+      common = low.substr(
+          0, static_cast<std::size_t>(std::mismatch(low.begin(), low.begin() + limit, high.begin()).first - low.begin()));
+    }
     std::vector<std::uint64_t> words;
-    for (const Bound& bound : bounds) words.push_back(bound.word);
+    for (const Bound& bound : bounds) words.push_back(keyWord(bound.key, common.size()));
     auto wordBefore = [](std::uint64_t a, std::uint64_t b) { return ascending ? a < b : a > b; };
 
     // Each row's bucket, and how many rows each slice gives each bucket.
@@ -317,21 +346,7 @@ class TextRowSort {
         std::size_t b = emptyBucket;
         if (e.rank == textRank) {
           const Bound item = bound(e);
-          // By first words alone, then among the splitters of the same first word.
-          auto low = static_cast<std::size_t>(std::lower_bound(words.begin(), words.end(), item.word, wordBefore) -
-                                              words.begin());
-          std::size_t high = low;
-          while (high < words.size() && words[high] == item.word) ++high;
-          while (low < high) {
-            std::size_t middle = (low + high) / 2;
-            own.spend();
-            if (before(bounds[middle], item)) {
-              low = middle + 1;
-            } else {
-              high = middle;
-            }
-          }
-          b = firstText + low;
+          b = firstText + dealt(item, common, words, bounds, wordBefore, own);
         }
         e.bucket = static_cast<std::uint16_t>(b);
         ++counts[b];
@@ -402,6 +417,59 @@ class TextRowSort {
     std::uint32_t id;
   };
 
+  // How many splitters come before the row.
+  template <typename WordBefore>
+  std::size_t dealt(const Bound& item, std::string_view common, const std::vector<std::uint64_t>& words,
+                    const std::vector<Bound>& bounds, WordBefore wordBefore, ComparisonBudget& budget) const {
+    const std::size_t n = std::min(item.key.size(), common.size());
+    int order = std::memcmp(item.key.data(), common.data(), n);
+    if (order == 0 && item.key.size() < common.size()) order = -1;
+    if (order != 0) return (order < 0) == ascending ? 0 : words.size();
+    // By words past the common bytes, then among the splitters of the same word.
+    const std::uint64_t word = keyWord(item.key, common.size());
+    auto low =
+        static_cast<std::size_t>(std::lower_bound(words.begin(), words.end(), word, wordBefore) - words.begin());
+    auto high = static_cast<std::size_t>(std::upper_bound(words.begin() + static_cast<std::ptrdiff_t>(low), words.end(),
+                                                          word, wordBefore) -
+                                         words.begin());
+    // Splitters of the same word (keys sharing long beginnings): by their next words, while
+    // the row's key goes on. Those left share all the row's bytes so far.
+    for (std::size_t offset = common.size() + 8; high - low > 1 && offset < item.key.size(); offset += 8) {
+      const std::uint64_t next = keyWord(item.key, offset);
+      auto wordAt = [&](std::size_t i) { return keyWord(bounds[i].key, offset); };
+      std::size_t first = low, last = high;
+      while (first < last) {
+        std::size_t middle = (first + last) / 2;
+        if (wordBefore(wordAt(middle), next)) {
+          first = middle + 1;
+        } else {
+          last = middle;
+        }
+      }
+      low = first;
+      last = high;
+      while (first < last) {
+        std::size_t middle = (first + last) / 2;
+        if (wordBefore(next, wordAt(middle))) {
+          last = middle;
+        } else {
+          first = middle + 1;
+        }
+      }
+      high = first;
+    }
+    while (low < high) {
+      std::size_t middle = (low + high) / 2;
+      budget.spend();
+      if (before(bounds[middle], item)) {
+        low = middle + 1;
+      } else {
+        high = middle;
+      }
+    }
+    return low;
+  }
+
   Bound bound(const Entry& e) const {
     const auto id = static_cast<std::uint32_t>(e.key);
     std::string_view k = pool_.key(e.position, id);
@@ -412,6 +480,9 @@ class TextRowSort {
     if (a.word != b.word) return ascending ? a.word < b.word : a.word > b.word;
     if (!pool_.sameKeyId(a.position, a.id, b.position, b.id)) {
       int order = a.key.compare(b.key);
+      if (order == 0 && !pool_.whole()) {
+        order = text::compare(pool_.text(a.position, a.id), pool_.text(b.position, b.id));
+      }
       if (order != 0) return ascending ? order < 0 : order > 0;
     }
     return a.position < b.position;
@@ -451,6 +522,7 @@ class TextRowSort {
       const Entry& e = slice(s)[i - sliceBegin[s]];
       if (e.rank == textRank) sample.push_back(bound(e));
     }
+
     std::sort(sample.begin(), sample.end(), [&](const Bound& a, const Bound& b) {
       budget.spend();
       return before(a, b);
@@ -501,7 +573,10 @@ class TextRowSort {
       bool identical = std::all_of(run.first + 1, run.last, [&](const TextItem& i) {
         return pool_.sameKeyId(i.position, i.id, one.position, one.id) || key(i) == oneKey;
       });
-      if (identical) continue;  // equal texts keep their incoming order
+      if (identical) {
+        if (!pool_.whole()) sortByText(run.first, run.last, budget);
+        continue;  // equal texts keep their incoming order
+      }
       bool anyLeft = false;
       for (TextItem* item = run.first; item != run.last; ++item) {
         std::string_view k = key(*item);
@@ -518,6 +593,29 @@ class TextRowSort {
     }
   }
 
+  // Rows of equal first-level keys, by compare() of their texts, then by position.
+  void sortByText(TextItem* first, TextItem* last, ComparisonBudget& budget) const {
+    const TextItem& one = *first;
+    if (std::all_of(first + 1, last, [&](const TextItem& i) {
+          return pool_.sameKeyId(i.position, i.id, one.position, one.id);
+        })) {
+      return;
+    }
+    std::vector<std::pair<std::string_view, TextItem>> rows;
+    rows.reserve(static_cast<std::size_t>(last - first));
+    for (TextItem* i = first; i != last; ++i) rows.emplace_back(pool_.text(i->position, i->id), *i);
+    if (std::all_of(rows.begin() + 1, rows.end(), [&](const auto& row) { return row.first == rows.front().first; })) {
+      return;
+    }
+    std::sort(rows.begin(), rows.end(), [&budget](const auto& a, const auto& b) {
+      budget.spend();
+      int order = text::compare(a.first, b.first);
+      if (order != 0) return ascending ? order < 0 : order > 0;
+      return a.second.position < b.second.position;
+    });
+    for (const auto& row : rows) *first++ = row.second;
+  }
+
   const KeyPool& pool_;
   std::stop_token stop_;
 };
@@ -528,11 +626,19 @@ constexpr int rankCount = 6;
 // finish()), `exact` is false and the caller sorts the cells themselves.
 class SortKeys {
  public:
-  explicit SortKeys(std::size_t count) { entries_.reserve(count); }
+  SortKeys(std::size_t count, bool primaryKeys) : primaryKeys_(primaryKeys) {
+    entries_.reserve(count);
+    adviseLargePages(entries_.data(), count * sizeof(Entry));
+  }
+
+  // A text whose first-level key needs the collator was met: the column takes whole keys.
+  bool needsWholeKeys() const { return needsWholeKeys_; }
 
   void add(std::uint32_t position, const CellValue& cell);
   // Makes the keys put off while texts shared ids, part by part; then the keys of all parts.
-  static KeyPool keyPool(std::vector<std::unique_ptr<SortKeys>>& parts, std::int64_t sliceRows, const RunSlices& run);
+  // None when a part needs whole keys after all.
+  static std::optional<KeyPool> keyPool(std::vector<std::unique_ptr<SortKeys>>& parts, std::int64_t sliceRows,
+                                        const RunSlices& run);
   // The entries of consecutive slices of the rows, read apart, as one would have read them all;
   // the parts keep their keys and lose their entries.
   static SortKeys join(std::vector<std::unique_ptr<SortKeys>>& parts, const RunSlices& run);
@@ -583,6 +689,7 @@ class SortKeys {
   using Iterator = std::vector<Entry>::iterator;
 
   std::uint32_t textKeyId(std::string_view text);
+  void appendKey(std::string_view text);
   // Makes the keys of the texts that share ids, put off until they are needed: a column of few
   // texts is ranked by the different texts of all parts, each keyed once.
   void keySharedTexts();
@@ -610,6 +717,8 @@ class SortKeys {
   std::vector<std::uint32_t> rowsOfId_;
   bool sharingIds_ = true;
   bool poolSized_ = false;
+  bool primaryKeys_;
+  bool needsWholeKeys_ = false;
   std::size_t textCount_ = 0;
 };
 
@@ -638,17 +747,37 @@ std::uint32_t SortKeys::textKeyId(std::string_view text) {
     // guess, made from the keys so far, keeps the copies away.
     auto guess = pool_.size() / id * (entries_.capacity() - entries_.size() + id);
     pool_.reserve(guess + guess / 8);
+    adviseLargePages(pool_.data(), pool_.capacity());
+    keyEnds_.reserve(entries_.capacity());
+    adviseLargePages(keyEnds_.data(), keyEnds_.capacity() * sizeof(std::uint64_t));
     poolSized_ = true;
   }
-  text::appendSortKey(text, pool_);
-  keyEnds_.push_back(pool_.size());
+  appendKey(text);
   return id;
+}
+
+void SortKeys::appendKey(std::string_view text) {
+  const std::size_t start = pool_.size();
+  if (!primaryKeys_) {
+    text::appendSortKey(text, pool_);
+    keyEnds_.push_back(pool_.size());
+    return;
+  }
+  // A first-level key of a text this long could not give its length in the end's top bits.
+  constexpr std::size_t longestText = 1024;
+  if (text.size() > longestText || !text::appendPrimaryKey(text, pool_)) {
+    needsWholeKeys_ = true;
+    keyEnds_.push_back(pool_.size());
+    return;
+  }
+  const std::uint64_t keyLength = pool_.size() - start;
+  pool_.append(text);
+  keyEnds_.push_back(pool_.size() | keyLength << KeyPool::keyLengthShift);
 }
 
 void SortKeys::keySharedTexts() {
   for (auto id = static_cast<std::uint32_t>(keyEnds_.size()); id < idOfText_.size(); ++id) {
-    text::appendSortKey(idOfText_.textOf(id), pool_);
-    keyEnds_.push_back(pool_.size());
+    appendKey(idOfText_.textOf(id));
   }
 }
 
@@ -682,16 +811,21 @@ void SortKeys::add(std::uint32_t position, const CellValue& cell) {
   ranksPresent_ |= 1u << e.rank;
 }
 
-KeyPool SortKeys::keyPool(std::vector<std::unique_ptr<SortKeys>>& parts, std::int64_t sliceRows, const RunSlices& run) {
+std::optional<KeyPool> SortKeys::keyPool(std::vector<std::unique_ptr<SortKeys>>& parts, std::int64_t sliceRows,
+                                         const RunSlices& run) {
   runSlices(run, parts.size(), [&](std::size_t i) { parts[i]->keySharedTexts(); });
   std::vector<KeyPool::Part> pools;
-  for (const auto& part : parts) pools.push_back({part->pool_, part->keyEnds_.data()});
-  return KeyPool(std::move(pools), sliceRows);
+  for (const auto& part : parts) {
+    if (part->needsWholeKeys_) return std::nullopt;
+    pools.push_back({part->pool_, part->keyEnds_.data()});
+  }
+  bool primary = !parts.empty() && parts.front()->primaryKeys_;
+  return KeyPool(std::move(pools), sliceRows, !primary);
 }
 
 SortKeys SortKeys::join(std::vector<std::unique_ptr<SortKeys>>& parts, const RunSlices& run) {
   std::vector<std::size_t> entryBase(parts.size() + 1, 0);
-  SortKeys all(0);
+  SortKeys all(0, false);
   all.sharingIds_ = false;
   for (std::size_t i = 0; i < parts.size(); ++i) {
     const SortKeys& part = *parts[i];
@@ -900,22 +1034,25 @@ std::optional<RowList> sortCells(const RecordTable& table, const RowList& rows, 
 }
 
 // The keys, collation above all, made a slice of positions at a time, a part for each slice;
-// none when stop was seen. The list for the sorted rows is made meanwhile, in a slice of its
+// none when stop was seen. First-level keys stop at the first text that needs whole keys. The list for the sorted rows is made meanwhile, in a slice of its
 // own: filling a list of millions of rows with zeros on one thread, after the keys, would hold up
 // what follows them.
 std::optional<std::vector<std::unique_ptr<SortKeys>>> makeKeys(const RecordTable& table, const RowList& rows,
                                                                const RowSlices& slices, std::int64_t column,
-                                                               const std::stop_token& stop, const RunSlices& run,
-                                                               RowList& sorted) {
+                                                               bool primaryKeys, const std::stop_token& stop,
+                                                               const RunSlices& run, RowList& sorted) {
   std::vector<std::unique_ptr<SortKeys>> parts(slices.count());
   std::atomic<bool> stopped = false;
+  std::atomic<bool> wholeNeeded = false;
   runSlices(run, slices.count() + 1, [&](std::size_t slice) {
     if (slice == 0) {
+      sorted.reserve(rows.size());
+      adviseLargePages(sorted.data(), rows.size() * sizeof(std::int64_t));
       sorted.resize(rows.size());
       return;
     }
     std::size_t i = slice - 1;
-    parts[i] = std::make_unique<SortKeys>(static_cast<std::size_t>(slices.end(i) - slices.begin(i)));
+    parts[i] = std::make_unique<SortKeys>(static_cast<std::size_t>(slices.end(i) - slices.begin(i)), primaryKeys);
     SortKeys& part = *parts[i];
     CellValue cell;
     for (auto p = static_cast<std::size_t>(slices.begin(i)); p < static_cast<std::size_t>(slices.end(i)); ++p) {
@@ -923,8 +1060,10 @@ std::optional<std::vector<std::unique_ptr<SortKeys>>> makeKeys(const RecordTable
         stopped = true;
         return;
       }
+      if (wholeNeeded.load(std::memory_order_relaxed)) return;
       table.cellInto(rows[p], column, cell);
       part.add(static_cast<std::uint32_t>(p), cell);
+      if (part.needsWholeKeys()) wholeNeeded = true;
     }
   });
   if (stopped) return std::nullopt;
@@ -939,24 +1078,29 @@ std::optional<RowList> sortRows(const RecordTable& table, const RowList& rows, s
     return sortCells(table, rows, column, ascending, budget);
   }
   RowList sorted;
-  {
-    RowSlices slices(static_cast<std::int64_t>(rows.size()));
-    auto parts = makeKeys(table, rows, slices, column, budget.stop, run, sorted);
+  const RowSlices slices(static_cast<std::int64_t>(rows.size()));
+  const std::int64_t sliceRows = slices.count() > 1 ? slices.begin(1) : slices.end(0) + 1;
+  // First-level keys cost a fraction of whole ones; a column with a text they can't key takes
+  // whole keys instead.
+  for (bool primaryKeys : {true, false}) {
+    auto parts = makeKeys(table, rows, slices, column, primaryKeys, budget.stop, run, sorted);
     if (!parts) return std::nullopt;
-    if (!SortKeys::sortByTextRank(*parts, rows, ascending, run, sorted)) {
-      const KeyPool pool = SortKeys::keyPool(*parts, slices.count() > 1 ? slices.begin(1) : slices.end(0) + 1, run);
-      if (!SortKeys::sortTextColumn(*parts, pool, rows, ascending, budget, run, sorted)) {
-        SortKeys keys = SortKeys::join(*parts, run);
-        keys.finish();
-        if (!keys.exact()) {
-          parts.reset();
-          RowList().swap(sorted);
-          return sortCells(table, rows, column, ascending, budget);
-        }
-        keys.sort(pool, ascending, budget, run, reinterpret_cast<std::uint64_t*>(sorted.data()));
-        keys.rowsInOrder(rows, sorted, run);
+    if (std::any_of(parts->begin(), parts->end(), [](const auto& part) { return part->needsWholeKeys(); })) continue;
+    if (SortKeys::sortByTextRank(*parts, rows, ascending, run, sorted)) break;
+    const std::optional<KeyPool> pool = SortKeys::keyPool(*parts, sliceRows, run);
+    if (!pool) continue;
+    if (!SortKeys::sortTextColumn(*parts, *pool, rows, ascending, budget, run, sorted)) {
+      SortKeys keys = SortKeys::join(*parts, run);
+      keys.finish();
+      if (!keys.exact()) {
+        parts.reset();
+        RowList().swap(sorted);
+        return sortCells(table, rows, column, ascending, budget);
       }
+      keys.sort(*pool, ascending, budget, run, reinterpret_cast<std::uint64_t*>(sorted.data()));
+      keys.rowsInOrder(rows, sorted, run);
     }
+    break;
   }
   if (run) releaseFreedPages();
   return sorted;

@@ -198,13 +198,30 @@ class NumbersAmongTexts final : public RecordTable {
   const RecordTable& inner_;
 };
 
+// A text column with one late row in a script the sort keys only through the collator: the
+// whole column is keyed that way, whatever the slices before it keyed.
+class OneTextOfAnotherScript final : public RecordTable {
+ public:
+  explicit OneTextOfAnotherScript(const RecordTable& inner) : inner_(inner) {}
+  const std::vector<ColumnInfo>& columns() const override { return inner_.columns(); }
+  std::int64_t rowCount() const override { return inner_.rowCount(); }
+  CellValue cell(std::int64_t row, std::int64_t column) const override {
+    if (row == rowCount() - 3) return CellValue::ofText("INV-2024-0\u4E00");
+    return inner_.cell(row, column);
+  }
+
+ private:
+  const RecordTable& inner_;
+};
+
 // Texts that mostly differ but share long beginnings, with empty cells and repeats, sorted in
 // slices run last first, both ways: the rows of one thread, in the cells' order. Also among
-// numbers, and where one text fills nearly every row, so that the texts a sort deals apart are
-// mostly equal.
+// numbers, beside a text of another script, and where one text fills nearly every row, so that
+// the texts a sort deals apart are mostly equal.
 TEST(SlicedQuery, TextsSharingLongBeginningsSortAsOneThreadWould) {
   testing::SharedBeginningsTable beginnings(200'000);
   NumbersAmongTexts amongNumbers(beginnings);
+  OneTextOfAnotherScript otherScript(beginnings);
   std::vector<CellValue> cells;
   for (int row = 0; row < 150'000; ++row) {
     cells.push_back(row % 97 == 5   ? CellValue::ofText("Same text " + std::to_string(row))
@@ -213,7 +230,10 @@ TEST(SlicedQuery, TextsSharingLongBeginningsSortAsOneThreadWould) {
   }
   auto mostlyOne = testing::singleColumn(ColumnKind::text, cells);
   const std::pair<std::string, const RecordTable*> tables[] = {
-      {"shared beginnings", &beginnings}, {"among numbers", &amongNumbers}, {"mostly one text", &mostlyOne}};
+      {"shared beginnings", &beginnings},
+      {"among numbers", &amongNumbers},
+      {"beside another script", &otherScript},
+      {"mostly one text", &mostlyOne}};
   for (const auto& [name, table] : tables) {
     RowList everything = allRows(*table);
     RowList scattered;

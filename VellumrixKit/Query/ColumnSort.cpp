@@ -250,6 +250,12 @@ class KeyPool {
   static constexpr std::uint64_t endMask = (std::uint64_t{1} << keyLengthShift) - 1;
 
   bool whole() const { return whole_; }
+  // The key and whatever follows it: its text, after a first-level key.
+  std::string_view stored(std::uint32_t position, std::uint32_t id) const {
+    const Part& part = parts_[position / sliceRows_];
+    std::uint64_t start = id == 0 ? 0 : part.ends[id - 1] & endMask;
+    return part.bytes.substr(start, (part.ends[id] & endMask) - start);
+  }
   // The text after a first-level key.
   std::string_view text(std::uint32_t position, std::uint32_t id) const {
     const Part& part = parts_[position / sliceRows_];
@@ -301,8 +307,8 @@ class TextRowSort {
   TextRowSort(const KeyPool& pool, std::stop_token stop) : pool_(pool), stop_(std::move(stop)) {}
 
   // The rows are dealt into area, which holds at least as many words as rows, and written out of
-  // it bucket by bucket: write may overwrite the bucket's own words. A sort of millions of rows
-  // asks nothing else of the system's memory, whose first touch of each page is slow.
+  // it bucket by bucket: write may overwrite the bucket's own words. Besides it, a sort asks the
+  // system for one word a row, in large pages: the first touch of each small page is slow.
   void sort(std::size_t sliceCount, const Slice& slice, std::uint64_t* area, ComparisonBudget& budget,
             const RunSlices& run, const Write& write) {
     std::vector<std::size_t> sliceBegin(sliceCount + 1, 0);
@@ -364,9 +370,18 @@ class TextRowSort {
       }
     }
     bucketBegin[buckets] = at;
+    // Each text row's key word past its bucket's shared bytes goes beside it, read now while
+    // the keys come in pool order: a bucket's sort then fetches keys only for rows that tie.
+    std::unique_ptr<std::uint64_t[]> firstWords(new std::uint64_t[bucketBegin[buckets]]);
+    adviseLargePages(firstWords.get(), bucketBegin[buckets] * sizeof(std::uint64_t));
     runSlices(run, sliceCount, [&](std::size_t s) {
       std::size_t* to = next.data() + s * buckets;
-      for (const Entry& e : slice(s)) area[to[e.bucket]++] = std::uint64_t{e.position} << 32 | (e.key & 0xFFFFFFFF);
+      for (const Entry& e : slice(s)) {
+        const std::size_t at = to[e.bucket]++;
+        const auto id = static_cast<std::uint32_t>(e.key);
+        area[at] = std::uint64_t{e.position} << 32 | id;
+        if (e.bucket != emptyBucket) firstWords[at] = keyWord(pool_.key(e.position, id), shared[e.bucket - firstText]);
+      }
     });
     runGuarded(run, buckets, [&](std::size_t b, ComparisonBudget& own) {
       const std::uint64_t* from = area + bucketBegin[b];
@@ -385,15 +400,11 @@ class TextRowSort {
         return;
       }
       const std::size_t offset = shared[b - firstText];
+      const std::uint64_t* word = firstWords.get() + bucketBegin[b];
       items.resize(size);
-      for (std::size_t i = 0; i < size; ++i) items[i] = item(from[i]);
-      // The keys lie anywhere in the pool: where each key ends, then its bytes, are asked for
-      // well before they are read.
-      constexpr std::size_t ahead = 8;
       for (std::size_t i = 0; i < size; ++i) {
-        if (i + 2 * ahead < size) pool_.prefetchEnd(items[i + 2 * ahead].position, items[i + 2 * ahead].id);
-        if (i + ahead < size) __builtin_prefetch(key(items[i + ahead]).data());
-        items[i].word = keyWord(key(items[i]), offset);
+        items[i] = item(from[i]);
+        items[i].word = word[i];
       }
       sortBucket(items.data(), items.data() + size, offset, own);
       write(bucketBegin[b], items.data(), items.data() + size);
@@ -569,13 +580,18 @@ class TextRowSort {
       Run run = runs.back();
       runs.pop_back();
       const TextItem& one = *run.first;
-      std::string_view oneKey = key(one);
+      // A key with its text, where the key is first-level only.
+      std::string_view oneStored = pool_.stored(one.position, one.id);
       bool identical = std::all_of(run.first + 1, run.last, [&](const TextItem& i) {
-        return pool_.sameKeyId(i.position, i.id, one.position, one.id) || key(i) == oneKey;
+        return pool_.sameKeyId(i.position, i.id, one.position, one.id) || pool_.stored(i.position, i.id) == oneStored;
       });
-      if (identical) {
-        if (!pool_.whole()) sortByText(run.first, run.last, budget);
-        continue;  // equal texts keep their incoming order
+      if (identical) continue;  // equal texts keep their incoming order
+      if (!pool_.whole()) {
+        std::string_view oneKey = key(one);
+        if (std::all_of(run.first + 1, run.last, [&](const TextItem& i) { return key(i) == oneKey; })) {
+          sortByText(run.first, run.last, budget);
+          continue;
+        }
       }
       bool anyLeft = false;
       for (TextItem* item = run.first; item != run.last; ++item) {
@@ -595,18 +611,9 @@ class TextRowSort {
 
   // Rows of equal first-level keys, by compare() of their texts, then by position.
   void sortByText(TextItem* first, TextItem* last, ComparisonBudget& budget) const {
-    const TextItem& one = *first;
-    if (std::all_of(first + 1, last, [&](const TextItem& i) {
-          return pool_.sameKeyId(i.position, i.id, one.position, one.id);
-        })) {
-      return;
-    }
     std::vector<std::pair<std::string_view, TextItem>> rows;
     rows.reserve(static_cast<std::size_t>(last - first));
     for (TextItem* i = first; i != last; ++i) rows.emplace_back(pool_.text(i->position, i->id), *i);
-    if (std::all_of(rows.begin() + 1, rows.end(), [&](const auto& row) { return row.first == rows.front().first; })) {
-      return;
-    }
     std::sort(rows.begin(), rows.end(), [&budget](const auto& a, const auto& b) {
       budget.spend();
       int order = text::compare(a.first, b.first);

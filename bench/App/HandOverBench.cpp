@@ -1,7 +1,7 @@
 // `vellumrix-bench handover`: the running main window (offscreen, on the Qt executor) is handed
-// 10,000 small tables at once, as a second launch hands them over. handover-open is the time
-// until every one is open and listed, handover-stall the longest the window thread was busy in
-// one go meanwhile, paints included. A second hand-over of 10,000 more, with the first still
+// 10,000 small tables at once, in the messages a second launch sends them in. handover-open is
+// the time until every one is open and listed, handover-stall the longest the window thread was
+// busy in one go meanwhile, paints included. A second hand-over of 10,000 more, with the first still
 // open, is told on standard error: it should cost the same.
 #include <QApplication>
 #include <chrono>
@@ -15,6 +15,7 @@
 #include "Bench.h"
 #include "Vellumrix/Platform/QtExecutor.h"
 #include "Vellumrix/Shell/AppDelegate.h"
+#include "Vellumrix/Shell/InstanceMessage/InstanceMessage.h"
 #include "Vellumrix/Views/FileList.h"
 #include "Vellumrix/Views/MainView.h"
 
@@ -53,9 +54,17 @@ HandOver handOver(shell::AppDelegate& delegate, AppModel& model, const views::Ma
   const std::size_t expected = model.files().size() + paths.size();
   resetLongestEvent();
   const auto start = std::chrono::steady_clock::now();
-  // As the instance server delivers it: inside an event of the window thread.
-  QMetaObject::invokeMethod(
-      QCoreApplication::instance(), [&delegate, &paths] { delegate.openURLs(paths); }, Qt::QueuedConnection);
+  // As the instance server delivers a launch's files: message by message, each read and handed
+  // on inside an event of the window thread.
+  const auto split = shell::openMessages(paths);
+  std::vector<std::string> messages;
+  for (const auto& message : *split) messages.push_back(*shell::encodeInstanceMessage(message));
+  for (const auto& bytes : messages) {
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [&delegate, &bytes] { delegate.openURLs(shell::decodeInstanceMessage(bytes).message->paths); },
+        Qt::QueuedConnection);
+  }
   auto nextLook = start;
   pumpEventsUntil([&] {
     // The look itself goes over every file: not on every turn.

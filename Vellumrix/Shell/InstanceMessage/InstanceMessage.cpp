@@ -55,14 +55,14 @@ std::optional<std::string> encodeInstanceMessage(const InstanceMessage& message)
 
 std::optional<std::vector<InstanceMessage>> openMessages(const std::vector<std::filesystem::path>& paths) {
   if (paths.empty()) return std::nullopt;
-  const std::size_t bodyLimit = maxInstanceMessageBytes - prefixBytes;
+  const std::size_t bodyLimit = bytesPerSentMessage - prefixBytes;
   const std::size_t emptyBody = openVerb.size() + 1;
   std::vector<InstanceMessage> messages;
   std::size_t body = 0;
   for (const auto& path : paths) {
     if (!isGoodPath(path.native())) return std::nullopt;
     const std::size_t field = path.native().size() + 1;
-    if (messages.empty() || messages.back().paths.size() == maxInstancePaths || body + field > bodyLimit) {
+    if (messages.empty() || messages.back().paths.size() == pathsPerSentMessage || body + field > bodyLimit) {
       messages.push_back({InstanceMessage::Kind::open, {}});
       body = emptyBody;
     }

@@ -28,6 +28,11 @@ inline constexpr std::size_t maxInstanceMessageBytes = 8 * 1024 * 1024;
 inline constexpr std::size_t maxInstancePathBytes = 4096;
 // More than any shell's file list, far fewer than the rows a folder may bring.
 inline constexpr std::size_t maxInstancePaths = 10000;
+// What one message a launch sends carries at most, well inside the limits above: the running
+// program reads a message and starts opening its files within one turn of its window thread,
+// which these keep to a few milliseconds.
+inline constexpr std::size_t pathsPerSentMessage = 2500;
+inline constexpr std::size_t bytesPerSentMessage = 1024 * 1024;
 
 struct InstanceMessageDecoding {
   enum class Status { incomplete, complete, invalid };
@@ -40,8 +45,8 @@ struct InstanceMessageDecoding {
 // None when the message would pass a limit, or a path is empty, relative or holds a NUL.
 std::optional<std::string> encodeInstanceMessage(const InstanceMessage& message);
 
-// The open messages that carry `paths` to the running program, in order, each within the limits:
-// a launch with more files than one message may carry sends several. None when a path could
+// The open messages that carry `paths` to the running program, in order, each within what a
+// launch sends in one: a launch with more files sends several. None when a path could
 // never be sent (empty, relative, too long or holding a NUL), or when there are no paths.
 std::optional<std::vector<InstanceMessage>> openMessages(const std::vector<std::filesystem::path>& paths);
 

@@ -111,17 +111,19 @@ TEST(InstanceMessage, ManyFilesGoInSeveralMessagesThatJoinBackInOrder) {
     std::size_t messages;
   };
   std::vector<std::filesystem::path> many, longOnes;
-  for (std::size_t i = 0; i < 2 * maxInstancePaths + 5; ++i) many.emplace_back("/f/" + std::to_string(i) + ".dbf");
+  for (std::size_t i = 0; i < 2 * pathsPerSentMessage + 5; ++i) many.emplace_back("/f/" + std::to_string(i) + ".dbf");
   // Long names fill a message's bytes long before its count.
-  const std::size_t perMessage = (maxInstanceMessageBytes - 4 - 5) / (maxInstancePathBytes + 1);
+  const std::size_t perMessage = (bytesPerSentMessage - 4 - 5) / (maxInstancePathBytes + 1);
   for (std::size_t i = 0; i < 2 * perMessage + 1; ++i) {
     std::string path = "/" + std::to_string(i) + "/";
     longOnes.emplace_back(path + std::string(maxInstancePathBytes - path.size(), 'x'));
   }
   const std::vector<Case> cases = {
       {"one", {"/a.dbf"}, 1},
-      {"exactly a message", std::vector<std::filesystem::path>(maxInstancePaths, "/a"), 1},
-      {"one more than a message", std::vector<std::filesystem::path>(maxInstancePaths + 1, "/a"), 2},
+      {"exactly a message", std::vector<std::filesystem::path>(pathsPerSentMessage, "/a"), 1},
+      {"one more than a message", std::vector<std::filesystem::path>(pathsPerSentMessage + 1, "/a"), 2},
+      {"more than the running program takes in one", std::vector<std::filesystem::path>(maxInstancePaths + 1, "/a"),
+       maxInstancePaths / pathsPerSentMessage + 1},
       {"two messages and some", many, 3},
       {"long names", longOnes, 3},
   };
@@ -301,10 +303,11 @@ TEST_F(SingleInstance, ALaunchWithMoreFilesThanOneMessageHandsThemAllOver) {
     paths.emplace_back(arguments.back());
   }
   const pid_t opener = vx::testing::spawnProgram(VX_PROGRAM, arguments, env);
-  while (received.size() < 2 && received.wait(10000)) {
+  const auto messages = static_cast<qsizetype>((paths.size() + pathsPerSentMessage - 1) / pathsPerSentMessage);
+  while (received.size() < messages && received.wait(10000)) {
   }
   EXPECT_EQ(vx::testing::waitForExit(opener), 0);
-  ASSERT_EQ(received.size(), 2);
+  ASSERT_EQ(received.size(), messages);
   std::vector<std::filesystem::path> joined;
   for (const auto& signal : received) {
     const auto message = signal[0].value<InstanceMessage>();

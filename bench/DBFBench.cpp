@@ -214,6 +214,30 @@ void writeWorkTable(const std::filesystem::path& path, std::uint32_t records) {
 
 namespace {
 
+// Key columns as users sort them: part numbers of a million possible (about ten records each at
+// 10,000,000) and references that mostly differ and share 9 to 14 leading characters. `sort-shown` takes the references
+// (`C 30`), `sort-shown-distinct` the part numbers (`C 10`).
+void writeKeyTable(const std::filesystem::path& path, std::uint32_t records) {
+  const std::vector<Field> fields = {{"PARTNO", 'C', 10}, {"REF", 'C', 30}};
+  Output out(path);
+  out.write(header(0x03, 0, 0x57, records, fields, false));
+  Random random(20261218);
+  const std::array<std::string_view, 4> regions = {"NORTH", "SOUTH", "EAST", "WEST"};
+  std::string record(41, ' ');
+  char number[16];
+  for (std::uint32_t r = 0; r < records; ++r) {
+    RecordWriter w(record);
+    std::snprintf(number, sizeof number, "%06u", static_cast<unsigned>(random.below(1'000'000)));
+    w.text(std::string("PX-40") + number, 10);
+    std::snprintf(number, sizeof number, "%08u", static_cast<unsigned>(random.below(100'000'000)));
+    w.text("INV/2024/" + std::string(regions[random.below(regions.size())]) + "-" + number + "/" +
+               (random.chance(50) ? "A" : "B"),
+           30);
+    out.addRecord(record);
+  }
+  out.endRecords();
+}
+
 std::string memoText(Random& random) {
   std::string s;
   auto words = 3 + random.below(40);
@@ -344,6 +368,8 @@ const Registration registration([] {
   registerGenerator("w1", [](const std::filesystem::path& path) { writeWorkTable(path, 1'000'000); });
   registerGenerator("w10", [](const std::filesystem::path& path) { writeWorkTable(path, 10'000'000); });
   registerGenerator("w2", generateW2);
+  registerGenerator("k1", [](const std::filesystem::path& path) { writeKeyTable(path, 1'000'000); });
+  registerGenerator("k10", [](const std::filesystem::path& path) { writeKeyTable(path, 10'000'000); });
   registerRunner(isTable, run);
 });
 

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <optional>
 
 #include "TestSupport/SharedBeginningsTable.h"
 #include "TestSupport/VariedTable.h"
@@ -183,35 +184,20 @@ TEST(SlicedQuery, TextColumnsWhoseSlicesShareTextsOrNot) {
   }
 }
 
-// A text column with a number in every thirteenth row: sorted as a column of every kind.
-class NumbersAmongTexts final : public RecordTable {
+// A table's cells, some replaced: a cell of its own where `replaced` gives one.
+class ReplacedCells final : public RecordTable {
  public:
-  explicit NumbersAmongTexts(const RecordTable& inner) : inner_(inner) {}
+  using Replace = std::function<std::optional<CellValue>(std::int64_t row)>;
+  ReplacedCells(const RecordTable& inner, Replace replaced) : inner_(inner), replaced_(std::move(replaced)) {}
   const std::vector<ColumnInfo>& columns() const override { return inner_.columns(); }
   std::int64_t rowCount() const override { return inner_.rowCount(); }
   CellValue cell(std::int64_t row, std::int64_t column) const override {
-    if (row % 13 == 0) return CellValue::ofInteger(row % 1000);
-    return inner_.cell(row, column);
+    return replaced_(row).value_or(inner_.cell(row, column));
   }
 
  private:
   const RecordTable& inner_;
-};
-
-// A text column with one late row in a script the sort keys only through the collator: the
-// whole column is keyed that way, whatever the slices before it keyed.
-class OneTextOfAnotherScript final : public RecordTable {
- public:
-  explicit OneTextOfAnotherScript(const RecordTable& inner) : inner_(inner) {}
-  const std::vector<ColumnInfo>& columns() const override { return inner_.columns(); }
-  std::int64_t rowCount() const override { return inner_.rowCount(); }
-  CellValue cell(std::int64_t row, std::int64_t column) const override {
-    if (row == rowCount() - 3) return CellValue::ofText("INV-2024-0\u4E00");
-    return inner_.cell(row, column);
-  }
-
- private:
-  const RecordTable& inner_;
+  Replace replaced_;
 };
 
 // Texts that mostly differ but share long beginnings, with empty cells and repeats, sorted in
@@ -220,8 +206,17 @@ class OneTextOfAnotherScript final : public RecordTable {
 // the texts a sort deals apart are mostly equal.
 TEST(SlicedQuery, TextsSharingLongBeginningsSortAsOneThreadWould) {
   testing::SharedBeginningsTable beginnings(200'000);
-  NumbersAmongTexts amongNumbers(beginnings);
-  OneTextOfAnotherScript otherScript(beginnings);
+  // A number in every thirteenth row: sorted as a column of every kind.
+  ReplacedCells amongNumbers(beginnings, [](std::int64_t row) -> std::optional<CellValue> {
+    if (row % 13 == 0) return CellValue::ofInteger(row % 1000);
+    return std::nullopt;
+  });
+  // One late row in a script the sort keys only through the collator: the whole column is keyed
+  // that way, whatever the slices before it keyed.
+  ReplacedCells otherScript(beginnings, [&](std::int64_t row) -> std::optional<CellValue> {
+    if (row == beginnings.rowCount() - 3) return CellValue::ofText("INV-2024-0\u4E00");
+    return std::nullopt;
+  });
   std::vector<CellValue> cells;
   for (int row = 0; row < 150'000; ++row) {
     cells.push_back(row % 97 == 5   ? CellValue::ofText("Same text " + std::to_string(row))

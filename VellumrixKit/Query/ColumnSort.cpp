@@ -433,7 +433,7 @@ class TextRowSort {
   std::size_t dealt(const Bound& item, std::string_view common, const std::vector<std::uint64_t>& words,
                     const std::vector<Bound>& bounds, WordBefore wordBefore, ComparisonBudget& budget) const {
     const std::size_t n = std::min(item.key.size(), common.size());
-    int order = std::memcmp(item.key.data(), common.data(), n);
+    int order = n == 0 ? 0 : std::memcmp(item.key.data(), common.data(), n);
     if (order == 0 && item.key.size() < common.size()) order = -1;
     if (order != 0) return (order < 0) == ascending ? 0 : words.size();
     // By words past the common bytes, then among the splitters of the same word.

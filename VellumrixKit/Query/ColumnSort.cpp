@@ -271,9 +271,6 @@ class KeyPool {
     std::uint64_t end = part.ends[id];
     return part.bytes.substr(start, whole_ ? end - start : end >> keyLengthShift);
   }
-  void prefetchEnd(std::uint32_t position, std::uint32_t id) const {
-    __builtin_prefetch(parts_[position / sliceRows_].ends + id);
-  }
   bool sameKeyId(std::uint32_t positionA, std::uint32_t idA, std::uint32_t positionB, std::uint32_t idB) const {
     return idA == idB && positionA / sliceRows_ == positionB / sliceRows_;
   }

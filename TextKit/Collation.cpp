@@ -1,4 +1,5 @@
 #include <unicode/coleitr.h>
+#include <unicode/uchar.h>
 #include <unicode/coll.h>
 #include <unicode/tblcoll.h>
 #include <unicode/ucol.h>
@@ -10,6 +11,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
+#include <map>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -42,17 +45,28 @@ class CollationTable {
 
   // Where c's elements are, or false when c must take the ICU road.
   bool find(UChar32 c, const Element*& first, std::size_t& count) const {
-    const Slot* slot = nullptr;
-    if (c < lowEnd) {
-      slot = &low_[static_cast<std::size_t>(c)];
-    } else if (c >= highFirst && c < highEnd) {
-      slot = &high_[static_cast<std::size_t>(c - highFirst)];
-    }
+    const Slot* slot = slotOf(c);
     if (slot == nullptr || !slot->fast) return false;
     first = elements_.data() + slot->offset;
     count = slot->count;
     return true;
   }
+
+  // Whether c, which the table holds, collates as itself before `next` (negative: the text ends
+  // there). A code point that begins a two-character contraction (l and "·", и and a breve) does
+  // unless the second follows, or a combining mark that a contraction may reach past.
+  bool standsAlone(UChar32 c, UChar32 next) const {
+    const Slot* slot = slotOf(c);
+    if (slot->followerCount == 0 || next == endOfText) return true;
+    if (u_getCombiningClass(next) != 0) return false;
+    const auto* first = followers_.data() + slot->followerOffset;
+    return std::find(first, first + slot->followerCount, next) == first + slot->followerCount;
+  }
+  bool beginsContraction(UChar32 c) const {
+    const Slot* slot = slotOf(c);
+    return slot != nullptr && slot->followerCount != 0;
+  }
+  static constexpr UChar32 endOfText = -1;
 
   bool usable() const { return usable_; }
 
@@ -68,6 +82,8 @@ class CollationTable {
   std::uint32_t numericLead() const { return numericLead_; }
 
   static constexpr UChar32 lowEnd = 0x250;
+  // Greek and Cyrillic, whose code pages old tables use.
+  static constexpr UChar32 middleFirst = 0x370, middleEnd = 0x530;
   static constexpr UChar32 highFirst = 0x2000, highEnd = 0x2600;
 
  private:
@@ -75,7 +91,17 @@ class CollationTable {
     bool fast = false;
     std::uint16_t offset = 0;
     std::uint8_t count = 0;
+    // The second characters of the two-character contractions this one begins.
+    std::uint8_t followerCount = 0;
+    std::uint16_t followerOffset = 0;
   };
+
+  const Slot* slotOf(UChar32 c) const {
+    if (c >= 0 && c < lowEnd) return &low_[static_cast<std::size_t>(c)];
+    if (c >= middleFirst && c < middleEnd) return &middle_[static_cast<std::size_t>(c - middleFirst)];
+    if (c >= highFirst && c < highEnd) return &high_[static_cast<std::size_t>(c - highFirst)];
+    return nullptr;
+  }
 
   CollationTable() {
     const auto* rules = dynamic_cast<const icu::RuleBasedCollator*>(&rootCollator());
@@ -83,7 +109,10 @@ class CollationTable {
     std::vector<Element> zero = elementsOf(*rules, icu::UnicodeString(u'0'));
     if (zero.size() != 1) return;
     numericLead_ = primaryOf(zero[0]) >> 24;
-    // A code point inside any contraction or prefix rule collates with its neighbours.
+    // A code point inside a contraction or prefix rule collates with its neighbours. Of one of
+    // two characters, the first stands alone wherever the second doesn't follow it (see
+    // standsAlone), and so the second wherever the first doesn't come before it; in any longer
+    // one, every code point is left to ICU.
     UErrorCode status = U_ZERO_ERROR;
     icu::UnicodeSet contractions;
     ucol_getContractionsAndExpansions(rules->toUCollator(), contractions.toUSet(), nullptr, true, &status);
@@ -91,20 +120,42 @@ class CollationTable {
     for (int32_t k = 0; k < contractions.getRangeCount(); ++k) {
       for (UChar32 c = contractions.getRangeStart(k); c <= contractions.getRangeEnd(k); ++c) contextual_.add(c);
     }
+    std::map<UChar32, std::vector<UChar32>> followers;
     icu::UnicodeSetIterator strings(contractions);
     while (strings.next()) {
       if (!strings.isString()) continue;
       const icu::UnicodeString& string = strings.getString();
-      for (int32_t k = 0; k < string.length(); k += U16_LENGTH(string.char32At(k))) contextual_.add(string.char32At(k));
+      std::vector<UChar32> codePoints;
+      for (int32_t k = 0; k < string.length(); k += U16_LENGTH(string.char32At(k))) {
+        codePoints.push_back(string.char32At(k));
+      }
+      if (codePoints.size() == 2) {
+        followers[codePoints[0]].push_back(codePoints[1]);
+      } else {
+        for (UChar32 c : codePoints) contextual_.add(c);
+      }
     }
     for (UChar32 c = 0; c < lowEnd; ++c) fill(*rules, c, low_[static_cast<std::size_t>(c)]);
+    for (UChar32 c = middleFirst; c < middleEnd; ++c) {
+      fill(*rules, c, middle_[static_cast<std::size_t>(c - middleFirst)]);
+    }
     for (UChar32 c = highFirst; c < highEnd; ++c) fill(*rules, c, high_[static_cast<std::size_t>(c - highFirst)]);
+    for (const auto& [c, seconds] : followers) {
+      auto* slot = const_cast<Slot*>(slotOf(c));
+      if (slot == nullptr || !slot->fast) continue;
+      if (seconds.size() > 0xFF || followers_.size() > 0xFFFF) return;
+      slot->followerOffset = static_cast<std::uint16_t>(followers_.size());
+      slot->followerCount = static_cast<std::uint8_t>(seconds.size());
+      followers_.insert(followers_.end(), seconds.begin(), seconds.end());
+    }
     usable_ = elements_.size() < 0xFFFF;
     primariesPrefixFree_ = usable_ && prefixFree();
     for (UChar32 c = 0; c < 0x80; ++c) {
       const Slot& slot = low_[static_cast<std::size_t>(c)];
       PrimaryBytes& code = asciiPrimaries_[static_cast<std::size_t>(c)];
-      code.fast = slot.fast;
+      // Among ASCII, a character is followed by ASCII alone: no combining mark.
+      const auto* follower = followers_.data() + slot.followerOffset;
+      code.fast = slot.fast && std::all_of(follower, follower + slot.followerCount, [](UChar32 f) { return f >= 0x80; });
       for (std::size_t k = 0; slot.fast && k < slot.count; ++k) {
         for (std::uint32_t p = primaryOf(elements_[slot.offset + k]); p != 0; p <<= 8) {
           code.bytes[code.length++] = static_cast<char>(p >> 24);
@@ -184,8 +235,10 @@ class CollationTable {
   std::uint32_t numericLead_ = 0;
   std::array<Slot, lowEnd> low_{};
   std::array<PrimaryBytes, 0x80> asciiPrimaries_{};
+  std::array<Slot, middleEnd - middleFirst> middle_{};
   std::array<Slot, highEnd - highFirst> high_{};
   std::vector<Element> elements_;
+  std::vector<UChar32> followers_;
   icu::UnicodeSet contextual_;
 };
 
@@ -215,6 +268,15 @@ class ElementCursor {
     UChar32 c;
     U8_NEXT(p_, i_, length_, c);
     if (c < 0 || !table_.find(c, elements_, count_)) return Step::notInTable;
+    if (table_.beginsContraction(c)) {
+      UChar32 after = CollationTable::endOfText;
+      if (i_ < length_) {
+        std::int64_t k = i_;
+        U8_NEXT(p_, k, length_, after);
+        if (after < 0) return Step::notInTable;
+      }
+      if (!table_.standsAlone(c, after)) return Step::notInTable;
+    }
     pending_ = 0;
     return next();
   }
@@ -309,8 +371,24 @@ std::size_t sharedPrefix(std::string_view a, std::string_view b, const Collation
     return i < s.size() && (static_cast<std::uint8_t>(s[i]) & 0xC0) == 0x80;
   };
   while (m > 0 && (continuation(a, m) || continuation(b, m))) --m;
-  while (m > 0 && isDigit(static_cast<std::uint8_t>(a[m - 1]))) --m;
   const auto* p = reinterpret_cast<const std::uint8_t*>(a.data());
+  if (m > static_cast<std::size_t>(INT32_MAX)) return std::string_view::npos;
+  // Nor through a digit run, nor after a character that may begin a contraction with the next.
+  for (bool moved = true; moved && m > 0;) {
+    moved = false;
+    while (m > 0 && isDigit(p[m - 1])) {
+      --m;
+      moved = true;
+    }
+    if (m == 0) break;
+    auto start = static_cast<std::int32_t>(m);
+    UChar32 c;
+    U8_PREV(p, 0, start, c);
+    if (c >= 0 && table.beginsContraction(c)) {
+      m = static_cast<std::size_t>(start);
+      moved = true;
+    }
+  }
   for (std::int64_t i = 0; i < static_cast<std::int64_t>(m);) {
     if (p[i] < 0x80) {
       ++i;

@@ -215,14 +215,16 @@ void writeWorkTable(const std::filesystem::path& path, std::uint32_t records) {
 namespace {
 
 // Key columns as users sort them: part numbers of a million possible (about ten records each at
-// 10,000,000) and references that mostly differ and share 9 to 14 leading characters. `sort-shown` takes the references
-// (`C 30`), `sort-shown-distinct` the part numbers (`C 10`).
+// 10,000,000) and references that mostly differ and share 9 to 14 leading characters, some with
+// an accent or an "l". `sort-shown` takes the references (`C 30`), `sort-shown-distinct` the part
+// numbers (`C 10`).
 void writeKeyTable(const std::filesystem::path& path, std::uint32_t records) {
   const std::vector<Field> fields = {{"PARTNO", 'C', 10}, {"REF", 'C', 30}};
   Output out(path);
   out.write(header(0x03, 0, 0x57, records, fields, false));
   Random random(20261218);
-  const std::array<std::string_view, 4> regions = {"NORTH", "SOUTH", "EAST", "WEST"};
+  // Windows-1252 bytes: Köln.
+  const std::array<std::string_view, 4> regions = {"NORTH", "SOUTH", "Lyon", "K\xF6ln"};
   std::string record(41, ' ');
   char number[16];
   for (std::uint32_t r = 0; r < records; ++r) {

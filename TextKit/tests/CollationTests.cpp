@@ -67,6 +67,16 @@ const std::pair<const char*, const char*> trickyPairs[] = {
     {"\u4E00", "\u4E01"},
     {"\xFF", "\xFE"},
     {"a\xFF", "a\xEF\xBF\xBD"},
+    {"L\u00B7", "Lz"},
+    {"l\u00B7a", "la"},
+    {"L", "L\u00B7"},
+    {"al\u0387", "alz"},
+    {"\u0418\u0306", "\u0419"},
+    {"\u0438\u0306\u0430", "\u0438\u0430"},
+    {"\u0418\u0301\u0306", "\u0418\u0306"},
+    {"\u041C\u043E\u0441\u043A\u0432\u0430", "\u041C\u0438\u043D\u0441\u043A"},
+    {"\u03A9\u03BC\u03AD\u03B3\u03B1", "\u03A9\u03BC\u03B5\u03B3\u03B1"},
+    {"\u042F\u0440 2", "\u044F\u0440 10"},
 };
 
 TEST(Compare, Examples) {
@@ -93,6 +103,7 @@ TEST(Compare, TrickyPairsMatchIcuAndSortKeys) {
 TEST(Compare, EveryPairOfTableCodePointsMatchesIcu) {
   std::vector<std::string> texts;
   for (UChar32 c = 0; c < 0x250; ++c) texts.push_back(utf8(c));
+  for (UChar32 c = 0x370; c < 0x530; c += 2) texts.push_back(utf8(c));
   for (UChar32 c = 0x2000; c < 0x2600; c += 7) texts.push_back(utf8(c));
   for (const auto& a : texts) {
     for (const auto& b : texts) {
@@ -103,9 +114,11 @@ TEST(Compare, EveryPairOfTableCodePointsMatchesIcu) {
 
 TEST(Compare, RandomTextsMatchIcuAndSortKeys) {
   std::mt19937 random(5);
-  const UChar32 pool[] = {'a',   'A',  'b',  'e',  'E',    'z',    ' ',    '-',    '.',   '_',   '0',   '0',   '1',
-                          '2',   '9',  0x01, 0x09, 0xC4,   0xE4,   0xE9,   0xC9,   0xDF,  0xE6,  0xF8,  0x152, 0x131,
-                          0x130, 0xB2, 0xBD, 0xAD, 0x2013, 0x20AC, 0x2122, 0x2550, 0x301, 0x308, 0x416, 0x3B1, 0x4E00};
+  const UChar32 pool[] = {'a',   'A',   'b',   'e',   'E',    'z',    ' ',    '-',    '.',   '_',   '0',   '0',
+                          '1',   '2',   '9',   0x01,  0x09,   0xC4,   0xE4,   0xE9,   0xC9,  0xDF,  0xE6,  0xF8,
+                          0x152, 0x131, 0x130, 0xB2,  0xBD,   0xAD,   0x2013, 0x20AC, 0x2122, 0x2550, 0x301, 0x308,
+                          0x416, 0x3B1, 0x4E00, 'l',  'L',    0xB7,   0x387,  0x418,  0x438, 0x306, 0x42F, 0x3A9,
+                          0x43E, 0x419, 0x3AD};
   auto make = [&] {
     std::string s;
     int length = static_cast<int>(random() % 7);
@@ -165,9 +178,10 @@ TEST(Compare, PrimaryKeysOrderAsTheCollatorsFirstLevel) {
     if (ka && kb) EXPECT_EQ(sign(ka->compare(*kb)), comparePrimaryWithICU(a, b)) << a << " | " << b;
   }
   std::mt19937 random(11);
-  const UChar32 pool[] = {'a',  'A',  'b',  'e',  'E',  'z',   ' ',   '-',   '.',    '/',    '0',    '0',    '1',
-                          '2',  '9',  0x01, 0x09, 0xC4, 0xE4,  0xE9,  0xC9,  0xDF,   0xE6,   0xF8,   0x152,  0x131,
-                          0x130, 0xB2, 0xBD, 0xAD, 0x1C4, 0x1F1, 0x2013, 0x20AC, 0x2122, 0x2550};
+  const UChar32 pool[] = {'a',   'A',   'b',   'e',   'E',    'z',    ' ',    '-',    '.',    '/',   '0',   '0',
+                          '1',   '2',   '9',   0x01,  0x09,   0xC4,   0xE4,   0xE9,   0xC9,   0xDF,  0xE6,  0xF8,
+                          0x152, 0x131, 0x130, 0xB2,  0xBD,   0xAD,   0x1C4,  0x1F1,  0x2013, 0x20AC, 0x2122, 0x2550,
+                          'l',   'L',   0xB7,  0x387, 0x418,  0x438,  0x306,  0x42F,  0x3A9,  0x43E, 0x419, 0x3AD};
   auto make = [&] {
     std::string s;
     int length = static_cast<int>(random() % 9);
@@ -186,8 +200,12 @@ TEST(Compare, PrimaryKeysOrderAsTheCollatorsFirstLevel) {
 }
 
 TEST(Compare, PrimaryKeysLeaveToTheCollatorWhatTheTableLacks) {
-  for (const char* text : {"\u4E00", "a\u0301", "\xFF", "x\u0416"}) {
+  for (const char* text : {"\u4E00", "a\u0301", "\xFF", "x\u05D0", "Col\u00B7legi", "\u0418\u0306"}) {
     EXPECT_FALSE(primaryKey(text)) << text;
+  }
+  // Characters that begin a contraction, where its second doesn't follow.
+  for (const char* text : {"Hello", "l", "L\u00E9on", "\u0418\u0432\u0430\u043D", "\u0438"}) {
+    EXPECT_TRUE(primaryKey(text)) << text;
   }
   EXPECT_FALSE(primaryKey(std::string(5000, 'a')));
   EXPECT_FALSE(primaryKey(std::string(300, '7')));

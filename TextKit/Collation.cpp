@@ -45,10 +45,16 @@ class CollationTable {
 
   // Where c's elements are, or false when c must take the ICU road.
   bool find(UChar32 c, const Element*& first, std::size_t& count) const {
+    bool beginsContraction = false;
+    return find(c, first, count, beginsContraction);
+  }
+  // The same, and whether c begins a contraction (see standsAlone).
+  bool find(UChar32 c, const Element*& first, std::size_t& count, bool& beginsContraction) const {
     const Slot* slot = slotOf(c);
     if (slot == nullptr || !slot->fast) return false;
     first = elements_.data() + slot->offset;
     count = slot->count;
+    beginsContraction = slot->followerCount != 0;
     return true;
   }
 
@@ -57,7 +63,7 @@ class CollationTable {
   // unless the second follows, or a combining mark that a contraction may reach past.
   bool standsAlone(UChar32 c, UChar32 next) const {
     const Slot* slot = slotOf(c);
-    if (slot->followerCount == 0 || next == endOfText) return true;
+    if (next == endOfText) return true;
     if (u_getCombiningClass(next) != 0) return false;
     const auto* first = followers_.data() + slot->followerOffset;
     return std::find(first, first + slot->followerCount, next) == first + slot->followerCount;
@@ -66,6 +72,7 @@ class CollationTable {
     const Slot* slot = slotOf(c);
     return slot != nullptr && slot->followerCount != 0;
   }
+  bool beginsContraction(std::uint8_t ascii) const { return low_[ascii].followerCount != 0; }
   static constexpr UChar32 endOfText = -1;
 
   bool usable() const { return usable_; }
@@ -267,8 +274,9 @@ class ElementCursor {
     if (isDigit(p_[i_])) return nextRun();
     UChar32 c;
     U8_NEXT(p_, i_, length_, c);
-    if (c < 0 || !table_.find(c, elements_, count_)) return Step::notInTable;
-    if (table_.beginsContraction(c)) {
+    bool beginsContraction = false;
+    if (c < 0 || !table_.find(c, elements_, count_, beginsContraction)) return Step::notInTable;
+    if (beginsContraction) {
       UChar32 after = CollationTable::endOfText;
       if (i_ < length_) {
         std::int64_t k = i_;
@@ -374,20 +382,19 @@ std::size_t sharedPrefix(std::string_view a, std::string_view b, const Collation
   const auto* p = reinterpret_cast<const std::uint8_t*>(a.data());
   if (m > static_cast<std::size_t>(INT32_MAX)) return std::string_view::npos;
   // Nor through a digit run, nor after a character that may begin a contraction with the next.
-  for (bool moved = true; moved && m > 0;) {
-    moved = false;
-    while (m > 0 && isDigit(p[m - 1])) {
-      --m;
-      moved = true;
-    }
+  for (;;) {
+    while (m > 0 && isDigit(p[m - 1])) --m;
     if (m == 0) break;
+    if (p[m - 1] < 0x80) {
+      if (!table.beginsContraction(p[m - 1])) break;
+      --m;
+      continue;
+    }
     auto start = static_cast<std::int32_t>(m);
     UChar32 c;
     U8_PREV(p, 0, start, c);
-    if (c >= 0 && table.beginsContraction(c)) {
-      m = static_cast<std::size_t>(start);
-      moved = true;
-    }
+    if (c < 0 || !table.beginsContraction(c)) break;
+    m = static_cast<std::size_t>(start);
   }
   for (std::int64_t i = 0; i < static_cast<std::int64_t>(m);) {
     if (p[i] < 0x80) {

@@ -147,8 +147,21 @@ class GridLeafAccessible : public QAccessibleInterface {
   int indexOfChild(const QAccessibleInterface*) const override { return -1; }
   QAccessibleInterface* childAt(int, int) const override { return nullptr; }
   void setText(QAccessible::Text, const QString&) override {}
+  // Invalid once its row or column is gone; else as the leaf says, offscreen when scrolled away.
+  QAccessible::State state() const final {
+    QAccessible::State state;
+    if (!isValid()) {
+      state.invalid = true;
+      return state;
+    }
+    validState(state);
+    if (rect().isEmpty()) state.invisible = state.offscreen = true;
+    return state;
+  }
 
  protected:
+  virtual void validState(QAccessible::State&) const {}
+
   QPointer<GridView> view_;
 };
 
@@ -171,15 +184,6 @@ class GridHeaderCellAccessible final : public GridLeafAccessible {
     return shown.isEmpty() ? QRect() : QRect(header.viewport()->mapToGlobal(shown.topLeft()), shown.size());
   }
   QAccessible::Role role() const override { return QAccessible::ColumnHeader; }
-  QAccessible::State state() const override {
-    QAccessible::State state;
-    if (!isValid()) {
-      state.invalid = true;
-      return state;
-    }
-    if (rect().isEmpty()) state.invisible = state.offscreen = true;
-    return state;
-  }
 
   int column() const { return column_; }
 
@@ -209,19 +213,6 @@ class GridCellAccessible final : public GridLeafAccessible, public QAccessibleTa
     return shown.isEmpty() ? QRect() : QRect(view_->viewport()->mapToGlobal(shown.topLeft()), shown.size());
   }
   QAccessible::Role role() const override { return QAccessible::Cell; }
-  QAccessible::State state() const override {
-    QAccessible::State state;
-    if (!isValid()) {
-      state.invalid = true;
-      return state;
-    }
-    state.selectable = state.focusable = true;
-    state.selected = isSelected();
-    state.focused = view_->hasFocus() && view_->currentRow() == row_ &&
-                    view_->horizontalHeader()->visualIndex(view_->currentColumn()) == column_;
-    if (rect().isEmpty()) state.invisible = state.offscreen = true;
-    return state;
-  }
 
   bool isSelected() const override { return view_ && view_->selectedRow() == row_; }
   int columnExtent() const override { return 1; }
@@ -235,6 +226,14 @@ class GridCellAccessible final : public GridLeafAccessible, public QAccessibleTa
   QList<QAccessibleInterface*> rowHeaderCells() const override { return {}; }
   int rowIndex() const override { return row_; }
   QAccessibleInterface* table() const override { return parent(); }
+
+ protected:
+  void validState(QAccessible::State& state) const override {
+    state.selectable = state.focusable = true;
+    state.selected = isSelected();
+    state.focused = view_->hasFocus() && view_->currentRow() == row_ &&
+                    view_->horizontalHeader()->visualIndex(view_->currentColumn()) == column_;
+  }
 
  private:
   int row_;

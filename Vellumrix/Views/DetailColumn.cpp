@@ -62,22 +62,10 @@ void DetailColumn::resizeEvent(QResizeEvent*) { arrange(); }
 
 bool DetailColumn::eventFilter(QObject* watched, QEvent* event) {
   // The header's rows changed (an ask bar came, a card's value grew): its height may have too.
-  if (watched == header_ && event->type() == QEvent::LayoutRequest) arrangeLater();
+  if (watched == header_ && event->type() == QEvent::LayoutRequest) arrangeLater_.schedule();
   return QWidget::eventFilter(watched, event);
 }
 
-// Once the header's own layout has taken in what changed.
-void DetailColumn::arrangeLater() {
-  if (arrangePending_) return;
-  arrangePending_ = true;
-  QMetaObject::invokeMethod(
-      this,
-      [this] {
-        arrangePending_ = false;
-        arrange();
-      },
-      Qt::QueuedConnection);
-}
 
 void DetailColumn::arrange() {
   const int w = width();

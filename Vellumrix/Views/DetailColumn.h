@@ -6,6 +6,8 @@
 #include <QWidget>
 #include <functional>
 
+#include "Vellumrix/Views/NextTurn.h"
+
 class QAbstractScrollArea;
 class QFrame;
 class QScrollArea;
@@ -44,14 +46,14 @@ class DetailColumn : public QWidget {
   int headerHeightAt(int width) const;
   int scrollBarWidth() const;
   void arrange();
-  void arrangeLater();
 
   QWidget* header_;
   QWidget* content_;
   std::function<int()> contentMinimum_;
   QScrollArea* scroll_;
   QFrame* divider_;
-  bool arrangePending_ = false;
+  // Once the header's own layout has taken in what changed.
+  NextTurn arrangeLater_{this, [this] { arrange(); }};
 };
 
 }  // namespace vx::views

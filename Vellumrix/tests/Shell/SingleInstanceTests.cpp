@@ -9,6 +9,8 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <map>
+#include <memory>
 #include <thread>
 
 #include "Vellumrix/Shell/SingleInstance.h"
@@ -166,8 +168,25 @@ class SingleInstance : public testing::Test {
     return socket.read(1) == "\x06";
   }
 
+  // The test becomes the running program: it holds the lock and listens, its messages heard in
+  // received_.
+  void becomeTheRunningProgram() {
+    lock_ = std::make_unique<InstanceLock>(address_);
+    ASSERT_EQ(lock_->elect(), InstanceLock::Election::primary);
+    server_ = std::make_unique<InstanceServer>();
+    ASSERT_TRUE(server_->listen(address_));
+    received_ = std::make_unique<QSignalSpy>(server_.get(), &InstanceServer::messageReceived);
+  }
+  // What a launch of the built program needs to find this one.
+  std::map<std::string, std::string> launchEnvironment() const {
+    return {{"XDG_RUNTIME_DIR", runtime_.path().toStdString()}, {"QT_QPA_PLATFORM", "offscreen"}};
+  }
+
   QTemporaryDir runtime_;
   InstanceAddress address_;
+  std::unique_ptr<InstanceLock> lock_;
+  std::unique_ptr<InstanceServer> server_;
+  std::unique_ptr<QSignalSpy> received_;
 };
 
 TEST_F(SingleInstance, TheFirstLaunchHoldsTheLockAndLaterOnesHandOver) {
@@ -264,14 +283,9 @@ TEST_F(SingleInstance, OnlyProcessesOfThisUserAreHeard) {
 }
 
 TEST_F(SingleInstance, TheBuiltProgramHandsItsFilesOverAsBytes) {
-  InstanceLock lock(address_);
-  ASSERT_EQ(lock.elect(), InstanceLock::Election::primary);
-  InstanceServer server;
-  ASSERT_TRUE(server.listen(address_));
-  QSignalSpy received(&server, &InstanceServer::messageReceived);
-  QTemporaryDir cwd;
-  const std::map<std::string, std::string> env = {{"XDG_RUNTIME_DIR", runtime_.path().toStdString()},
-                                                  {"QT_QPA_PLATFORM", "offscreen"}};
+  ASSERT_NO_FATAL_FAILURE(becomeTheRunningProgram());
+  QSignalSpy& received = *received_;
+  const auto env = launchEnvironment();
   // Relative names are made absolute against the launch's folder; a name that Qt would read as
   // one of its own options is a file like any other.
   const std::string latin1 = "M\xFCller.dbf";
@@ -289,13 +303,9 @@ TEST_F(SingleInstance, TheBuiltProgramHandsItsFilesOverAsBytes) {
 }
 
 TEST_F(SingleInstance, ALaunchWithMoreFilesThanOneMessageHandsThemAllOver) {
-  InstanceLock lock(address_);
-  ASSERT_EQ(lock.elect(), InstanceLock::Election::primary);
-  InstanceServer server;
-  ASSERT_TRUE(server.listen(address_));
-  QSignalSpy received(&server, &InstanceServer::messageReceived);
-  const std::map<std::string, std::string> env = {{"XDG_RUNTIME_DIR", runtime_.path().toStdString()},
-                                                  {"QT_QPA_PLATFORM", "offscreen"}};
+  ASSERT_NO_FATAL_FAILURE(becomeTheRunningProgram());
+  QSignalSpy& received = *received_;
+  const auto env = launchEnvironment();
   std::vector<std::string> arguments;
   std::vector<std::filesystem::path> paths;
   for (std::size_t i = 0; i < maxInstancePaths + 20; ++i) {

@@ -373,7 +373,7 @@ xdotool mousemove --window "$table" $((WIDTH - 292)) $((HEIGHT - 190)) click 2  
 sleep 0.5
 click "$table" 380 $((HEIGHT - 260))
 shot table-w1 "$table"
-click "$table" 360 268  # the Code page card's menu
+click "$table" 600 268  # the Code page card's menu
 "$grab" "$out/table-code-page-menu.png" 0 0 1440 900 && echo "  table-code-page-menu.png"
 xdotool key Escape
 click "$table" $((WIDTH - 280 - 14 - 120)) 103  # the search field

@@ -88,6 +88,12 @@ QUrl LoopbackHTTPServer::url(const QString& path) const {
   return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(server_.serverPort()).arg(path));
 }
 
+void LoopbackHTTPServer::answerHeld() {
+  for (const auto& [socket, request] : std::exchange(held_, {})) {
+    if (socket) answer(socket, request, handler_(request));
+  }
+}
+
 void LoopbackHTTPServer::accept() {
   while (QTcpSocket* socket = server_.nextPendingConnection()) {
     connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
@@ -96,7 +102,9 @@ void LoopbackHTTPServer::accept() {
       buffer->append(socket->readAll());
       if (auto request = readRequest(*buffer)) {
         requests_.push_back(*request);
-        answer(socket, *request, handler_(*request));
+        const HTTPResponse response = handler_(*request);
+        if (response.silent) held_.emplace_back(socket, *request);
+        answer(socket, *request, response);
       }
     });
   }

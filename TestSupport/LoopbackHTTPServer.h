@@ -6,10 +6,13 @@
 #include <QList>
 #include <QObject>
 #include <QPair>
+#include <QPointer>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QUrl>
 #include <chrono>
 #include <functional>
+#include <utility>
 #include <vector>
 
 namespace vx::testing {
@@ -44,6 +47,8 @@ class LoopbackHTTPServer : public QObject {
   // http://127.0.0.1:<port><path>
   QUrl url(const QString& path = QStringLiteral("/")) const;
   const std::vector<HTTPRequest>& requests() const { return requests_; }
+  // Answers, as the handler now says, every request that it left silent so far.
+  void answerHeld();
 
  private:
   void accept();
@@ -51,6 +56,7 @@ class LoopbackHTTPServer : public QObject {
   Handler handler_;
   QTcpServer server_;
   std::vector<HTTPRequest> requests_;
+  std::vector<std::pair<QPointer<QTcpSocket>, HTTPRequest>> held_;
 };
 
 }  // namespace vx::testing

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <future>
 #include <map>
 #include <thread>
 
@@ -15,9 +16,10 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-// Bounds are generous: a loaded two-core machine may be slow to schedule a thread, but never
-// by whole seconds.
-constexpr auto quickly = 3s;
+// Bounds are generous, for a sanitizer build on a loaded machine: what they tell apart waits ten
+// minutes.
+constexpr auto quickly = 60s;
+constexpr auto never = 600s;
 
 struct Answer {
   std::string match;
@@ -37,8 +39,16 @@ static_assert(AIGenerable<Answer>);
 
 class AISessionTest : public ::testing::Test {
  protected:
-  void SetUp() override { ASSERT_TRUE(AITask::waitUntilNoneLeft(10s)) << "threads left by an earlier test"; }
+  void SetUp() override { ASSERT_TRUE(AITask::waitUntilNoneLeft(quickly)) << "threads left by an earlier test"; }
 };
+
+// A model that ignores cancellation and answers only once the test opens its gate.
+std::shared_ptr<FakeModel> gatedModel(const std::shared_future<void>& gate) {
+  return std::make_shared<FakeModel>(AIAvailability::available(), 4096, 0s, true, [gate](const AIRequest&) {
+    gate.wait();
+    return std::string("late");
+  });
+}
 
 AIFailure failureOf(const std::function<void()>& call) {
   try {
@@ -52,10 +62,10 @@ AIFailure failureOf(const std::function<void()>& call) {
 
 TEST_F(AISessionTest, AnAnswerEndsTheRaceAndItsTimer) {
   auto model = std::make_shared<FakeModel>("hello");
-  AISession session(model, "Be brief.", 30s);
+  AISession session(model, "Be brief.", never);
   auto start = Clock::now();
   EXPECT_EQ(session.respond("Say hello", 50), "hello");
-  // The timer thread must not sleep on for its 30 seconds.
+  // The timer thread must not sleep on for its ten minutes.
   EXPECT_TRUE(AITask::waitUntilNoneLeft(quickly));
   EXPECT_LT(Clock::now() - start, quickly);
   ASSERT_EQ(model->requests().size(), 1u);
@@ -63,7 +73,7 @@ TEST_F(AISessionTest, AnAnswerEndsTheRaceAndItsTimer) {
 }
 
 TEST_F(AISessionTest, TheTimeLimitCancelsASlowModel) {
-  auto model = std::make_shared<FakeModel>("late", 60s, false);
+  auto model = std::make_shared<FakeModel>("late", never, false);
   AISession session(model, "", 0.2s);
   auto start = Clock::now();
   EXPECT_EQ(failureOf([&] { session.respond("?", 10); }),
@@ -73,24 +83,26 @@ TEST_F(AISessionTest, TheTimeLimitCancelsASlowModel) {
 }
 
 TEST_F(AISessionTest, AModelIgnoringCancellationDoesNotHoldTheCaller) {
-  auto model = std::make_shared<FakeModel>("late", 3s, true);
+  std::promise<void> gate;
+  auto model = gatedModel(gate.get_future().share());
   AISession session(model, "", 0.2s);
-  auto start = Clock::now();
   EXPECT_EQ(failureOf([&] { session.respond("?", 10); }).kind, AIFailure::Kind::timeout);
-  EXPECT_LT(Clock::now() - start, 2s);
   EXPECT_GE(AITask::running(), 1u);  // the model runs on, owning what it uses
   std::weak_ptr<FakeModel> watch = model;
   model.reset();
   session.model.reset();
   EXPECT_FALSE(watch.expired());
-  EXPECT_TRUE(AITask::waitUntilNoneLeft(10s));
+  gate.set_value();
+  EXPECT_TRUE(AITask::waitUntilNoneLeft(quickly));
   EXPECT_TRUE(watch.expired());  // and lets go of it when it ends; its answer went nowhere
 }
 
 TEST_F(AISessionTest, TheCallersCancellationEndsTheWaitAtOnce) {
   for (bool ignores : {false, true}) {
-    auto model = std::make_shared<FakeModel>("late", 2s, ignores);
-    AISession session(model, "", 30s);
+    // Neither answers before the test is over: only the cancellation can end the wait.
+    std::promise<void> gate;
+    auto model = ignores ? gatedModel(gate.get_future().share()) : std::make_shared<FakeModel>("late", never);
+    AISession session(model, "", never);
     std::stop_source caller;
     std::jthread canceller([&] {
       std::this_thread::sleep_for(100ms);
@@ -99,8 +111,9 @@ TEST_F(AISessionTest, TheCallersCancellationEndsTheWaitAtOnce) {
     auto start = Clock::now();
     EXPECT_EQ(failureOf([&] { session.respond("?", 10, caller.get_token()); }),
               AIFailure(AIFailure::Kind::cancelled, ""));
-    EXPECT_LT(Clock::now() - start, 1.5s) << "ignores cancellation: " << ignores;
-    EXPECT_TRUE(AITask::waitUntilNoneLeft(10s));
+    EXPECT_LT(Clock::now() - start, quickly) << "ignores cancellation: " << ignores;
+    gate.set_value();
+    EXPECT_TRUE(AITask::waitUntilNoneLeft(quickly));
   }
 }
 

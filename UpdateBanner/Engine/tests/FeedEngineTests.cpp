@@ -19,6 +19,10 @@ using vx::testing::LoopbackHTTPServer;
 using Clock = std::chrono::system_clock;
 using Steps = std::vector<std::string>;
 
+// How long a check may take to end on a loaded machine under the sanitizers: longer than the
+// fixture's 30 s bound, so that only the bound decides a time-out.
+constexpr int patience = 60'000;
+
 std::string feed(const std::string& items) {
   return R"(<?xml version="1.0" encoding="utf-8"?><rss version="2.0" xmlns:vx="urn:vellumrix:update:1"><channel>)" +
          items + "</channel></rss>";
@@ -74,7 +78,7 @@ struct Fixture {
       now += 60s;
       timer->run();
     }
-    ASSERT_TRUE(ended.wait(10000));
+    ASSERT_TRUE(ended.wait(patience));
   }
 
   LoopbackHTTPServer server;
@@ -138,10 +142,13 @@ TEST(FeedEngine, OutcomesOfUserAndScheduledChecks) {
     std::string userStep;  // after "userCheckStarted"
     std::optional<Kind> kind;
     bool scheduledOffer = false;
+    // Only the case about the bound has a short one: the others end long before it.
+    std::chrono::milliseconds bound = 30s;
   };
   HTTPResponse noLength = ok(feed(item("2")) + std::string(twoMiB.size(), ' '));
   noLength.contentLength = false;
-  HTTPResponse trickle = ok(feed(item("2")));
+  // A byte every 5 ms of a feed padded to 200 KiB: still coming long after any bound.
+  HTTPResponse trickle = ok(feed(item("2")) + std::string(200 * 1024, ' '));
   trickle.trickle = 5ms;
   const std::vector<Case> cases = {
       {"newer", ok(feed(item("1.1"))), std::nullopt, "offerFound", std::nullopt, true},
@@ -163,13 +170,13 @@ TEST(FeedEngine, OutcomesOfUserAndScheduledChecks) {
       {"2 MiB with its length", ok(std::string(twoMiB.size(), ' ')), std::nullopt, "updaterError", Kind::tooLarge},
       {"2 MiB without a length", noLength, std::nullopt, "updaterError", Kind::tooLarge},
       {"not found", {404, {}, "gone"}, std::nullopt, "updaterError", Kind::httpStatus},
-      {"trickling", trickle, std::nullopt, "updaterError", Kind::timedOut},
+      {"trickling", trickle, std::nullopt, "updaterError", Kind::timedOut, false, 300ms},
   };
   for (const auto& c : cases) {
     for (const bool user : {true, false}) {
       SCOPED_TRACE(c.name + (user ? ", user" : ", scheduled"));
       Fixture f(c.response);
-      f.bound = 300ms;
+      f.bound = c.bound;
       f.store->save({c.skipped, std::nullopt});
       f.make(f.server.url("/feed.xml").toString().toStdString());
       f.check(user);
@@ -202,7 +209,7 @@ TEST(FeedEngine, RedirectsAreFollowedUpToFive) {
     FeedEngine engine({server.url("/0").toString().toStdString(), "1.0", "Vellumrix"}, driver);
     QSignalSpy ended(&engine, &FeedEngine::checkEnded);
     engine.checkForUpdates();
-    ASSERT_TRUE(ended.wait(10000));
+    ASSERT_TRUE(ended.wait(patience));
     EXPECT_EQ(driver.steps.back(), hops <= 5 ? "offerFound" : "updaterError");
   }
 }
@@ -312,7 +319,7 @@ TEST(FeedEngine, ChecksADayAfterTheLastAndNeverSoonerThanAMinuteAfterStart) {
   f.now = start + 22h;
   QSignalSpy ended(f.engine.get(), &FeedEngine::checkEnded);
   f.timer->run();
-  ASSERT_TRUE(ended.wait(10000));
+  ASSERT_TRUE(ended.wait(patience));
   EXPECT_EQ(f.server.requests().size(), 1u);
   EXPECT_EQ(f.store->load().lastCheck, start + 22h);
   EXPECT_EQ(f.timer->delay, std::chrono::milliseconds(1h));
@@ -337,7 +344,7 @@ TEST(FeedEngine, UserCheckDuringAScheduledOneMakesItTheUsers) {
   QSignalSpy ended(f.engine.get(), &FeedEngine::checkEnded);
   f.timer->run();
   f.engine->checkForUpdates();
-  ASSERT_TRUE(ended.wait(10000));
+  ASSERT_TRUE(ended.wait(patience));
   EXPECT_EQ(f.server.requests().size(), 1u);
   EXPECT_EQ(f.driver.steps, (Steps{"userCheckStarted", "noUpdateFound"}));
 }

@@ -60,7 +60,7 @@ struct Driver : updateengine::UpdateUserDriver {
 void checkNow(updateengine::FeedEngine& engine) {
   QSignalSpy ended(&engine, &updateengine::FeedEngine::checkEnded);
   engine.checkForUpdates();
-  ASSERT_TRUE(ended.wait(10000));
+  ASSERT_TRUE(ended.wait(60000));  // past the engine's own 30 s bound: a slow machine never fails it
 }
 
 TEST(FileUpdateStore, SkipSurvivesANewEngine) {

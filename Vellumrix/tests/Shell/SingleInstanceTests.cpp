@@ -9,6 +9,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <atomic>
 #include <map>
 #include <memory>
 #include <thread>
@@ -243,7 +244,7 @@ TEST_F(SingleInstance, AClosedServerDropsWhatItHasNotAcknowledged) {
   server.close();
   socket.write(message.data() + 6, static_cast<qint64>(message.size() - 6));
   socket.flush();
-  EXPECT_TRUE(QTest::qWaitFor([&] { return socket.state() == QLocalSocket::UnconnectedState; }, 5000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return socket.state() == QLocalSocket::UnconnectedState; }, 60000));
   EXPECT_EQ(socket.read(1), "");
   EXPECT_EQ(received.count(), 0);
   EXPECT_FALSE(send(framed("reopen\0"sv))) << "nobody listens";
@@ -253,12 +254,13 @@ TEST_F(SingleInstance, ALaunchWhileTheHolderQuitsTakesTheLockOnceItIsFree) {
   auto holder = std::make_unique<InstanceLock>(address_);
   ASSERT_EQ(holder->elect(), InstanceLock::Election::primary);
   InstanceLock later(address_);
+  std::atomic<int> asked = 0;
   std::thread quitting([&] {
+    while (asked == 0) std::this_thread::sleep_for(10ms);
     std::this_thread::sleep_for(300ms);
     holder->release();
   });
-  int asked = 0;
-  const auto result = handOver(address_, openMessage({"/a.dbf"}), 5s, [&] {
+  const auto result = handOver(address_, openMessage({"/a.dbf"}), 60s, [&] {
     ++asked;
     return later.elect() == InstanceLock::Election::primary;
   });
@@ -291,13 +293,13 @@ TEST_F(SingleInstance, TheBuiltProgramHandsItsFilesOverAsBytes) {
   const std::string latin1 = "M\xFCller.dbf";
   const std::string here = std::filesystem::current_path().native();
   const pid_t opener = vx::testing::spawnProgram(VX_PROGRAM, {latin1, "/abs/plan.xml", "-style"}, env);
-  ASSERT_TRUE(received.wait(10000));
+  ASSERT_TRUE(received.wait(60000));
   EXPECT_EQ(vx::testing::waitForExit(opener), 0);
   EXPECT_EQ(received[0][0].value<InstanceMessage>(), openMessage({std::filesystem::path(here) / latin1, "/abs/plan.xml",
                                                                   std::filesystem::path(here) / "-style"}));
 
   const pid_t reopener = vx::testing::spawnProgram(VX_PROGRAM, {}, env);
-  ASSERT_TRUE(received.wait(10000));
+  ASSERT_TRUE(received.wait(60000));
   EXPECT_EQ(vx::testing::waitForExit(reopener), 0);
   EXPECT_EQ(received[1][0].value<InstanceMessage>(), InstanceMessage{});
 }
@@ -314,7 +316,7 @@ TEST_F(SingleInstance, ALaunchWithMoreFilesThanOneMessageHandsThemAllOver) {
   }
   const pid_t opener = vx::testing::spawnProgram(VX_PROGRAM, arguments, env);
   const auto messages = static_cast<qsizetype>((paths.size() + pathsPerSentMessage - 1) / pathsPerSentMessage);
-  while (received.size() < messages && received.wait(10000)) {
+  while (received.size() < messages && received.wait(60000)) {
   }
   EXPECT_EQ(vx::testing::waitForExit(opener), 0);
   ASSERT_EQ(received.size(), messages);

@@ -36,6 +36,10 @@ namespace vx::shell {
 namespace {
 
 using namespace std::chrono_literals;
+
+// How long a probe may take to end on a loaded machine under the sanitizers: longer than its own
+// 15 s bound, so that only the bound decides a time-out.
+constexpr int patience = 60'000;
 using testing::HTTPRequest;
 using testing::HTTPResponse;
 using testing::LoopbackHTTPServer;
@@ -93,7 +97,7 @@ class UpdaterTest : public ::testing::Test {
   // Checks, and waits for the probe's verdict to be acted on.
   void check() {
     updater->checkForUpdates();
-    ASSERT_TRUE(QTest::qWaitFor([this] { return !updater->checking(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !updater->checking(); }, patience));
   }
 
   updatebanner::UpdateBanner banner;
@@ -208,20 +212,24 @@ TEST_F(UpdaterTest, AFeedThatRedirectsToItselfIsLeftAfterFiveRedirects) {
 }
 
 TEST_F(UpdaterTest, ASecondCheckWhileTheFirstRunsIsIgnored) {
-  HTTPResponse silent;
-  silent.silent = true;
-  LoopbackHTTPServer server([&](const HTTPRequest&) { return silent; });
-  make(server.url("/feed.xml"), 300ms);
+  // The first check runs until the server answers, however slow the machine.
+  HTTPResponse response;
+  response.silent = true;
+  LoopbackHTTPServer server([&](const HTTPRequest&) { return response; });
+  make(server.url("/feed.xml"));
   updater->checkForUpdates();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return server.requests().size() == 1; }));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return server.requests().size() == 1; }, patience));
   EXPECT_TRUE(updater->checking());
   updater->checkForUpdates();
-  ASSERT_TRUE(QTest::qWaitFor([this] { return !updater->checking(); }, 10000));
+  response = answering(404);
+  server.answerHeld();
+  ASSERT_TRUE(QTest::qWaitFor([this] { return !updater->checking(); }, patience));
   EXPECT_EQ(server.requests().size(), 1u);
   EXPECT_EQ(alerts.size(), 1u);
   // Once its alert is over, a new check probes again.
   check();
   EXPECT_EQ(server.requests().size(), 2u);
+  EXPECT_EQ(alerts.size(), 2u);
 }
 
 TEST_F(UpdaterTest, WithoutAnAddressTheEngineChecksAtOnceAndNothingTouchesTheNetwork) {
@@ -394,7 +402,7 @@ TEST_F(UpdaterTest, AnUpdateFromFeedToBarAndFromMenuToTheStandardWindow) {
   ASSERT_TRUE(timer && timer->fire);
   clock += 61s;
   std::exchange(timer->fire, nullptr)();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return banner.offer().has_value(); }, 10000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return banner.offer().has_value(); }, patience));
   EXPECT_EQ(banner.host().window(), main);
   EXPECT_EQ(banner.offer()->version, "9.0");
   EXPECT_EQ(banner.offer()->notes, "Faster tables.");
@@ -423,7 +431,7 @@ TEST_F(UpdaterTest, AnUpdateFromFeedToBarAndFromMenuToTheStandardWindow) {
         }
         return false;
       },
-      10000));
+      patience));
   std::vector<QByteArray> methods;
   for (const auto& request : server.requests()) methods.push_back(request.method);
   EXPECT_EQ(methods, (std::vector<QByteArray>{"GET", "HEAD", "GET"}));

@@ -262,7 +262,8 @@ TEST_F(FilterAskerTest, AnAnswerOutsideTheSchemaIsADecodingFailure) {
 
 TEST_F(FilterAskerTest, TheTimeLimitAndTheCallersStopEndTheWait) {
   MemoryTable table = everyKind();
-  auto slow = std::make_shared<FakeModel>("{}", 20s);
+  // It would answer only after the test: what ends each wait is the limit or the stop.
+  auto slow = std::make_shared<FakeModel>("{}", 600s);
   EXPECT_EQ(failureOf([&] { FilterAsker(slow, 50ms).ask("orders from DE", table, {0}); }).kind,
             AIFailure::Kind::timeout);
 

@@ -175,12 +175,12 @@ TEST(WorstCase, RecordLengthsOfZeroAndTheMaximum) {
   EXPECT_LT(meter.peakGrowth(), allowance(widest.size() + cut.size()));
 }
 
-// Runs fn on a worker and waits at most 20 seconds; a blocked worker is released by opening
+// Runs fn on a worker and waits at most a minute; a blocked worker is released by opening
 // every FIFO in `fifos` for writing, which ends a reader's wait.
 template <typename Fn>
 bool finishesWithoutBlocking(Fn fn, const std::vector<std::filesystem::path>& fifos) {
   auto run = std::async(std::launch::async, std::move(fn));
-  if (run.wait_for(std::chrono::seconds(20)) == std::future_status::ready) return true;
+  if (run.wait_for(std::chrono::seconds(60)) == std::future_status::ready) return true;
   for (const auto& fifo : fifos) ::close(::open(fifo.c_str(), O_WRONLY | O_NONBLOCK));
   return false;
 }

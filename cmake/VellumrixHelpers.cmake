@@ -92,10 +92,13 @@ function(vx_test_build_settings target)
   set_target_properties(${target} PROPERTIES AUTOMOC ${moc})
 endfunction()
 
+# A work tree beside the checkout names the corpus of the checkout's folder here.
+set(VELLUMRIX_CORPUS_DIR "${PROJECT_SOURCE_DIR}/../shared/corpus" CACHE PATH "Real-world files the tests read where present")
+
 function(vx_test_definitions target)
   target_compile_definitions(${target} PRIVATE
     VX_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
-    VX_CORPUS_DIR="${PROJECT_SOURCE_DIR}/../shared/corpus")
+    VX_CORPUS_DIR="${VELLUMRIX_CORPUS_DIR}")
 endfunction()
 
 # GoogleTest's headers (and nlohmann-json's, and Qt's) are most of a test file's compile time:

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -50,6 +51,29 @@ std::ptrdiff_t mappingIndex(std::int64_t number) {
 }
 
 bool isWindowsPage(std::int64_t number) { return number == 874 || (number >= 1250 && number <= 1258); }
+
+struct WindowsByte {
+  std::int64_t page;
+  std::uint8_t byte;
+  char32_t character;  // U+FFFD: a byte the Windows page leaves undefined
+};
+
+// Where ICU's table (IBM's, for the DOS pages) reads a byte otherwise than Windows and the other
+// readers do. Sorted by page.
+constexpr WindowsByte windowsBytes[] = {
+    {437, 0xE6, U'\u00B5'},  // micro sign, not Greek mu: what a user types to search "µg"
+    {852, 0xAA, U'\u00AC'},  {860, 0xE6, U'\u00B5'}, {861, 0xE6, U'\u00B5'}, {862, 0xE6, U'\u00B5'},
+    {863, 0xE6, U'\u00B5'},  {864, 0x9F, U'\uFFFD'}, {864, 0xD7, U'\uFEC1'}, {864, 0xD8, U'\uFEC5'},
+    {864, 0xF1, U'\u0651'},  {865, 0xE6, U'\u00B5'}, {869, 0x88, U'\u00B7'}, {869, 0xEF, U'\u0384'},
+    {1253, 0xAA, U'\uFFFD'},
+};
+
+std::optional<char32_t> windowsCharacter(std::int64_t page, std::uint8_t byte) {
+  for (const WindowsByte& w : windowsBytes) {
+    if (w.page == page && w.byte == byte) return w.character;
+  }
+  return std::nullopt;
+}
 
 // ICU maps the bytes a Windows page leaves undefined to C1 controls or private-use characters,
 // which no Windows page defines and which show as nothing at all.
@@ -135,6 +159,11 @@ void Converter::buildSingleByteTable() {
     // ICU's DOS tables swap 0x1A, 0x1C and 0x7F; every single-byte page keeps ASCII as it is.
     if (byte < 0x80) {
       text.push_back(static_cast<char>(byte));
+    } else if (auto character = windowsCharacter(number_, byte)) {
+      char buffer[4];
+      int32_t length = 0;
+      U8_APPEND_UNSAFE(buffer, length, static_cast<UChar32>(*character));
+      text.assign(buffer, static_cast<std::size_t>(length));
     } else if (!convert(std::string_view(reinterpret_cast<const char*>(&byte), 1), text) || text.size() > 4 ||
                (isWindowsPage(number_) && standsForUndefinedWindowsByte(text))) {
       text = "\xEF\xBF\xBD";

@@ -62,17 +62,18 @@ std::set<int> windowsHoles(std::int64_t number) {
 }
 
 // Every offered single-byte page decodes every byte as ICU does, except where the rules
-// override it: ASCII stays ASCII, the holes of the Windows pages and refused bytes become U+FFFD.
+// override it: ASCII stays ASCII, the holes of the Windows pages and refused bytes become U+FFFD,
+// and the few bytes that ICU's tables read otherwise than Windows are read as Windows does.
 TEST(CodePage, SingleBytePagesFollowIcuExceptWhereOverridden) {
-  int overrides = 0;
   std::map<std::int64_t, std::set<int>> holes;
   for (std::int64_t n : {874, 1250, 1251, 1252, 1253, 1254, 1255, 1256, 1257, 1258}) holes[n] = windowsHoles(n);
   // As many as Windows leaves undefined in each page, but 1253's 0xAA, which ICU reads as a
-  // visible U+00AA that stays.
+  // visible U+00AA.
   std::map<std::int64_t, std::size_t> counts{{874, 31}, {1250, 5},  {1251, 1}, {1252, 5},  {1253, 16},
                                              {1254, 7}, {1255, 23}, {1256, 0}, {1257, 12}, {1258, 9}};
   for (const auto& [n, count] : counts) EXPECT_EQ(holes[n].size(), count) << n;
   EXPECT_EQ(holes[1252], (std::set<int>{0x81, 0x8D, 0x8F, 0x90, 0x9D}));
+  std::set<std::pair<std::int64_t, int>> readAsWindows;
   for (const CodePage& page : CodePage::all()) {
     if (page.number == 65001 || (page.number >= 932 && page.number <= 950)) continue;
     std::string name = page.converterName().value();
@@ -85,11 +86,87 @@ TEST(CodePage, SingleBytePagesFollowIcuExceptWhereOverridden) {
       std::string expected = icu.value_or(fffd);
       if (b < 0x80) expected = std::string(1, static_cast<char>(b));
       if (isWindowsPage(page.number) && holes[page.number].count(b) > 0) expected = fffd;
-      if (icu != expected) ++overrides;
-      EXPECT_EQ(got, expected) << page.number << " byte " << b;
+      if (got != expected) readAsWindows.emplace(page.number, b);
     }
   }
-  EXPECT_GT(overrides, 0);
+  EXPECT_EQ(readAsWindows,
+            (std::set<std::pair<std::int64_t, int>>{
+                {437, 0xE6}, {852, 0xAA}, {860, 0xE6}, {861, 0xE6}, {863, 0xE6}, {865, 0xE6}, {1253, 0xAA}}));
+}
+
+// Key bytes of the single-byte pages, as Windows reads them.
+TEST(CodePage, KeyBytesReadAsWindowsReadsThem) {
+  struct Case {
+    std::int64_t page;
+    int byte;
+    char32_t character;
+  };
+  const Case cases[] = {
+      {1252, 0x80, U'\u20AC'},
+      {1252, 0x81, U'\uFFFD'},
+      {1252, 0x9F, U'\u0178'},
+      {1252, 0xE6, U'\u00E6'},
+      {437, 0x80, U'\u00C7'},
+      {437, 0xC9, U'\u2554'},
+      {437, 0xE1, U'\u00DF'},
+      {437, 0xE6, U'\u00B5'},
+      {437, 0xFF, U'\u00A0'},
+      {850, 0x9E, U'\u00D7'},
+      {850, 0xD5, U'\u0131'},
+      {850, 0xE6, U'\u00B5'},
+      {1250, 0x8A, U'\u0160'},
+      {1250, 0x81, U'\uFFFD'},
+      {1250, 0xE6, U'\u0107'},
+      {852, 0xAA, U'\u00AC'},
+      {852, 0xA5, U'\u0105'},
+      {852, 0xE6, U'\u0160'},
+      {1251, 0x88, U'\u20AC'},
+      {1251, 0x98, U'\uFFFD'},
+      {1251, 0xE6, U'\u0436'},
+      {866, 0xE6, U'\u0446'},
+      {866, 0xF0, U'\u0401'},
+      {866, 0xFC, U'\u2116'},
+      {1253, 0xA2, U'\u0386'},
+      {1253, 0xAA, U'\uFFFD'},
+      {1253, 0xD2, U'\uFFFD'},
+      {1253, 0xE6, U'\u03B6'},
+      {737, 0x80, U'\u0391'},
+      {737, 0xE6, U'\u03CC'},
+      {1254, 0xD0, U'\u011E'},
+      {1254, 0xFD, U'\u0131'},
+      {857, 0x8D, U'\u0131'},
+      {857, 0xE6, U'\u00B5'},
+      {1257, 0xD0, U'\u0160'},
+      {1257, 0xA1, U'\uFFFD'},
+      {1255, 0xE0, U'\u05D0'},
+      {1256, 0x81, U'\u067E'},
+      {1256, 0xC7, U'\u0627'},
+      {865, 0x9B, U'\u00F8'},
+      {865, 0xE6, U'\u00B5'},
+      {861, 0x8B, U'\u00D0'},
+      {861, 0xE6, U'\u00B5'},
+      {860, 0x84, U'\u00E3'},
+      {860, 0xE6, U'\u00B5'},
+      {863, 0x84, U'\u00C2'},
+      {863, 0xE6, U'\u00B5'},
+      {874, 0x80, U'\u20AC'},
+      {874, 0xA1, U'\u0E01'},
+      {874, 0xDB, U'\uFFFD'},
+      // Pages a .cpg text may name, though the menu doesn't offer them.
+      {862, 0xE6, U'\u00B5'},
+      {864, 0x9F, U'\uFFFD'},
+      {864, 0xD7, U'\uFEC1'},
+      {864, 0xF1, U'\u0651'},
+      {869, 0x88, U'\u00B7'},
+      {869, 0xEF, U'\u0384'},
+  };
+  for (const Case& c : cases) {
+    std::string expected;
+    icu::UnicodeString(static_cast<UChar32>(c.character)).toUTF8String(expected);
+    EXPECT_EQ(CodePage{c.page}.decode(bytes({c.byte})), expected) << c.page << " byte " << c.byte;
+  }
+  // A search for "µg" finds what a DOS table holds.
+  EXPECT_EQ(CodePage{437}.decode(bytes({0xE6, 'g'})), "\u00B5g");
 }
 
 TEST(CodePage, DosAndThaiControlBytesAreNotSwapped) {

@@ -7,6 +7,7 @@
 # scripts/fuzz.sh, outside CI). `--fuzz-targets-only` builds the fuzz targets and stops.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/build-folders.sh
 jobs=${JOBS:-$(nproc)}
 cc=${VX_CLANG:-clang-14}
 cxx=${VX_CLANGXX:-clang++-14}
@@ -21,7 +22,7 @@ fuzz_targets() { find fuzz -maxdepth 1 -name '*Fuzzer.cpp' -printf '%f\n' | sed 
 configure() {  # build-dir flags extra-cmake-args…
   local dir=$1 flags=$2
   shift 2
-  cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=None \
+  building "$dir" cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=None \
     -DCMAKE_C_COMPILER="$cc" -DCMAKE_CXX_COMPILER="$cxx" \
     -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" "$@" >/dev/null
 }
@@ -32,12 +33,13 @@ slowest="PoolExecutorTests SlicedQueryTests SearchIndexTests WorstCaseTests Tabl
 
 # Runs test programs of a build folder, several at once; any failure fails the script.
 run_programs() {  # build-dir program…
-  local dir=$1 p
+  local dir=$1 p tmp
   shift
   [ $# -gt 0 ] || return 0
+  tmp=$(test_tmpdir "$dir")
   { for p in $slowest; do printf '%s\n' "$@" | grep -xF "$p" || true; done
     printf '%s\n' "$@" | grep -vxF -f <(printf '%s\n' $slowest) || true
-  } | xargs -P "$jobs" -I{} bash -c '
+  } | TMPDIR=$tmp xargs -P "$jobs" -I{} bash -c '
     log=$(mktemp)
     if (cd "$0" && timeout 900 "./$(find . -name "{}" -type f -perm -u+x -print -quit)" --gtest_brief=1 >"$log" 2>&1); then
       echo "  ok   {}"
@@ -56,14 +58,14 @@ configure build-asan "$san -fsanitize=fuzzer-no-link" -DVELLUMRIX_FUZZ=ON -DVELL
 targets=$(fuzz_targets)
 if [ "${1:-}" = "--fuzz-targets-only" ]; then  # for scripts/fuzz.sh
   # shellcheck disable=SC2086
-  cmake --build build-asan -j "$jobs" --target $targets
+  building build-asan cmake --build build-asan -j "$jobs" --target $targets
   exit 0
 fi
 
 echo "== clang ASan+UBSan build: the whole program, every test program, the fuzz targets"
 asan_tests=$(test_programs TextKit VellumrixKit AIKit Vellumrix Sillwork UpdateBanner)
 # shellcheck disable=SC2086
-cmake --build build-asan -j "$jobs" --target $asan_tests $targets vellumrix vellumrix-grab
+building build-asan cmake --build build-asan -j "$jobs" --target $asan_tests $targets vellumrix vellumrix-grab
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:strict_string_checks=1:detect_stack_use_after_return=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 # Leaks of the system's libraries are listed there with their reasons; every one of ours is reported.
@@ -75,7 +77,7 @@ echo "== the program under ASan+UBSan: a launch, a hand-over, a clean SIGTERM"
 # Qt's X plugin hands strndup unterminated strings with their length, which the strict check
 # refuses.
 ASAN_OPTIONS=${ASAN_OPTIONS/strict_string_checks=1/strict_string_checks=0} VX_BUILD=build-asan \
-  bash scripts/screenshots.sh --smoke
+  building build-asan bash scripts/screenshots.sh --smoke
 
 echo "== fuzz corpus replay"
 for t in $targets; do
@@ -99,7 +101,7 @@ echo "== clang TSan build: AIKit tests and the application model on the pool exe
 tsan_tests="$(test_programs AIKit/tests) PoolExecutorTests"
 configure build-tsan "-O1 -gline-tables-only -fsanitize=thread"
 # shellcheck disable=SC2086
-cmake --build build-tsan -j "$jobs" --target $tsan_tests
+building build-tsan cmake --build build-tsan -j "$jobs" --target $tsan_tests
 export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
 # shellcheck disable=SC2086
 run_programs build-tsan $tsan_tests

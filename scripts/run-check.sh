@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The README's run command as a new user meets it, after the tests (scripts/test.sh runs it): the
 # run list is part of the test list, so on this machine the run installs nothing; scripts/run.sh in
-# a fresh clone of what is committed builds (from the compiler cache the test build filled, named
-# in CCACHE_DIR as a user may), says what it does, reaches the window under Xvfb and ends cleanly on SIGTERM; a
+# a fresh clone of what is committed builds (from the compiler cache the test build filled in
+# build/, named in CCACHE_DIR as a user may), says what it does, reaches the window under Xvfb and ends cleanly on SIGTERM; a
 # second run, for another user, starts without building; and --uninstall takes away exactly what
 # the run added: each home (and the runtime folder) is listed before the run and after, and only
 # the settings folder is new. HOME and the runtime folder are private; the XDG folders are the
@@ -31,13 +31,12 @@ cleanup() {
 trap cleanup EXIT
 
 git clone --quiet "$root" "$work/clone"
-# Named, this user's compiler cache serves the run build, which reuses what the test build
-# compiled; unnamed, the run would keep a cache of its own in build-run/.
-if command -v ccache >/dev/null; then
-  CCACHE_DIR=$(ccache -k cache_dir)
-  export CCACHE_DIR
-  config=$(ccache -p | sed -n 's/^(\(\/[^)]*\)) .*/\1/p' | grep -v '^/etc/' | head -n1 || true)
-  if [ -n "$config" ]; then export CCACHE_CONFIGPATH="$config"; fi
+# Named, the test build's compiler cache (the user's own, or the one it keeps in build/) serves
+# the run build, which reuses what the test build compiled; unnamed, the run would keep a cache
+# of its own in build-run/.
+if command -v ccache >/dev/null && [ -z "${CCACHE_DIR:-}" ] && [ -d "$root/build/ccache" ]; then
+  export CCACHE_DIR="$root/build/ccache"
+  unset CCACHE_CONFIGPATH
 fi
 # Two users: one whose home is empty, and one who has another program's entry and icon, which
 # the uninstall must leave alone with their folders.

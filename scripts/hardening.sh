@@ -30,21 +30,40 @@ configure() {  # build-dir flags extra-cmake-args…
 # The programs that run longest under the sanitizers (about a minute each on two cores) start
 # first, so that none of them is left running alone at the end.
 slowest="PoolExecutorTests SlicedQueryTests SearchIndexTests WorstCaseTests TableExportTests"
+# Those that take many minutes on one core run a test per program run, several at once, each far
+# inside the time limit on a busy machine.
+split="SlicedQueryTests"
+
+# A program's tests as GoogleTest names them (Suite.Test, Instance/Suite.Test/Param).
+tests_of() {  # build-dir program
+  (cd "$1" && "./$(find . -name "$2" -type f -perm -u+x -print -quit)" --gtest_list_tests) |
+    awk '/^[^ ]/ { suite = $1 } /^  / { print suite $1 }'
+}
 
 # Runs test programs of a build folder, several at once; any failure fails the script.
 run_programs() {  # build-dir program…
-  local dir=$1 p tmp
+  local dir=$1 p tmp tests
   shift
   [ $# -gt 0 ] || return 0
   tmp=$(test_tmpdir "$dir")
   { for p in $slowest; do printf '%s\n' "$@" | grep -xF "$p" || true; done
     printf '%s\n' "$@" | grep -vxF -f <(printf '%s\n' $slowest) || true
-  } | TMPDIR=$tmp xargs -P "$jobs" -I{} bash -c '
-    log=$(mktemp)
-    if (cd "$0" && timeout 900 "./$(find . -name "{}" -type f -perm -u+x -print -quit)" --gtest_brief=1 >"$log" 2>&1); then
-      echo "  ok   {}"
+  } | while read -r p; do
+    # A program that can't list its tests runs whole, and says why it failed.
+    if printf '%s\n' $split | grep -qxF "$p" && tests=$(tests_of "$dir" "$p" 2>/dev/null) && [ -n "$tests" ]; then
+      printf '%s\n' "$tests" | sed "s|^|$p |"
     else
-      echo "  FAIL {}"; tail -n 60 "$log"; rm -f "$log"; exit 1
+      echo "$p *"
+    fi
+  done | TMPDIR=$tmp xargs -P "$jobs" -L1 bash -c '
+    name=$1
+    [ "$2" = "*" ] || name="$1 $2"
+    log=$(mktemp)
+    if (cd "$0" && timeout 900 "./$(find . -name "$1" -type f -perm -u+x -print -quit)" --gtest_filter="$2" \
+        --gtest_brief=1 >"$log" 2>&1); then
+      echo "  ok   $name"
+    else
+      echo "  FAIL $name"; tail -n 60 "$log"; rm -f "$log"; exit 1
     fi
     rm -f "$log"' "$dir"
 }

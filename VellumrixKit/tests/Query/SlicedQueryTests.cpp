@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -224,11 +225,10 @@ TEST(SlicedQuery, TextsSharingLongBeginningsSortAsOneThreadWould) {
                                     : CellValue::ofText("Same text"));
   }
   auto mostlyOne = testing::singleColumn(ColumnKind::text, cells);
-  const std::pair<std::string, const RecordTable*> tables[] = {
-      {"shared beginnings", &beginnings},
-      {"among numbers", &amongNumbers},
-      {"beside another script", &otherScript},
-      {"mostly one text", &mostlyOne}};
+  const std::pair<std::string, const RecordTable*> tables[] = {{"shared beginnings", &beginnings},
+                                                               {"among numbers", &amongNumbers},
+                                                               {"beside another script", &otherScript},
+                                                               {"mostly one text", &mostlyOne}};
   for (const auto& [name, table] : tables) {
     RowList everything = allRows(*table);
     RowList scattered;
@@ -245,24 +245,55 @@ TEST(SlicedQuery, TextsSharingLongBeginningsSortAsOneThreadWould) {
   }
 }
 
-TEST(SlicedQuery, CorpusTablesRepeatedOverManySlices) {
-  const fs::path corpus = fs::path(VX_CORPUS_DIR) / "dbf";
-  if (!fs::is_directory(corpus)) GTEST_SKIP() << "no corpus at " << corpus;
-  int tables = 0;
-  for (const auto& entry : fs::directory_iterator(corpus)) {
-    if (entry.path().extension() != ".dbf") continue;
-    std::optional<DBFTable> table;
-    try {
-      table = DBFLoader::load(entry.path());
-    } catch (const DBFError&) {
-      continue;  // the tables the reader refuses say so in their own tests
-    }
-    if (table->rowCount() == 0) continue;
-    expectSlicesChangeNothing(RepeatedTable(*table, 140'000), entry.path().filename().string());
-    ++tables;
+fs::path corpusFolder() { return fs::path(VX_CORPUS_DIR) / "dbf"; }
+
+// The corpus tables the reader opens with rows, read from the corpus folder.
+std::optional<DBFTable> corpusTable(const fs::path& path) {
+  try {
+    std::optional<DBFTable> table = DBFLoader::load(path);
+    if (table->rowCount() > 0) return table;
+  } catch (const DBFError&) {
+    // the tables the reader refuses say so in their own tests
   }
-  EXPECT_GT(tables, 5);
+  return std::nullopt;
 }
+
+// Each corpus table is a case of its own, so that a run in shards shares them out.
+std::vector<fs::path> corpusTables() {
+  std::vector<fs::path> tables;
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator(corpusFolder(), error)) {
+    if (entry.path().extension() == ".dbf") tables.push_back(entry.path());
+  }
+  std::sort(tables.begin(), tables.end());
+  return tables;
+}
+
+TEST(SlicedQuery, CorpusHoldsTablesToRepeat) {
+  if (!fs::is_directory(corpusFolder())) GTEST_SKIP() << "no corpus at " << corpusFolder();
+  const auto tables = corpusTables();
+  EXPECT_GT(std::count_if(tables.begin(), tables.end(), [](const fs::path& p) { return corpusTable(p).has_value(); }),
+            5);
+}
+
+class CorpusTable : public ::testing::TestWithParam<fs::path> {};
+
+TEST_P(CorpusTable, RepeatedOverManySlices) {
+  std::optional<DBFTable> table = corpusTable(GetParam());
+  if (!table) return;
+  expectSlicesChangeNothing(RepeatedTable(*table, 140'000), GetParam().filename().string());
+}
+
+INSTANTIATE_TEST_SUITE_P(SlicedQuery, CorpusTable, ::testing::ValuesIn(corpusTables()),
+                         [](const ::testing::TestParamInfo<fs::path>& info) {
+                           std::string name = info.param.stem().string();
+                           for (char& c : name) {
+                             if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+                           }
+                           return name;
+                         });
+// Without the corpus there is none: the test above says so.
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(CorpusTable);
 
 }  // namespace
 }  // namespace vx

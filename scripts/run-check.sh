@@ -59,7 +59,7 @@ export HOME="$work/other"
 
 Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
 xvfb_pid=$!
-for _ in $(seq 200); do [ -s "$work/display" ] && break; sleep 0.1; done
+for _ in $(seq 600); do [ -s "$work/display" ] && break; sleep 0.1; done
 [ -s "$work/display" ] || { cat "$work/xvfb.log" >&2; fail "Xvfb did not start"; }
 DISPLAY=":$(head -n1 "$work/display")"
 export DISPLAY
@@ -74,7 +74,7 @@ run_until_window() {
     kill -0 "$run_pid" 2>/dev/null || fail "scripts/run.sh ended before starting the program"
     sleep 0.1
   done
-  timeout 30 xdotool search --sync --onlyvisible --name '^Vellumrix$' >/dev/null || fail "no Vellumrix window"
+  timeout 120 xdotool search --sync --onlyvisible --name '^Vellumrix$' >/dev/null || fail "no Vellumrix window"
   elapsed=$(awk -v a="$started" -v b="$(date +%s.%N)" 'BEGIN { printf "%.1f", b - a }')
   kill -TERM "$run_pid"
   wait "$run_pid" || status=$?

@@ -139,23 +139,24 @@ PY
 # Xvfb picks a free display and writes its number to fd 3.
 Xvfb -displayfd 3 -screen 0 1440x900x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
 xvfb_pid=$!
-for _ in $(seq 200); do [ -s "$work/display" ] && break; sleep 0.1; done
+for _ in $(seq 600); do [ -s "$work/display" ] && break; sleep 0.1; done
 display=$(head -n1 "$work/display")
 [ -n "$display" ] || { echo "screenshots: Xvfb did not start" >&2; cat "$work/xvfb.log" >&2; exit 1; }
 export DISPLAY=":$display"
 # Placement, stacking and focus are the window manager's: the program is seen as users see it.
 openbox --sm-disable --config-file /dev/null >"$work/openbox.log" 2>&1 &
 wm_pid=$!
-for _ in $(seq 100); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break; sleep 0.1; done
+for _ in $(seq 600); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break; sleep 0.1; done
 
 start() {
   "$program" "$@" >>"$work/program.log" 2>&1 &
   app_pid=$!
 }
-# Waits until a visible window has this exact title, then lets it paint.
+# Waits until a visible window has this exact title, then lets it paint. The bounds here are
+# generous: the sanitizer build on a busy machine starts and answers slowly.
 window() {
   local id
-  id=$(timeout 20 xdotool search --sync --onlyvisible --name "^$1\$" | head -n1) ||
+  id=$(timeout 120 xdotool search --sync --onlyvisible --name "^$1\$" | head -n1) ||
     { echo "screenshots: no window titled “$1”" >&2; cat "$work/program.log" >&2; exit 1; }
   sleep 0.7
   echo "$id"
@@ -179,6 +180,15 @@ size() {  # WINDOW-ID WIDTH: the window made so wide, 660 high
   sleep 0.8
 }
 fail() { echo "screenshots: $*" >&2; exit 1; }
+# Whether a check holds within SECONDS: the window manager acts in its own time.
+eventually() {  # SECONDS command…
+  local end=$((SECONDS + $1))
+  shift
+  until "$@"; do
+    [ "$SECONDS" -lt "$end" ] || return 1
+    sleep 0.2
+  done
+}
 # Whether a window is the active one and the top of the window manager's stack.
 in_front() {
   local stack
@@ -259,23 +269,23 @@ if [ "$smoke" -eq 1 ]; then
   start  # the first launch ever
   main=$(window Vellumrix)
   sheet=$(window "Welcome to Vellumrix")
-  centred_over "$main" "$sheet" || fail "the welcome is not centred over the main window"
+  eventually 60 centred_over "$main" "$sheet" || fail "the welcome is not centred over the main window"
   read -r _ _ _ sheet_height < <(geometry "$sheet")
   for press in 1 2; do
     xdotool windowactivate --sync "$sheet"
     click "$sheet" 60 $((sheet_height - 38))  # Help
     help=$(window "Vellumrix Help")
-    sleep 0.5
-    in_front "$help" || fail "Help pressed $press times: the help window is not in front and active"
+    eventually 60 in_front "$help" || fail "Help pressed $press times: the help window is not in front and active"
   done
-  centred_over "$main" "$help" || fail "the help window is not centred over the main window"
+  eventually 60 centred_over "$main" "$help" || fail "the help window is not centred over the main window"
   xdotool windowactivate --sync "$sheet"
   xdotool key ctrl+comma
-  centred_over "$main" "$(window Settings)" || fail "the settings window is not centred over the main window"
+  settings_window=$(window Settings)
+  eventually 60 centred_over "$main" "$settings_window" || fail "the settings window is not centred over the main window"
   xdotool windowactivate --sync "$sheet"
   xdotool key ctrl+q  # the program's commands answer while the welcome is up
   status=0
-  timeout 20 tail --pid="$app_pid" -f /dev/null || fail "Ctrl+Q with the welcome up did not quit"
+  timeout 120 tail --pid="$app_pid" -f /dev/null || fail "Ctrl+Q with the welcome up did not quit"
   wait "$app_pid" || status=$?
   app_pid=""
   [ "$status" -eq 0 ] || fail "Vellumrix ended with status $status after Ctrl+Q"

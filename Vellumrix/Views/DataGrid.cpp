@@ -660,7 +660,7 @@ void GridView::changeEvent(QEvent* event) {
 void GridView::focusInEvent(QFocusEvent* event) {
   QAbstractScrollArea::focusInEvent(event);
   viewport()->update();
-  notifyFocus();
+  announceGridFocusAfterFocusIn(*this);
 }
 
 void GridView::focusOutEvent(QFocusEvent* event) {

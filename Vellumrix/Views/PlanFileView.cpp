@@ -171,6 +171,7 @@ QStackedWidget* PlanFileView::makeContent() {
   connect(chart_, &GanttView::taskSelected, this, [this](qint64 task) { doc_->grid()->setSelection(task); });
   grid_ = new DataGrid(model_.services().executor, content_);
   grid_->setGrid(doc_->grid());
+  grid_->tableView()->setAccessibleName(uiText("Tasks"));
   content_->addWidget(chart_);
   content_->addWidget(grid_);
   return content_;

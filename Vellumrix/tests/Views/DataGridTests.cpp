@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -15,7 +16,9 @@
 #include <QTest>
 #include <QToolButton>
 #include <QToolTip>
+#include <QVBoxLayout>
 #include <QWheelEvent>
+#include <functional>
 #include <set>
 
 #include "Vellumrix/Model/Localization.h"
@@ -456,6 +459,181 @@ TEST_F(DataGridTest, EveryColumnHasItsNamedHeaderCellAndTheSelectedRowsCellsSayS
     EXPECT_TRUE(cell->state().selected);
   }
   EXPECT_FALSE(cells->cellAt(2, 1)->state().selected);
+}
+
+TEST_F(DataGridTest, ACellTellsAReaderItsRowIsDeletedAndWhetherItIsInSightSideways) {
+  QAccessibleTableInterface& cells = *QAccessible::queryAccessibleInterface(&view())->tableInterface();
+  // Record 3 is deleted; its number cell too says so.
+  for (int column = 0; column < cells.columnCount(); ++column) {
+    EXPECT_EQ(cells.cellAt(3, column)->text(QAccessible::Description), "Deleted") << "column " << column;
+    EXPECT_EQ(cells.cellAt(2, column)->text(QAccessible::Description), "") << "column " << column;
+  }
+  // Sorted, the deleted record's cells follow it to its row.
+  clickHeader(view(), 2);  // AGE ascending: 7, 30, 55, 120
+  fixture.settle();
+  EXPECT_EQ(cells.cellAt(2, 1)->text(QAccessible::Name), "Carver");
+  EXPECT_EQ(cells.cellAt(2, 1)->text(QAccessible::Description), "Deleted");
+  EXPECT_EQ(cells.cellAt(3, 1)->text(QAccessible::Description), "");
+
+  // Columns scrolled out of sight sideways, then back.
+  view().setColumnWidth(3, 900);
+  auto offscreen = [&](int column) {
+    const QAccessible::State state = cells.cellAt(0, column)->state();
+    EXPECT_EQ(state.invisible, state.offscreen);
+    return state.offscreen;
+  };
+  view().horizontalScrollBar()->setValue(view().horizontalScrollBar()->maximum());
+  EXPECT_TRUE(offscreen(0));
+  EXPECT_TRUE(offscreen(1));
+  EXPECT_FALSE(offscreen(3));
+  view().horizontalScrollBar()->setValue(0);
+  EXPECT_FALSE(offscreen(0));
+  EXPECT_FALSE(offscreen(1));
+}
+
+TEST_F(DataGridTest, WithNoRowsEachColumnStillHasItsHeader) {
+  fixture.state->setSearch("no such name");
+  fixture.settle();
+  QAccessibleInterface& table = *QAccessible::queryAccessibleInterface(&view());
+  QAccessibleTableInterface& cells = *table.tableInterface();
+  ASSERT_EQ(cells.rowCount(), 0);
+  EXPECT_EQ(table.childCount(), 4) << "the header's cells alone";
+  // A reader asks the first row's cell for a column's header.
+  for (int column = 0; column < cells.columnCount(); ++column) {
+    QAccessibleInterface* first = cells.cellAt(0, column);
+    ASSERT_NE(first, nullptr) << "column " << column;
+    ASSERT_NE(first->tableCellInterface(), nullptr);
+    EXPECT_EQ(first->tableCellInterface()->columnHeaderCells(), QList<QAccessibleInterface*>{table.child(column)});
+    EXPECT_EQ(first->role(), QAccessible::ColumnHeader);
+  }
+  EXPECT_EQ(cells.cellAt(0, 1)->tableCellInterface()->columnHeaderCells().value(0)->text(QAccessible::Name), "NAME");
+  EXPECT_EQ(cells.cellAt(1, 1), nullptr);
+}
+
+// A reader asking for the table's children: what the GetChildren of the accessibility bus does.
+std::vector<QAccessibleInterface*> children(QAccessibleInterface& table) {
+  std::vector<QAccessibleInterface*> all;
+  for (int index = 0; index < table.childCount(); ++index) all.push_back(table.child(index));
+  return all;
+}
+
+TEST(DataGridReader, TheChildrenOfTenMillionRowsAreTheHeaderAndTheRowsInSight) {
+  auto table = std::make_shared<CountingTable>(10'000'000, 12);
+  Grid fixture(table);
+  DataGrid widget(fixture.executor);
+  widget.setGrid(fixture.state);
+  showAt(widget, 700, 400);
+  GridView& view = *widget.tableView();
+  QAccessibleInterface& accessible = *QAccessible::queryAccessibleInterface(&view);
+  QAccessibleTableInterface& cells = *accessible.tableInterface();
+  EXPECT_EQ(cells.rowCount(), 10'000'000);
+  const int columns = 13;
+  const int inSight = (view.viewport()->height() + view.rowHeight() - 1) / view.rowHeight();
+  ASSERT_EQ(accessible.childCount(), columns + inSight * columns);
+
+  // Every child at once: a cell of a row in sight each, its place its index, nothing read.
+  auto everyChild = [&] {
+    table->reads = 0;
+    const std::vector<QAccessibleInterface*> all = children(accessible);
+    EXPECT_EQ(table->reads, 0);
+    for (int index = 0; index < static_cast<int>(all.size()); ++index) {
+      if (!all[index]) return std::string("no child ") + std::to_string(index);
+      EXPECT_EQ(accessible.indexOfChild(all[index]), index);
+      if (index < columns) continue;
+      const std::int64_t row = all[index]->tableCellInterface()->rowIndex();
+      if (row < view.firstVisibleRow() || row >= view.firstVisibleRow() + inSight)
+        return "row " + std::to_string(row) + " out of sight";
+    }
+    return all.back()->text(QAccessible::Name).toStdString();
+  };
+  EXPECT_EQ(everyChild(), "r" + std::to_string(inSight - 1) + "c11");
+  const QAccessible::Id shownId = QAccessible::uniqueId(accessible.child(columns + 1));
+
+  // The last record is reached by its row and column, and is no child until it is in sight.
+  QAccessibleInterface* last = cells.cellAt(9'999'999, 12);
+  ASSERT_NE(last, nullptr);
+  EXPECT_EQ(last->text(QAccessible::Name), "r9999999c11");
+  EXPECT_TRUE(last->state().offscreen);
+  EXPECT_EQ(accessible.indexOfChild(last), -1);
+
+  // A reader walking far down the table: the cells it leaves behind are let go, those in sight kept.
+  const QAccessible::Id walkedId = QAccessible::uniqueId(cells.cellAt(5'000'000, 1));
+  for (int row = 5'000'001; row < 5'010'000; ++row) ASSERT_NE(cells.cellAt(row, 1), nullptr);
+  EXPECT_EQ(QAccessible::accessibleInterface(walkedId), nullptr);
+  EXPECT_NE(QAccessible::accessibleInterface(shownId), nullptr);
+
+  view.setFocus();
+  QTest::keyClick(&view, Qt::Key_End, Qt::ControlModifier);
+  EXPECT_EQ(everyChild(), "r9999999c11");
+  EXPECT_EQ(accessible.child(accessible.childCount() - 1)->tableCellInterface()->rowIndex(), 9'999'999);
+  fixture.executor->stop();
+}
+
+// The focus events a reader heard, each with its cell, and the marks a test put between them.
+std::vector<std::string> focusHeard;
+
+void hearFocus(QAccessibleEvent* event) {
+  if (event->type() != QAccessible::Focus) return;
+  QAccessibleTableCellInterface* cell = event->accessibleInterface()->tableCellInterface();
+  focusHeard.push_back(cell ? "focus " + std::to_string(cell->rowIndex()) + ":" + std::to_string(cell->columnIndex())
+                            : "focus elsewhere");
+}
+
+// Marks where the focus enters the grid: the platform tells a reader the table has the focus
+// right after, before the key or click that moved it is done.
+class FocusInMark final : public QObject {
+ public:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::FocusIn) focusHeard.push_back("focus in");
+    return false;
+  }
+};
+
+TEST(DataGridReader, HowEverTheFocusEntersTheGridAReaderEndsOnTheCurrentCell) {
+  Grid fixture(people());
+  QWidget window;
+  auto* before = new QLineEdit(&window);
+  auto* widget = new DataGrid(fixture.executor, &window);
+  auto* after = new QLineEdit(&window);
+  auto* layout = new QVBoxLayout(&window);
+  layout->addWidget(before);
+  layout->addWidget(widget);
+  layout->addWidget(after);
+  widget->setGrid(fixture.state);
+  showAt(window, 600, 400);
+  QApplication::setActiveWindow(&window);
+  GridView& view = *widget->tableView();
+  FocusInMark mark;
+  view.installEventFilter(&mark);
+  const GridEventListener previous = listenToGridEvents(hearFocus);
+  auto heardAfter = [&](const std::function<void()>& act) {
+    focusHeard.clear();
+    act();
+    focusHeard.push_back("done");
+    QApplication::processEvents();
+    return focusHeard;
+  };
+  using Heard = std::vector<std::string>;
+
+  before->setFocus();
+  EXPECT_EQ(heardAfter([&] { QTest::keyClick(before, Qt::Key_Tab); }), (Heard{"focus in", "done"}))
+      << "no current cell: the table is the last heard";
+  before->setFocus();
+  EXPECT_EQ(heardAfter([&] { clickRow(view, 2); }), (Heard{"focus in", "focus 2:1", "done"}))
+      << "a click tells the cell after the table, once";
+  before->setFocus();
+  EXPECT_EQ(heardAfter([&] { QTest::keyClick(before, Qt::Key_Tab); }), (Heard{"focus in", "done", "focus 2:1"}));
+  after->setFocus();
+  EXPECT_EQ(heardAfter([&] { QTest::keyClick(after, Qt::Key_Tab, Qt::ShiftModifier); }),
+            (Heard{"focus in", "done", "focus 2:1"}));
+  // Focus given away again before the cell was told: nothing told of a grid left.
+  after->setFocus();
+  EXPECT_EQ(heardAfter([&] {
+              view.setFocus(Qt::OtherFocusReason);
+              after->setFocus();
+            }),
+            (Heard{"focus in", "done"}));
+  listenToGridEvents(previous);
 }
 
 // Memos cut in the grid: one line far wider than any column, one of more than 64 KiB, and two

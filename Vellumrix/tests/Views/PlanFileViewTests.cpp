@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QItemSelectionModel>
 #include <QStackedWidget>
 #include <QTest>
 
 #include "Vellumrix/Model/UserTexts.h"
 #include "Vellumrix/Views/DataGrid.h"
+#include "Vellumrix/Views/DataGridAccessible.h"
 #include "Vellumrix/Views/GanttView.h"
 #include "Vellumrix/Views/Parts.h"
 #include "Vellumrix/Views/PlanFileView.h"
@@ -242,6 +244,37 @@ TEST_F(PlanFileViewTest, OneSelectionForTheChartTheTaskTableAndTheInspector) {
   EXPECT_EQ(doc->grid()->selection(), selected);
   EXPECT_EQ(v.chart()->selection(), selected);
   EXPECT_EQ(v.inspector()->title(), QString("Record %1").arg(selected + 1));
+}
+
+// The focus events a reader heard: the cell's row and column.
+std::vector<std::string> focusHeard;
+
+void hearFocus(QAccessibleEvent* event) {
+  QAccessibleTableCellInterface* cell = event->accessibleInterface()->tableCellInterface();
+  if (event->type() == QAccessible::Focus && cell)
+    focusHeard.push_back(std::to_string(cell->rowIndex()) + ":" + std::to_string(cell->columnIndex()));
+}
+
+TEST_F(PlanFileViewTest, AReaderKnowsTheTaskTableByItsNameAndTabEndsOnTheCurrentTask) {
+  PlanFileView& v = show(*testing::officeMovePlan());
+  click(v.tabButton(Tab::tasks));
+  GridView& table = *v.grid()->tableView();
+  QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(&table);
+  ASSERT_NE(accessible, nullptr);
+  EXPECT_EQ(accessible->role(), QAccessible::Table);
+  EXPECT_EQ(accessible->text(QAccessible::Name), "Tasks");
+
+  QApplication::setActiveWindow(&v);
+  doc->grid()->setSelection(4);
+  v.searchField()->setFocus();
+  const GridEventListener previous = listenToGridEvents(hearFocus);
+  focusHeard.clear();
+  QTest::keyClick(v.searchField(), Qt::Key_Tab);
+  EXPECT_TRUE(table.hasFocus());
+  EXPECT_TRUE(focusHeard.empty()) << "the cell is told after the platform tells the table";
+  QApplication::processEvents();
+  EXPECT_EQ(focusHeard, std::vector<std::string>{"4:1"});
+  listenToGridEvents(previous);
 }
 
 TEST_F(PlanFileViewTest, TabSearchAndSelectionOutliveTheView) {

@@ -75,6 +75,20 @@ struct Grid {
   void settle() { executor->settle(); }
 };
 
+// A grid over a counting table, shown at a size.
+struct CountedGrid {
+  CountedGrid(std::int64_t rows, int columns, int width, int height)
+      : table(std::make_shared<CountingTable>(rows, columns)), fixture(table) {
+    widget.setGrid(fixture.state);
+    showAt(widget, width, height);
+  }
+  GridView& view() { return *widget.tableView(); }
+
+  std::shared_ptr<CountingTable> table;
+  Grid fixture;
+  DataGrid widget{fixture.executor};
+};
+
 std::shared_ptr<MemoryTable> people() {
   std::vector<std::vector<CellValue>> rows = {
       {text("Mills"), CellValue::ofInteger(30), text("first line\nsecond line")},
@@ -518,12 +532,9 @@ std::vector<QAccessibleInterface*> children(QAccessibleInterface& table) {
 }
 
 TEST(DataGridReader, TheChildrenOfTenMillionRowsAreTheHeaderAndTheRowsInSight) {
-  auto table = std::make_shared<CountingTable>(10'000'000, 12);
-  Grid fixture(table);
-  DataGrid widget(fixture.executor);
-  widget.setGrid(fixture.state);
-  showAt(widget, 700, 400);
-  GridView& view = *widget.tableView();
+  CountedGrid grid(10'000'000, 12, 700, 400);
+  GridView& view = grid.view();
+  CountingTable* table = grid.table.get();
   QAccessibleInterface& accessible = *QAccessible::queryAccessibleInterface(&view);
   QAccessibleTableInterface& cells = *accessible.tableInterface();
   EXPECT_EQ(cells.rowCount(), 10'000'000);
@@ -566,7 +577,6 @@ TEST(DataGridReader, TheChildrenOfTenMillionRowsAreTheHeaderAndTheRowsInSight) {
   QTest::keyClick(&view, Qt::Key_End, Qt::ControlModifier);
   EXPECT_EQ(everyChild(), "r9999999c11");
   EXPECT_EQ(accessible.child(accessible.childCount() - 1)->tableCellInterface()->rowIndex(), 9'999'999);
-  fixture.executor->stop();
 }
 
 // The focus events a reader heard, each with its cell, and the marks a test put between them.
@@ -724,17 +734,14 @@ TEST_F(DataGridTest, AnotherGridRebuildsColumnsAndClearsTheSortShown) {
 }
 
 TEST(DataGridReading, AsksOnlyForVisibleCellsEachDecodedOnceForAllRoles) {
-  auto table = std::make_shared<CountingTable>(1'000'000, 12);
-  Grid fixture(table);
-  DataGrid widget(fixture.executor);
-  widget.setGrid(fixture.state);
-  showAt(widget, 1000, 600);
-  GridView& view = *widget.tableView();
+  CountedGrid grid(1'000'000, 12, 1000, 600);
+  GridView& view = grid.view();
+  CountingTable* table = grid.table.get();
   view.verticalScrollBar()->setValue(500'000);
-  DataGrid::Coordinator& coordinator = *widget.coordinator();
+  DataGrid::Coordinator& coordinator = *grid.widget.coordinator();
   table->reads = 0;
   coordinator.resetCounts();
-  widget.grab();
+  grid.widget.grab();
 
   const int visibleRows = view.viewport()->height() / view.rowHeight() + 1;
   EXPECT_GT(coordinator.decodeCount(), 0);

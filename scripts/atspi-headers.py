@@ -9,6 +9,10 @@
                                   asks the "Records" table of ROWS rows for all its children at
                                   once (the bus's GetChildren), then whether the program is still
                                   on the bus and its last record still reachable by row and column.
+  atspi-headers.py unmatched PID TEXT
+                                  types TEXT (xdotool) into the field "Search records" and, once
+                                  the "Records" table has no rows, prints the name of each
+                                  column's header, one a line.
   atspi-headers.py focus PID      clicks the third row's cell of the "Records" table, leaves the
                                   grid with Shift+Tab and comes back with Tab (xdotool), and prints
                                   what a reader last heard take the focus each time.
@@ -36,25 +40,28 @@ def wait_for_bus(seconds):
     return False
 
 
-def find_table(node, depth=0):
-    """The first table named "Records" under node; a table's own cells are not walked."""
+def find_table(node, depth=0, role_wanted="table", name_wanted="Records"):
+    """The first node of that role and name under node; a table's own cells are not walked."""
     if node is None or depth > 40:
         return None
     try:
         role, name = node.getRoleName(), node.name
     except Exception:
         return None
+    if role == role_wanted and name == name_wanted:
+        return node
     if role == "table":
-        return node if name == "Records" else None
+        return None
     for i in range(node.childCount):
-        found = find_table(node.getChildAtIndex(i), depth + 1)
+        found = find_table(node.getChildAtIndex(i), depth + 1, role_wanted, name_wanted)
         if found is not None:
             return found
     return None
 
 
 def records_table(pid, seconds, rows=None):
-    """The program's "Records" table once it has rows (that many, if given); exits saying why not."""
+    """The program's "Records" table once it has rows (that many, if given, 0 included); exits
+    saying why not."""
     import pyatspi
 
     deadline = time.monotonic() + seconds
@@ -72,7 +79,7 @@ def records_table(pid, seconds, rows=None):
                 last = "the program shows no table named “Records”"
                 continue
             shown = table.queryTable().nRows
-            if shown == 0 or (rows is not None and shown != rows):
+            if (rows is None and shown == 0) or (rows is not None and shown != rows):
                 last = f"the table has {shown} rows"
                 continue
             return table
@@ -80,8 +87,8 @@ def records_table(pid, seconds, rows=None):
     sys.exit(f"atspi-headers: {last}")
 
 
-def headers(pid, seconds):
-    grid = records_table(pid, seconds).queryTable()
+def headers(pid, seconds, rows=None):
+    grid = records_table(pid, seconds, rows).queryTable()
     names = []
     for column in range(grid.nColumns):
         header = grid.getColumnHeader(column)
@@ -116,6 +123,18 @@ def children(pid, rows, seconds):
     if last is None or last.name != str(rows):
         sys.exit("atspi-headers: the last record's number cell is not reachable by its row and column")
     return f"{count} children in {took:.2f} s; the last record's number {last.name}"
+
+
+def unmatched(pid, text, seconds):
+    table = records_table(pid, seconds)
+    field = find_table(table.getApplication(), role_wanted="text", name_wanted="Search records")
+    if field is None:
+        sys.exit("atspi-headers: no text named “Search records”")
+    import subprocess
+
+    field.queryComponent().grabFocus()
+    subprocess.run(["xdotool", "type", "--delay", "20", text], check=True)
+    return headers(pid, seconds, 0)
 
 
 def focus(pid, seconds):
@@ -159,6 +178,10 @@ def main():
         sys.exit(0 if wait_for_bus(15) else BUS_MISSING)
     if len(sys.argv) == 3 and sys.argv[1] == "headers":
         for name in headers(int(sys.argv[2]), 40):
+            print(name)
+        return
+    if len(sys.argv) == 4 and sys.argv[1] == "unmatched":
+        for name in unmatched(int(sys.argv[2]), sys.argv[3], 20):
             print(name)
         return
     if len(sys.argv) == 3 and sys.argv[1] == "focus":

@@ -261,8 +261,13 @@ screen_reader() {
     IFS="|" read -r clicked left entered <<<"$read"
     [ "$clicked" = "table cell 3" ] && [ "${left#table}" = "$left" ] && [ "$entered" = "$clicked" ] ||
       fail "a screen reader following the focus into the grid (click, Shift+Tab, Tab) heard: $read"
-    stop
     echo "screenshots: a screen reader follows the focus: $read"
+    read=$(timeout 60 /usr/bin/python3 "$helper" unmatched "$app_pid" "no such entry" | paste -sd " ") ||
+      fail "a screen reader could not read the column headers of a search that matches nothing"
+    [ "$read" = "# ID ACCOUNT NAME CITY BOOKED AMOUNT CURRENCY CLEARED CLERK NOTE" ] ||
+      fail "a screen reader reads the column headers of a search that matches nothing as: $read"
+    stop
+    echo "screenshots: a screen reader reads the column headers with no rows: $read"
   fi
   kill "$a11y_pid" 2>/dev/null || true
   wait "$a11y_pid" 2>/dev/null || true

@@ -207,13 +207,15 @@ class GridLeafAccessible : public QAccessibleInterface {
 };
 
 // One section of the header, as the header shows it. A reader asks the first row's cell for a
-// column's header; with no rows the header cell answers for itself.
+// column's header; while there are no rows the header cell stands in for it.
 class GridHeaderCellAccessible final : public GridLeafAccessible, public QAccessibleTableCellInterface {
  public:
   GridHeaderCellAccessible(GridView* view, int column) : GridLeafAccessible(view), column_(column) {}
 
   void* interface_cast(QAccessible::InterfaceType type) override {
-    return type == QAccessible::TableCellInterface ? static_cast<QAccessibleTableCellInterface*>(this) : nullptr;
+    const bool standsIn = view_ && view_->rowCount() == 0;
+    return standsIn && type == QAccessible::TableCellInterface ? static_cast<QAccessibleTableCellInterface*>(this)
+                                                               : nullptr;
   }
   bool isSelected() const override { return false; }
   int columnExtent() const override { return 1; }
@@ -398,7 +400,11 @@ void announceGridFocus(GridView& view) {
 void announceGridFocusAfterFocusIn(GridView& view) {
   focusToAnnounce() = &view;
   QMetaObject::invokeMethod(
-      &view, [&view] { if (focusToAnnounce() == &view) announceGridFocus(view); }, Qt::QueuedConnection);
+      &view,
+      [&view] {
+        if (focusToAnnounce() == &view) announceGridFocus(view);
+      },
+      Qt::QueuedConnection);
 }
 
 void announceGridSelection(GridView& view, std::optional<std::int64_t> before, std::optional<std::int64_t> after) {

@@ -522,6 +522,12 @@ TEST_F(DataGridTest, WithNoRowsEachColumnStillHasItsHeader) {
   }
   EXPECT_EQ(cells.cellAt(0, 1)->tableCellInterface()->columnHeaderCells().value(0)->text(QAccessible::Name), "NAME");
   EXPECT_EQ(cells.cellAt(1, 1), nullptr);
+  // With rows again, a header cell is no cell of a row.
+  fixture.state->setSearch("");
+  fixture.settle();
+  EXPECT_EQ(table.child(1)->tableCellInterface(), nullptr);
+  EXPECT_EQ(cells.cellAt(0, 1)->tableCellInterface()->columnHeaderCells(),
+            QList<QAccessibleInterface*>{table.child(1)});
 }
 
 // A reader asking for the table's children: what the GetChildren of the accessibility bus does.

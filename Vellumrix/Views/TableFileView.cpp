@@ -76,6 +76,8 @@ QWidget* TableFileView::makeHeader() {
 
   auto* slot = new QWidget(header);
   slotLayout_ = stack<QVBoxLayout>(slot, 6);
+  // Empty until an ask bar or a filter line comes: it takes no place and no spacing.
+  slot->hide();
   layout->addWidget(slot);
   addBanners(*layout);
   return header;

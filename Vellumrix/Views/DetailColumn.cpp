@@ -68,13 +68,13 @@ bool DetailColumn::eventFilter(QObject* watched, QEvent* event) {
 void DetailColumn::arrange() {
   const int w = width();
   const int line = divider_->sizeHint().height();
-  const int wanted = headerHeightAt(std::max(w, header_->minimumWidth()));
+  const int wanted = headerHeightAt(w);
   const int room = height() - line - contentMinimum_();
   const bool whole = wanted <= room;
   // The header is given exactly its height at the width it gets. (A resizable scroll view would
   // make it at least its minimum size, which is that of its narrowest layout, and at a wide width
   // stretch its rows over more than it shows.)
-  const int headerWidth = std::max(whole ? w : w - scrollBarWidth(), header_->minimumWidth());
+  const int headerWidth = whole ? w : w - scrollBarWidth();
   const int headerHeight = whole ? wanted : headerHeightAt(headerWidth);
   const int panelHeight = whole ? wanted : std::min(headerHeight, std::max(leastHeaderHeight, room));
   scroll_->setVerticalScrollBarPolicy(whole ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAlwaysOn);

@@ -5,11 +5,13 @@
 # plan-chart.png, plan-tasks.png and plan-pdf.png (a Project XML plan cut short, a task selected,
 # page 1 of its PDF), file-menu-en.png, file-menu-es.png, about-en.png and about-es.png,
 # table-w1.png, table-code-page-menu.png, table-no-matches.png, table-damaged.png (also at
-# 760 × 532 and 760 × 660: table-damaged-760xH.png), alert.png and alert-settings.png (a settings
-# save that failed, alone and over the whole screen), and
-# table-W.png, plan-W.png and start-W.png (a table with its memo file, the plan and the start
-# view with the window W = 760, 1000 and 1440 wide) in OUT (default: screenshots/). Every run
-# ends the program with SIGTERM and expects exit status 0.
+# 760 × 532 and 760 × 660: table-damaged-760xH.png, and widened from 1000 × 660 to W = 1150 and
+# 1440: table-damaged-W.png), alert.png and alert-settings.png (a settings save that failed,
+# alone and over the whole screen), table-W.png, plan-W.png and start-W.png (a table with its memo
+# file, the plan and the start view with the window W = 760, 1000, 1150 and 1440 wide), and
+# plan-maximised-chart.png and plan-maximised-tasks.png (the project's office-move.xml in a
+# maximised window) in OUT (default: screenshots/). Every run ends the program with SIGTERM and
+# expects exit status 0.
 # Usage: bash scripts/screenshots.sh [OUT] | --smoke   (--smoke: the first launch's welcome (centred
 # over the main window; Help pressed twice leaves the help window in front and active; the help
 # and settings windows centred and wholly on screen; Ctrl+Q with the welcome up quits), then a
@@ -435,6 +437,9 @@ for height in 532 660; do
   sleep 0.8
   shot "table-damaged-760x$height" "$damaged"
 done
+# Widened from the default size: each banner as tall as its lines, the header whole above the grid.
+size "$damaged" 1000
+for width in 1150 1440; do size "$damaged" "$width"; shot "table-damaged-$width" "$damaged"; done
 stop
 
 # A settings save that fails (the settings file a link into a folder that is gone), from the
@@ -483,10 +488,20 @@ open(os.path.join(sys.argv[1], "accounts.dbt"), "wb").write(bytes(memo))
 PY
 start "$files/accounts.dbf"
 main=$(window accounts.dbf)
-for width in 760 1000 1440; do size "$main" "$width"; shot "table-$width" "$main"; done
+for width in 760 1000 1150 1440; do size "$main" "$width"; shot "table-$width" "$main"; done
 "$program" "$files/Office move.xml"
 main=$(window "Office move.xml")
-for width in 760 1000 1440; do size "$main" "$width"; shot "plan-$width" "$main"; done
+for width in 760 1000 1150 1440; do size "$main" "$width"; shot "plan-$width" "$main"; done
+# A whole plan in a maximised window: every card's value above the chart, then the task table
+# (the picker's second half at the right of the header's first line).
+"$program" "$root/VellumrixKit/tests/data/plan/office-move.xml"
+main=$(window office-move.xml)
+wmctrl -i -r "$main" -b add,maximized_vert,maximized_horz
+sleep 0.8
+shot plan-maximised-chart "$main"
+eval "$(xdotool getwindowgeometry --shell "$main")"
+click "$main" $((WIDTH - 280 - 14 - 55)) 76
+shot plan-maximised-tasks "$main"
 stop
 start
 main=$(window Vellumrix)

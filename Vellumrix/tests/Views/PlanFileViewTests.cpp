@@ -81,14 +81,18 @@ TEST_F(PlanFileViewTest, HeaderShowsChipsNameAndPickerAndSearchesOnTheTaskTableO
   EXPECT_FALSE(v.searchField()->isVisible());
   EXPECT_EQ(v.content()->currentWidget(), v.chart());
   EXPECT_TRUE(pickerAtTheEnd(v));
+  const QPoint pickerOverTheChart = v.picker()->mapTo(&v, QPoint(0, 0));
 
   click(v.tabButton(Tab::tasks));
   EXPECT_EQ(doc->tab(), Tab::tasks);
   EXPECT_EQ(v.content()->currentWidget(), v.grid());
   ASSERT_TRUE(v.searchField()->isVisible());
   EXPECT_EQ(v.searchField()->placeholderText(), "Search tasks");
-  EXPECT_GT(v.searchField()->geometry().left(), v.picker()->geometry().right());
-  EXPECT_FALSE(pickerAtTheEnd(v));
+  // Where the row has no room for both beside the chips, the field stands below the picker, and
+  // the button just clicked stays under the pointer.
+  EXPECT_EQ(v.picker()->mapTo(&v, QPoint(0, 0)), pickerOverTheChart);
+  EXPECT_GT(v.searchField()->geometry().top(), v.picker()->geometry().bottom());
+  EXPECT_EQ(v.searchField()->geometry().right(), v.picker()->geometry().right());
   EXPECT_EQ(v.searchField()->width(), 200);
   QTest::keyClicks(v.searchField(), "Pack");
   EXPECT_EQ(doc->grid()->search(), "Pack");
@@ -104,9 +108,15 @@ TEST_F(PlanFileViewTest, HeaderShowsChipsNameAndPickerAndSearchesOnTheTaskTableO
   EXPECT_EQ(v.grid()->tableView()->model()->rowCount(), 2);  // "Pack the archive" and "Unpack"
   testing::saveGrab(v, "plan-view-tasks");
 
-  // In a narrow window the search field gives way rather than cover the picker.
-  testing::showAt(v, 800, 640);
+  // Where the whole row fits on one line, the field stands to the right of the picker.
+  testing::showAt(v, 1400, 640);
   EXPECT_GT(v.searchField()->geometry().left(), v.picker()->geometry().right());
+  EXPECT_EQ(v.searchField()->geometry().top(), v.picker()->geometry().top());
+  EXPECT_FALSE(pickerAtTheEnd(v));
+  EXPECT_EQ(v.searchField()->width(), 200);
+  // In a narrow window neither covers the other.
+  testing::showAt(v, 800, 640);
+  EXPECT_FALSE(v.searchField()->geometry().intersects(v.picker()->geometry()));
   EXPECT_EQ(v.picker()->width(), 220);
 }
 
@@ -134,11 +144,11 @@ TEST_F(PlanFileViewTest, InANarrowWindowThePickerAndSearchMoveBelowAndTheCardsWr
   EXPECT_FALSE(v.nameLabel()->isElided());
   for (int i = 0; i < 5; ++i) EXPECT_TRUE(insideView(v.card(i))) << v.card(i)->title().toStdString();
 
-  v.resize(1000, 640);
+  v.resize(1400, 640);
   for (int turn = 0; turn < 4; ++turn) QApplication::processEvents();
   EXPECT_EQ(v.picker()->mapTo(&v, QPoint(0, 0)).y(), v.searchField()->mapTo(&v, QPoint(0, 0)).y());
-  EXPECT_LT(v.picker()->mapTo(&v, QPoint(0, 0)).y(), v.card(0)->mapTo(&v, QPoint(0, 0)).y())
-      << "wide again, one line";
+  const auto middle = [&](QWidget* w) { return w->mapTo(&v, QPoint(0, 0)).y() + w->height() / 2; };
+  EXPECT_NEAR(middle(v.picker()), middle(v.nameLabel()), 1) << "wide again, one line with the name";
 }
 
 TEST(PlanStatistics, CardsOfTheWholePlan) {

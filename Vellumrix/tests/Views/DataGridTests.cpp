@@ -241,7 +241,8 @@ TEST_F(DataGridTest, PaintsTextsByKindAndStateWithLinesBetweenColumns) {
   const Ink live = inkOf(shot, view().visualRect(0, 1));
   const Ink deleted = inkOf(shot, view().visualRect(3, 1));
   const Ink number = inkOf(shot, view().visualRect(0, 2));
-  const Ink selected = inkOf(shot, view().visualRect(2, 1));
+  // Beside the clicked cell, whose focus frame has colours of its own.
+  const Ink selected = inkOf(shot, view().visualRect(2, 2));
   const QRect name = view().visualRect(0, 1);
 
   EXPECT_TRUE(testing::near(live.darkest, palette.color(QPalette::Text), 40)) << "a live record in the text colour";

@@ -231,24 +231,25 @@ std::optional<std::string> HelpView::selection() const {
 void HelpView::showSelection() {
   const std::optional<std::string> id = selection();
   QWidget* next = nullptr;
+  // The page a reader enters is named by its topic.
+  QString name = uiText("Vellumrix Help");
   if (id) {
     for (const Topic& topic : topics(model_.aiStatus(), links_)) {
       if (topic.id == *id) {
         next = makePage(topic);
+        name = topic.title;
         break;
       }
     }
   }
   page_ = next;
-  // The page a reader enters is named by its topic.
-  detail_->setAccessibleName(next ? next->accessibleName() : uiText("Vellumrix Help"));
+  detail_->setAccessibleName(name);
   setScrollPage(*detail_, next, pageMaximumWidth, PagePlacement::leading);
 }
 
 QWidget* HelpView::makePage(const Topic& topic) {
   auto* page = new QWidget;
   page->setObjectName(qtext(topic.id));
-  page->setAccessibleName(topic.title);
   auto* stack = new QVBoxLayout(page);
   stack->setContentsMargins(24, 24, 24, 24);
   stack->setSpacing(14);

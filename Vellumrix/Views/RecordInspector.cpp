@@ -1,6 +1,7 @@
 #include "Vellumrix/Views/RecordInspector.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QFocusEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QScrollArea>
@@ -63,6 +64,20 @@ QSize WrappingText::minimumSizeHint() const { return {40, QFontMetrics(font()).h
 void WrappingText::resizeEvent(QResizeEvent* event) {
   QTextEdit::resizeEvent(event);
   if (heightForWidth(width()) != height()) updateGeometry();
+}
+
+void WrappingText::focusInEvent(QFocusEvent* event) {
+  QTextEdit::focusInEvent(event);
+  if (event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason) selectAll();
+}
+
+void WrappingText::focusOutEvent(QFocusEvent* event) {
+  QTextEdit::focusOutEvent(event);
+  // A menu or another window leaves it as it was.
+  if (event->reason() == Qt::PopupFocusReason || event->reason() == Qt::ActiveWindowFocusReason) return;
+  QTextCursor cursor = textCursor();
+  cursor.clearSelection();
+  setTextCursor(cursor);
 }
 
 // MARK: RecordInspector

@@ -740,11 +740,12 @@ void GridView::paintEvent(QPaintEvent* event) {
   QPalette::ColorGroup group = option.state.testFlag(QStyle::State_Enabled) ? QPalette::Normal : QPalette::Disabled;
   if (group == QPalette::Normal && !option.state.testFlag(QStyle::State_Active)) group = QPalette::Inactive;
   const QPalette& palette = option.palette;
+  const bool focused = hasFocus();
   const CellLook look{cellMargin(),
                       palette.color(group, QPalette::Text),
                       color(Tint::tertiary, palette, 0.5),
-                      selectionLook(palette, hasFocus()),
-                      hasFocus(),
+                      selectionLook(palette, focused),
+                      focused,
                       focusFrameColor(palette, {palette.color(QPalette::Active, QPalette::Highlight)}),
                       focusFrameColor(palette, {palette.color(QPalette::Active, QPalette::Base),
                                                 palette.color(QPalette::Active, QPalette::AlternateBase)})};

@@ -280,8 +280,8 @@ class GridView final : public QAbstractScrollArea {
   struct CellLook {
     int margin;
     QColor text, line;
-    // The selected row as it looks with and without the focus; the current cell's frame on it and
-    // on any other row, drawn while the grid has the focus.
+    // The selected row as it looks with the focus the grid has or hasn't; the current cell's frame
+    // on it and on any other row, drawn only with the focus.
     SelectionLook selection;
     bool focused;
     QColor frameOnSelection, frameOnRow;

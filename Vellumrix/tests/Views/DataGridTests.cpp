@@ -509,31 +509,28 @@ TEST(DataGridCopy, ControlCCopiesTheFocusedCellsWholeText) {
   EXPECT_EQ(QApplication::clipboard()->text(), "kept");
 }
 
-// A light desktop (Qt's own palette) and a dark one.
-std::vector<std::pair<const char*, QPalette>> lightAndDark() {
-  QPalette dark;
-  for (auto [role, rgb] : {std::pair{QPalette::Window, 0x353535}, {QPalette::WindowText, 0xf0f0f0},
-                           {QPalette::Base, 0x252525}, {QPalette::AlternateBase, 0x2f2f2f},
-                           {QPalette::Text, 0xf0f0f0}, {QPalette::Highlight, 0x2a82da},
-                           {QPalette::HighlightedText, 0xffffff}}) {
-    dark.setColor(role, QColor::fromRgb(static_cast<QRgb>(rgb)));
+// A window of a line edit and after it, next in the Tab order, the widget under test.
+struct AfterALineEdit {
+  explicit AfterALineEdit(QWidget* widget) {
+    auto* layout = new QVBoxLayout(&window);
+    layout->addWidget(before);
+    widget->setParent(&window);
+    layout->addWidget(widget);
   }
-  return {{"light", QApplication::style()->standardPalette()}, {"dark", dark}};
-}
+  QWidget window;
+  QLineEdit* before = new QLineEdit(&window);
+};
 
 TEST(DataGridFocus, WhereTheFocusIsShowsOnTheRowTheCurrentCellAndAGridWithoutOne) {
-  for (const auto& [look, palette] : lightAndDark()) {
+  for (const auto& [look, palette] : testing::lightAndDarkPalettes()) {
     SCOPED_TRACE(look);
     Grid fixture(people());
-    QWidget window;
-    window.setPalette(palette);
-    auto* layout = new QVBoxLayout(&window);
-    auto* before = new QLineEdit(&window);
-    auto* widget = new DataGrid(fixture.executor, &window);
-    layout->addWidget(before);
-    layout->addWidget(widget);
+    auto* widget = new DataGrid(fixture.executor);
+    AfterALineEdit window(widget);
+    QLineEdit* before = window.before;
+    window.window.setPalette(palette);
     widget->setGrid(fixture.state);
-    showAt(window, 700, 300);
+    showAt(window.window, 700, 300);
     GridView& view = *widget->tableView();
     auto shot = [&] {
       QApplication::processEvents();
@@ -561,7 +558,7 @@ TEST(DataGridFocus, WhereTheFocusIsShowsOnTheRowTheCurrentCellAndAGridWithoutOne
     const QPoint frame(current.left() + 1, current.center().y()), row(beside.left() + 1, beside.top() + 1);
     EXPECT_TRUE(testing::near(focused.pixelColor(row), palette.color(QPalette::Active, QPalette::Highlight), 3));
     EXPECT_GE(contrast(focused, frame, row), focusFrameContrast);
-    saveGrab(window, QStringLiteral("grid-focus-%1").arg(look));
+    saveGrab(window.window, QStringLiteral("grid-focus-%1").arg(look));
 
     // Elsewhere the selection is muted, and the grid unframed: the two grabs differ.
     before->setFocus(Qt::TabFocusReason);
@@ -569,7 +566,7 @@ TEST(DataGridFocus, WhereTheFocusIsShowsOnTheRowTheCurrentCellAndAGridWithoutOne
     EXPECT_NE(left, focused);
     EXPECT_TRUE(testing::near(left.pixelColor(row), selectionLook(palette, false).fill, 3));
     EXPECT_EQ(left.pixelColor(frame), left.pixelColor(row));
-    saveGrab(window, QStringLiteral("grid-unfocused-%1").arg(look));
+    saveGrab(window.window, QStringLiteral("grid-unfocused-%1").arg(look));
 
     // Ctrl+click leaves the current cell in a row no longer selected: framed against the row.
     QTest::mouseClick(view.viewport(), Qt::LeftButton, Qt::ControlModifier, current.center());
@@ -984,14 +981,11 @@ TEST_F(InspectorTest, KeepsTheRecordShownUntilTheNextOneIsRead) {
 
 TEST(InspectorKeys, TabGoesFromValueToValueEachNamedByItsFieldAndSelectedWhole) {
   Grid fixture(people());
-  QWidget window;
-  auto* layout = new QVBoxLayout(&window);
-  auto* before = new QLineEdit(&window);
-  auto* inspector = new RecordInspector(fixture.executor, &window);
-  layout->addWidget(before);
-  layout->addWidget(inspector);
+  auto* inspector = new RecordInspector(fixture.executor);
+  AfterALineEdit window(inspector);
+  QLineEdit* before = window.before;
   inspector->setGrid(fixture.state);
-  showAt(window, 300, 500);
+  showAt(window.window, 300, 500);
   fixture.state->setSelection(0);
   fixture.settle();
   QApplication::processEvents();

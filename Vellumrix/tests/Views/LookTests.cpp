@@ -13,6 +13,7 @@
 #include "Vellumrix/Views/Look.h"
 #include "Vellumrix/Views/ProgressView.h"
 #include "Vellumrix/Views/Symbols.h"
+#include "support/ViewTesting.h"
 
 using namespace vx::views;
 
@@ -117,19 +118,14 @@ TEST(Colours, ContrastRatiosAreTheGuidelinesOnes) {
   EXPECT_NEAR(contrastRatio(half, Qt::white), contrastRatio(QColor(0x80, 0x80, 0x80), Qt::white), 0.05);
 }
 
-// Desktops' palettes: Qt's own light one, a dark one, and one whose inactive selection is its own.
+// Desktops' palettes: a light and a dark one, and one whose inactive selection is its own.
 std::vector<std::pair<const char*, QPalette>> desktopPalettes() {
-  QPalette dark;
-  for (auto [role, rgb] : {std::pair{QPalette::Window, 0x353535}, {QPalette::WindowText, 0xf0f0f0},
-                           {QPalette::Base, 0x252525}, {QPalette::AlternateBase, 0x2f2f2f},
-                           {QPalette::Text, 0xf0f0f0}, {QPalette::Highlight, 0x2a82da},
-                           {QPalette::HighlightedText, 0xffffff}}) {
-    dark.setColor(role, QColor::fromRgb(static_cast<QRgb>(rgb)));
-  }
+  auto palettes = vx::testing::lightAndDarkPalettes();
   QPalette own = QApplication::style()->standardPalette();
   own.setColor(QPalette::Inactive, QPalette::Highlight, QColor(0xc8, 0xd8, 0xe8));
   own.setColor(QPalette::Inactive, QPalette::HighlightedText, Qt::black);
-  return {{"light", QApplication::style()->standardPalette()}, {"dark", dark}, {"own inactive", own}};
+  palettes.emplace_back("own inactive", own);
+  return palettes;
 }
 
 TEST(Colours, TheFocusFrameStandsOutAgainstTheSelectionAndThePlainRows) {

@@ -7,11 +7,12 @@
 # table-w1.png, table-code-page-menu.png, table-no-matches.png, table-damaged.png (also at
 # 760 × 532 and 760 × 660: table-damaged-760xH.png, and widened from 1000 × 660 to W = 1150 and
 # 1440: table-damaged-W.png), alert.png and alert-settings.png (a settings save that failed,
-# alone and over the whole screen), table-W.png, plan-W.png and start-W.png (a table with its memo
-# file, the plan and the start view with the window W = 760, 1000, 1150 and 1440 wide), and
-# plan-maximised-chart.png and plan-maximised-tasks.png (the project's office-move.xml in a
-# maximised window) in OUT (default: screenshots/). Every run ends the program with SIGTERM and
-# expects exit status 0.
+# alone and over the whole screen), focus-files.png, focus-grid-entered.png, focus-grid.png,
+# focus-inspector.png and focus-files-menu.png (where the keyboard focus is), table-W.png,
+# plan-W.png and start-W.png (a table with its memo file, the plan and the start view with the
+# window W = 760, 1000, 1150 and 1440 wide), and plan-maximised-chart.png and
+# plan-maximised-tasks.png (the project's office-move.xml in a maximised window) in OUT (default:
+# screenshots/). Every run ends the program with SIGTERM and expects exit status 0.
 # Usage: bash scripts/screenshots.sh [OUT] | --smoke   (--smoke: the first launch's welcome (centred
 # over the main window; Help pressed twice leaves the help window in front and active; the help
 # and settings windows centred and wholly on screen; Ctrl+Q with the welcome up quits), then a
@@ -462,6 +463,30 @@ xdotool key Return
 stop
 rm -f "$XDG_CONFIG_HOME/Vellumrix/settings.json"
 settings '{"settings":{"onboardingDone":true,"showDeleted":false,"askAI":true}}'
+
+# Where the keyboard focus is: on the file list at start (the grid's selection muted), back with
+# Shift+Tab on a grid that has no current cell yet (framed whole), a current cell in the selected
+# row (framed within it), the inspector's first value, and the selected file's menu opened with the
+# Menu key (the whole screen: the menu may reach past the window).
+start "$files/customers.dbf"
+main=$(window customers.dbf)
+xdotool windowactivate --sync "$main"
+shot focus-files "$main"
+xdotool key shift+Tab
+sleep 0.4
+shot focus-grid-entered "$main"
+xdotool key Down Right Down
+sleep 0.4
+shot focus-grid "$main"
+xdotool key Tab
+sleep 0.4
+shot focus-inspector "$main"
+click "$main" 100 97  # the file's row
+xdotool key Menu
+sleep 0.6
+"$grab" "$out/focus-files-menu.png" 0 0 1440 900 && echo "  focus-files-menu.png"
+xdotool key Escape
+stop
 
 # At the narrowest width the window allows, the default and a wide one: a table read with its
 # memo file (inspector shown), the plan and, with nothing open, the start view.

@@ -12,6 +12,7 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QSplitterHandle>
+#include <QTextEdit>
 #include <QStyleOptionSlider>
 #include <QTest>
 #include <QToolButton>
@@ -258,7 +259,8 @@ TEST_F(DataGridTest, PaintsTextsByKindAndStateWithLinesBetweenColumns) {
   const Ink live = inkOf(shot, view().visualRect(0, 1));
   const Ink deleted = inkOf(shot, view().visualRect(3, 1));
   const Ink number = inkOf(shot, view().visualRect(0, 2));
-  const Ink selected = inkOf(shot, view().visualRect(2, 1));
+  // Beside the clicked cell, whose focus frame has colours of its own.
+  const Ink selected = inkOf(shot, view().visualRect(2, 2));
   const QRect name = view().visualRect(0, 1);
 
   EXPECT_TRUE(testing::near(live.darkest, palette.color(QPalette::Text), 40)) << "a live record in the text colour";
@@ -699,6 +701,74 @@ TEST(DataGridCopy, ControlCCopiesTheFocusedCellsWholeText) {
   EXPECT_EQ(QApplication::clipboard()->text(), "kept");
 }
 
+// A window of a line edit and after it, next in the Tab order, the widget under test.
+struct AfterALineEdit {
+  explicit AfterALineEdit(QWidget* widget) {
+    auto* layout = new QVBoxLayout(&window);
+    layout->addWidget(before);
+    widget->setParent(&window);
+    layout->addWidget(widget);
+  }
+  QWidget window;
+  QLineEdit* before = new QLineEdit(&window);
+};
+
+TEST(DataGridFocus, WhereTheFocusIsShowsOnTheRowTheCurrentCellAndAGridWithoutOne) {
+  for (const auto& [look, palette] : testing::lightAndDarkPalettes()) {
+    SCOPED_TRACE(look);
+    Grid fixture(people());
+    auto* widget = new DataGrid(fixture.executor);
+    AfterALineEdit window(widget);
+    QLineEdit* before = window.before;
+    window.window.setPalette(palette);
+    widget->setGrid(fixture.state);
+    showAt(window.window, 700, 300);
+    GridView& view = *widget->tableView();
+    auto shot = [&] {
+      QApplication::processEvents();
+      return view.viewport()->grab().toImage();
+    };
+    auto contrast = [](const QImage& image, QPoint frame, QPoint ground) {
+      return contrastRatio(image.pixelColor(frame), image.pixelColor(ground));
+    };
+
+    // Tab into a grid with no current cell: the whole view is framed.
+    before->setFocus(Qt::TabFocusReason);
+    const QImage away = shot();
+    QTest::keyClick(before, Qt::Key_Tab);
+    ASSERT_TRUE(view.hasFocus());
+    const QImage entered = shot();
+    EXPECT_NE(entered, away);
+    const QPoint edge(0, view.visualRect(0, 1).center().y()), inside(view.visualRect(0, 1).left() + 2, edge.y());
+    EXPECT_GE(contrast(entered, edge, inside), focusFrameContrast);
+    EXPECT_EQ(away.pixelColor(edge), away.pixelColor(inside)) << "no frame without the focus";
+
+    // A click selects row 2 and makes its NAME the current cell, framed against the selection.
+    clickRow(view, 2);
+    const QImage focused = shot();
+    const QRect current = view.visualRect(2, 1), beside = view.visualRect(2, 2);
+    const QPoint frame(current.left() + 1, current.center().y()), row(beside.left() + 1, beside.top() + 1);
+    EXPECT_TRUE(testing::near(focused.pixelColor(row), palette.color(QPalette::Active, QPalette::Highlight), 3));
+    EXPECT_GE(contrast(focused, frame, row), focusFrameContrast);
+    saveGrab(window.window, QStringLiteral("grid-focus-%1").arg(look));
+
+    // Elsewhere the selection is muted, and the grid unframed: the two grabs differ.
+    before->setFocus(Qt::TabFocusReason);
+    const QImage left = shot();
+    EXPECT_NE(left, focused);
+    EXPECT_TRUE(testing::near(left.pixelColor(row), selectionLook(palette, false).fill, 3));
+    EXPECT_EQ(left.pixelColor(frame), left.pixelColor(row));
+    saveGrab(window.window, QStringLiteral("grid-unfocused-%1").arg(look));
+
+    // Ctrl+click leaves the current cell in a row no longer selected: framed against the row.
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, Qt::ControlModifier, current.center());
+    ASSERT_EQ(view.selectedRow(), std::nullopt);
+    const QImage plain = shot();
+    EXPECT_GE(contrast(plain, frame, row), focusFrameContrast);
+    EXPECT_TRUE(testing::near(plain.pixelColor(row), palette.color(QPalette::Active, QPalette::Base), 3));
+  }
+}
+
 TEST(DataGridNumbers, TheNumberColumnShowsTheHighestRecordNumberWhole) {
   for (const std::int64_t records :
        {std::int64_t{4}, std::int64_t{9'999}, std::int64_t{1'000'000}, std::int64_t{9'999'999}}) {
@@ -1039,6 +1109,8 @@ TEST(SearchFieldTest, TheClearButtonEmptiesTheGridSearch) {
   // The clear button is the field's only tool button.
   auto* clear = field.findChild<QToolButton*>();
   ASSERT_NE(clear, nullptr);
+  // It shows only an icon: a reader hears its name.
+  EXPECT_EQ(QAccessible::queryAccessibleInterface(clear)->text(QAccessible::Name), "Clear search");
   QTest::mouseClick(clear, Qt::LeftButton);
   QApplication::processEvents();
   EXPECT_EQ(field.text(), "");
@@ -1094,6 +1166,39 @@ TEST_F(InspectorTest, KeepsTheRecordShownUntilTheNextOneIsRead) {
   fixture.state->setSelection(1);
   fixture.settle();
   EXPECT_EQ(inspector.title(), "Record 2");
+}
+
+TEST(InspectorKeys, TabGoesFromValueToValueEachNamedByItsFieldAndSelectedWhole) {
+  Grid fixture(people());
+  auto* inspector = new RecordInspector(fixture.executor);
+  AfterALineEdit window(inspector);
+  QLineEdit* before = window.before;
+  inspector->setGrid(fixture.state);
+  showAt(window.window, 300, 500);
+  fixture.state->setSelection(0);
+  fixture.settle();
+  QApplication::processEvents();
+
+  // What a reader hears at each stop, and what Ctrl+C there would copy.
+  auto stops = [&](Qt::Key key) {
+    before->setFocus(Qt::TabFocusReason);
+    QStringList heard;
+    for (int i = 0; i < 4; ++i) {
+      QTest::keyClick(QApplication::focusWidget(), key);
+      QWidget* focused = QApplication::focusWidget();
+      QString stop = QAccessible::queryAccessibleInterface(focused)->text(QAccessible::Name);
+      if (auto* value = qobject_cast<QTextEdit*>(focused)) {
+        stop += ": " + value->textCursor().selectedText().replace(QChar::ParagraphSeparator, '\n');
+      }
+      heard << stop;
+    }
+    return heard.join(" | ").toStdString();
+  };
+  before->setAccessibleName(QStringLiteral("before"));
+  EXPECT_EQ(stops(Qt::Key_Tab), "NAME: Mills | AGE: 30 | NOTES: first line\nsecond line | before");
+  EXPECT_EQ(stops(Qt::Key_Backtab), "NOTES: first line\nsecond line | AGE: 30 | NAME: Mills | before");
+  // A value left keeps no selection: only the focused one shows one.
+  for (auto* value : inspector->findChildren<QTextEdit*>()) EXPECT_FALSE(value->textCursor().hasSelection());
 }
 
 TEST(InspectorLongValues, AValueOver64KiBShowsInABoundedBoxLaidOutInSlices) {

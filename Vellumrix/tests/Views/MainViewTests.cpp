@@ -28,6 +28,7 @@
 #include "Vellumrix/Views/FileList.h"
 #include "Vellumrix/Views/GanttView.h"
 #include "Vellumrix/Views/InfoView.h"
+#include "Vellumrix/Views/Look.h"
 #include "Vellumrix/Views/MainView.h"
 #include "Vellumrix/Views/Parts.h"
 #include "Vellumrix/Views/PlanFileView.h"
@@ -760,6 +761,69 @@ TEST_F(MainWindow, TheContextMenuActsOnTheRowUnderThePointer) {
   EXPECT_EQ(harness.model->files().size(), 1u);
   EXPECT_EQ(selectedName(), "b.dbf");
   EXPECT_EQ(list().contextMenu(0), nullptr);  // a section header has none
+}
+
+TEST_F(MainWindow, TheMenuKeyAndShiftF10OpenTheSelectedRowsMenuAtThatRow) {
+  show();
+  open({file("a.dbf", peopleTable(4)), file("b.dbf", peopleTable(5)), file("c.dbf", peopleTable(6))});
+  QListView* listView = list().listView();
+  click(rowNamed("b.dbf"));
+  struct Press {
+    const char* what;
+    std::function<void()> press;
+  };
+  const std::vector<Press> presses = {
+      {"Menu", [&] { QTest::keyClick(listView, Qt::Key_Menu); }},
+      {"Shift+F10", [&] { QTest::keyClick(listView, Qt::Key_F10, Qt::ShiftModifier); }},
+      // The Menu key as the X11 platform delivers it: a context menu event from the keyboard.
+      {"context menu event", [&] {
+         QContextMenuEvent event(QContextMenuEvent::Keyboard, QPoint(1, 1), listView->mapToGlobal(QPoint(1, 1)));
+         QApplication::sendEvent(listView, &event);
+       }}};
+  for (const Press& press : presses) {
+    SCOPED_TRACE(press.what);
+    press.press();
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_NE(menu, nullptr);
+    QStringList titles;
+    for (QAction* action : menu->actions()) titles << (action->isSeparator() ? "—" : action->text());
+    EXPECT_EQ(titles, QStringList({"Show in File Manager", "Reload", "—", "Close File"}));
+    // Under the selected row's name, across the row.
+    const QRect row = listView->visualRect(rows().index(rowNamed("b.dbf")));
+    const QPoint at = listView->viewport()->mapFromGlobal(menu->pos());
+    EXPECT_NEAR(at.y(), row.bottom(), 2);
+    EXPECT_GT(at.x(), row.left());
+    EXPECT_LT(at.x(), row.center().x());
+    menu->actions()[0]->trigger();
+    menu->close();
+    EXPECT_EQ(workspace->revealed.back(), folder / "b.dbf");
+  }
+  EXPECT_EQ(workspace->revealed.size(), 3u);
+  // With nothing selected there is no file to act on.
+  harness.model->setSelectionID(std::nullopt);
+  settle();
+  QTest::keyClick(listView, Qt::Key_Menu);
+  EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+}
+
+TEST_F(MainWindow, TheSelectedFileShowsWhetherTheListHasTheFocus) {
+  show();
+  open({file("a.dbf", peopleTable(4)), file("b.dbf", peopleTable(5))});
+  QListView* listView = list().listView();
+  click(rowNamed("a.dbf"));
+  ASSERT_TRUE(listView->hasFocus());
+  QApplication::processEvents();
+  const QImage focused = listView->viewport()->grab().toImage();
+  view->findChild<SearchField*>()->setFocus(Qt::TabFocusReason);
+  QApplication::processEvents();
+  const QImage away = listView->viewport()->grab().toImage();
+  EXPECT_NE(focused, away);
+  const QRect row = listView->visualRect(rows().index(rowNamed("a.dbf")));
+  const QPoint inside(row.right() - 4, row.top() + 2);
+  const QPalette& palette = listView->palette();
+  EXPECT_TRUE(vx::testing::near(focused.pixelColor(inside), palette.color(QPalette::Active, QPalette::Highlight), 3));
+  EXPECT_TRUE(vx::testing::near(away.pixelColor(inside), selectionLook(palette, false).fill, 3));
+  vx::testing::saveGrab(*view, QStringLiteral("files-focus-elsewhere"));
 }
 
 TEST_F(MainWindow, DeleteAndBackspaceCloseTheSelectedFile) {

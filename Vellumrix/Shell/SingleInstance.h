@@ -102,7 +102,8 @@ bool peerIsThisUser(qintptr socketDescriptor);
 // delivered means the running program has all of them, any other outcome that it takes none.
 // Keeps trying until the deadline: the holder of the lock may still be starting, or be quitting
 // and drop the launch. Between tries it asks `vacated`, which takes the lock when it is free: the
-// holder has quit, and this launch runs the program itself.
+// holder has quit, and this launch runs the program itself. Too large when there is nothing the
+// running program could take: no message, or more than it holds for one launch.
 enum class HandOver { delivered, noAnswer, tooLarge, vacated };
 HandOver handOver(const InstanceAddress& address, const std::vector<InstanceMessage>& messages,
                   std::chrono::milliseconds timeout = std::chrono::seconds(5),

@@ -45,16 +45,9 @@ std::optional<int> handOverToRunningInstance(const InstanceAddress& address,
     election = lock.elect();
     return election != InstanceLock::Election::secondary;
   };
-  // More files than one message carries go in several, in order.
+  // More files than one message carries go in several, in order; none when a name can't be sent.
   std::vector<InstanceMessage> messages{InstanceMessage{}};
-  if (!paths.empty()) {
-    auto split = openMessages(paths);
-    if (!split) {
-      std::fprintf(stderr, "vellumrix: these files can’t be handed to the running Vellumrix\n");
-      return 1;
-    }
-    messages = std::move(*split);
-  }
+  if (!paths.empty()) messages = openMessages(paths).value_or(std::vector<InstanceMessage>{});
   switch (handOver(address, messages, std::chrono::seconds(5), vacated)) {
     case HandOver::delivered: return 0;
     case HandOver::vacated: return std::nullopt;

@@ -83,7 +83,9 @@ class Connection : public QObject {
   }
 
   void step() {
-    if (takeFrame() && session_.hasUnread()) QMetaObject::invokeMethod(this, [this] { step(); }, Qt::QueuedConnection);
+    if (takeFrame() && session_.hasUnread())
+      QMetaObject::invokeMethod(
+          this, [this] { step(); }, Qt::QueuedConnection);
   }
 
   QLocalSocket* socket_;

@@ -314,7 +314,8 @@ TEST(AppModelTests, FilesBecomeTablesPlansCardsOrFailures) {
     auto tooLong = h.openOne(path);
     ASSERT_NE(tooLong->failure(), nullptr);
     const std::string& message = tooLong->failure()->message;
-    EXPECT_TRUE(message.starts_with("Vellumrix couldn’t read this file: The file “" + path.filename().string().substr(0, 4)))
+    EXPECT_TRUE(
+        message.starts_with("Vellumrix couldn’t read this file: The file “" + path.filename().string().substr(0, 4)))
         << message;  // a name too long to show whole is shortened
     EXPECT_TRUE(message.ends_with("” couldn’t be read: File name too long.")) << message;
   }

@@ -10,14 +10,13 @@
 
 #include <QDir>
 #include <QEventLoop>
-#include <QSocketNotifier>
-#include <QTimer>
 #include <QFile>
-
 #include <QLocalSocket>
 #include <QSignalSpy>
+#include <QSocketNotifier>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <atomic>
 #include <map>
 #include <memory>
@@ -66,7 +65,7 @@ TEST(InstanceMessage, DecodesWhatASecondLaunchSends) {
       {"\0\0\0"s, Status::incomplete, std::nullopt},
       {framed("open\0/a\0"sv).substr(0, 9), Status::incomplete, std::nullopt},
       {"\0\0\0\0"s, Status::invalid, std::nullopt},
-      {"\0\x80\0\0open\0"s, Status::invalid, std::nullopt},  // announces more than 8 MiB
+      {"\0\x80\0\0open\0"s, Status::invalid, std::nullopt},               // announces more than 8 MiB
       {framed("reopen\0"sv) + "x", Status::complete, InstanceMessage{}},  // the rest is the next frame's
       {framed("open\0"sv), Status::invalid, std::nullopt},
       {framed("reopen\0/a\0"sv), Status::invalid, std::nullopt},
@@ -220,8 +219,8 @@ TEST(InstanceMessage, ALaunchIsTakenOnlyWhenItCommitsAndTheSameHoweverItArrives)
     }
   }
   // More than the running program holds for one launch is refused by the launch itself.
-  const auto full = openMessage(std::vector<std::filesystem::path>(
-      maxInstanceMessageBytes / (maxInstancePathBytes + 2), "/" + std::string(maxInstancePathBytes - 1, 'a')));
+  const auto full = openMessage(std::vector<std::filesystem::path>(maxInstanceMessageBytes / (maxInstancePathBytes + 2),
+                                                                   "/" + std::string(maxInstancePathBytes - 1, 'a')));
   const std::size_t fullSize = encodeInstanceMessage(full)->size();
   EXPECT_TRUE(encodeInstanceLaunch(std::vector(maxInstanceLaunchBytes / fullSize - 1, full)));
   EXPECT_FALSE(encodeInstanceLaunch(std::vector(maxInstanceLaunchBytes / fullSize + 1, full)));
@@ -379,7 +378,9 @@ class Hoarder {
   pid_t child_ = -1;
 };
 
-int openDescriptors() { return static_cast<int>(QDir("/proc/self/fd").entryList(QDir::NoDotAndDotDot | QDir::System).size()); }
+int openDescriptors() {
+  return static_cast<int>(QDir("/proc/self/fd").entryList(QDir::NoDotAndDotDot | QDir::System).size());
+}
 
 TEST_F(SingleInstance, TheChannelOutlivesMoreConnectionsThanItsDescriptors) {
   struct Case {
@@ -396,6 +397,9 @@ TEST_F(SingleInstance, TheChannelOutlivesMoreConnectionsThanItsDescriptors) {
   };
   rlimit original{};
   ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &original), 0);
+  // The limit comes back however a case ends.
+  const std::unique_ptr<rlimit, void (*)(rlimit*)> restore(&original,
+                                                           [](rlimit* limit) { ::setrlimit(RLIMIT_NOFILE, limit); });
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     ASSERT_NO_FATAL_FAILURE(becomeTheRunningProgram());

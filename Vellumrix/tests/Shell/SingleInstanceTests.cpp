@@ -318,6 +318,7 @@ TEST_F(SingleInstance, BadLaunchesAreDroppedAndTheNextGoodOneArrives) {
   EXPECT_EQ(exchange(greeting + framed("open\0relative.dbf\0"sv)), "\x06");
   EXPECT_EQ(exchange(greeting + oversized), "\x06");
   EXPECT_EQ(exchange(good->frames.substr(0, good->frames.size() - 2)), "\x06") << "too slow: never finished";
+  server_->setReadTimeout(30s);  // the launches from here on take however long the machine needs
   EXPECT_EQ(exchange(good->frames, good->count), "\x06\x06") << "hung up before its commit";
   EXPECT_EQ(exchange(good->frames + instanceCommit().substr(0, 5), good->count), "\x06\x06") << "half a commit";
   EXPECT_EQ(launch({openMessage({"/b.dbf"})}), HandOver::delivered);

@@ -241,7 +241,7 @@ class SingleInstance : public testing::Test {
       result = handOver(address_, messages, timeout);
       done = true;
     });
-    QTest::qWaitFor([&] { return done.load(); }, 60000);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return done.load(); }, 60000)) << "a launch ends at its deadline";
     sender.join();
     return result;
   }
@@ -254,13 +254,14 @@ class SingleInstance : public testing::Test {
     if (!socket.waitForConnected(5000)) return "unreachable";
     socket.write(bytes.data(), static_cast<qint64>(bytes.size()));
     std::string replies;
-    QTest::qWaitFor(
+    EXPECT_TRUE(QTest::qWaitFor(
         [&] {
           socket.waitForReadyRead(1);
           replies += socket.readAll().toStdString();
           return replies.size() >= acknowledgements || socket.state() != QLocalSocket::ConnectedState;
         },
-        30000);
+        30000))
+        << "the server lets every connection go in the end";
     return replies;
   }
 

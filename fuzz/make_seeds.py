@@ -279,6 +279,13 @@ def instance_messages():
     write(t, "path-too-long", message(b"open\0/a\0" + longest + b"n\0"))
     write(t, "paths-most", message(b"open\0" + b"/\0" * 10000))
     write(t, "paths-too-many", message(b"open\0" + b"/\0" * 10001))
+    # A launch: its greeting, its messages, its commit.
+    greeting, commit = message(b"launch\0"), message(b"commit\0")
+    one = message(b"open\0/data/a.dbf\0")
+    write(t, "launch", greeting + one + message(b"reopen\0") + commit)
+    write(t, "launch-hung-up", greeting + one)
+    write(t, "launch-short-length", greeting + struct.pack(">I", 12) + b"open\0/data/a.dbf\0/b\0" + commit)
+    write(t, "launch-commit-first", greeting + commit + one)
 
 
 def feeds():

@@ -5,6 +5,17 @@
                                   DBUS_SESSION_BUS_ADDRESS; exit status 3 when none comes.
   atspi-headers.py headers PID    prints the name of each column's header of the "Records"
                                   table of the program with that process id, one a line.
+  atspi-headers.py children PID ROWS
+                                  asks the "Records" table of ROWS rows for all its children at
+                                  once (the bus's GetChildren), then whether the program is still
+                                  on the bus and its last record still reachable by row and column.
+  atspi-headers.py unmatched PID TEXT
+                                  types TEXT (xdotool) into the field "Search records" and, once
+                                  the "Records" table has no rows, prints the name of each
+                                  column's header, one a line.
+  atspi-headers.py focus PID      clicks the third row's cell of the "Records" table, leaves the
+                                  grid with Shift+Tab and comes back with Tab (xdotool), and prints
+                                  what a reader last heard take the focus each time.
 """
 import sys
 import time
@@ -29,24 +40,28 @@ def wait_for_bus(seconds):
     return False
 
 
-def find_table(node, depth=0):
-    """The first table named "Records" under node; a table's own cells are not walked."""
+def find_table(node, depth=0, role_wanted="table", name_wanted="Records"):
+    """The first node of that role and name under node; a table's own cells are not walked."""
     if node is None or depth > 40:
         return None
     try:
         role, name = node.getRoleName(), node.name
     except Exception:
         return None
+    if role == role_wanted and name == name_wanted:
+        return node
     if role == "table":
-        return node if name == "Records" else None
+        return None
     for i in range(node.childCount):
-        found = find_table(node.getChildAtIndex(i), depth + 1)
+        found = find_table(node.getChildAtIndex(i), depth + 1, role_wanted, name_wanted)
         if found is not None:
             return found
     return None
 
 
-def headers(pid, seconds):
+def records_table(pid, seconds, rows=None):
+    """The program's "Records" table once it has rows (that many, if given, 0 included); exits
+    saying why not."""
     import pyatspi
 
     deadline = time.monotonic() + seconds
@@ -63,17 +78,99 @@ def headers(pid, seconds):
             if table is None:
                 last = "the program shows no table named “Records”"
                 continue
-            grid = table.queryTable()
-            if grid.nRows == 0:
-                last = "the table has no rows yet"
+            shown = table.queryTable().nRows
+            if (rows is None and shown == 0) or (rows is not None and shown != rows):
+                last = f"the table has {shown} rows"
                 continue
-            names = []
-            for column in range(grid.nColumns):
-                header = grid.getColumnHeader(column)
-                names.append(header.name if header is not None else "<no header>")
-            return names
+            return table
         time.sleep(0.5)
     sys.exit(f"atspi-headers: {last}")
+
+
+def headers(pid, seconds, rows=None):
+    grid = records_table(pid, seconds, rows).queryTable()
+    names = []
+    for column in range(grid.nColumns):
+        header = grid.getColumnHeader(column)
+        names.append(header.name if header is not None else "<no header>")
+    return names
+
+
+def children(pid, rows, seconds):
+    import pyatspi
+    from gi.repository import Gio, GLib
+
+    table = records_table(pid, seconds, rows)
+    if not table.getState().contains(pyatspi.STATE_MANAGES_DESCENDANTS):
+        sys.exit("atspi-headers: the table does not say it manages its descendants")
+    session = Gio.bus_get_sync(Gio.BusType.SESSION, None)
+    address = session.call_sync("org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus", "GetAddress", None,
+                                GLib.VariantType.new("(s)"), Gio.DBusCallFlags.NONE, 2000, None).unpack()[0]
+    bus = Gio.DBusConnection.new_for_address_sync(
+        address, Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT | Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION,
+        None, None)
+    began = time.monotonic()
+    try:
+        reply = bus.call_sync(table.app.bus_name, table.path, "org.a11y.atspi.Accessible", "GetChildren", None,
+                              GLib.VariantType.new("(a(so))"), Gio.DBusCallFlags.NONE, 60000, None)
+    except GLib.Error as error:
+        sys.exit(f"atspi-headers: GetChildren failed after {time.monotonic() - began:.1f} s: {error.message}")
+    took = time.monotonic() - began
+    count = len(reply.unpack()[0])
+    # Asked again from the start: a program dropped from the bus is no longer found.
+    grid = records_table(pid, 10, rows).queryTable()
+    last = grid.getAccessibleAt(rows - 1, 0)
+    if last is None or last.name != str(rows):
+        sys.exit("atspi-headers: the last record's number cell is not reachable by its row and column")
+    return f"{count} children in {took:.2f} s; the last record's number {last.name}"
+
+
+def unmatched(pid, text, seconds):
+    table = records_table(pid, seconds)
+    field = find_table(table.getApplication(), role_wanted="text", name_wanted="Search records")
+    if field is None:
+        sys.exit("atspi-headers: no text named “Search records”")
+    import subprocess
+
+    field.queryComponent().grabFocus()
+    subprocess.run(["xdotool", "type", "--delay", "20", text], check=True)
+    return headers(pid, seconds, 0)
+
+
+def focus(pid, seconds):
+    import subprocess
+    import pyatspi
+    from gi.repository import GLib
+
+    table = records_table(pid, seconds)
+    box = table.queryTable().getAccessibleAt(2, 1).queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+    heard = []
+
+    def hear(event):
+        if event.type == "object:state-changed:focused" and event.detail1 == 1:
+            try:
+                heard.append(f"{event.source.getRoleName()} {event.source.name}")
+            except Exception:
+                heard.append("gone")
+
+    said = []
+    steps = [["mousemove", str(box.x + box.width // 2), str(box.y + box.height // 2), "click", "1"],
+             ["key", "shift+Tab"], ["key", "Tab"]]
+
+    def step():
+        if len(steps) < 3:
+            said.append(heard[-1] if heard else "nothing")
+        heard.clear()
+        if not steps:
+            pyatspi.Registry.stop()
+            return False
+        subprocess.run(["xdotool"] + steps.pop(0), check=True)
+        return True
+
+    pyatspi.Registry.registerEventListener(hear, "object:state-changed:focused")
+    GLib.timeout_add(1500, step)
+    pyatspi.Registry.start()
+    return said
 
 
 def main():
@@ -82,6 +179,17 @@ def main():
     if len(sys.argv) == 3 and sys.argv[1] == "headers":
         for name in headers(int(sys.argv[2]), 40):
             print(name)
+        return
+    if len(sys.argv) == 4 and sys.argv[1] == "unmatched":
+        for name in unmatched(int(sys.argv[2]), sys.argv[3], 20):
+            print(name)
+        return
+    if len(sys.argv) == 3 and sys.argv[1] == "focus":
+        for heard in focus(int(sys.argv[2]), 40):
+            print(heard)
+        return
+    if len(sys.argv) == 4 and sys.argv[1] == "children":
+        print(children(int(sys.argv[2]), int(sys.argv[3]), 60))
         return
     sys.exit(__doc__)
 

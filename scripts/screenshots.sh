@@ -5,16 +5,20 @@
 # plan-chart.png, plan-tasks.png and plan-pdf.png (a Project XML plan cut short, a task selected,
 # page 1 of its PDF), file-menu-en.png, file-menu-es.png, about-en.png and about-es.png,
 # table-w1.png, table-code-page-menu.png, table-no-matches.png, table-damaged.png (also at
-# 760 × 532 and 760 × 660: table-damaged-760xH.png), alert.png and alert-settings.png (a settings
-# save that failed, alone and over the whole screen), and
-# table-W.png, plan-W.png and start-W.png (a table with its memo file, the plan and the start
-# view with the window W = 760, 1000 and 1440 wide) in OUT (default: screenshots/). Every run
-# ends the program with SIGTERM and expects exit status 0.
+# 760 × 532 and 760 × 660: table-damaged-760xH.png, and widened from 1000 × 660 to W = 1150 and
+# 1440: table-damaged-W.png), alert.png and alert-settings.png (a settings save that failed,
+# alone and over the whole screen), focus-files.png, focus-grid-entered.png, focus-grid.png,
+# focus-inspector.png and focus-files-menu.png (where the keyboard focus is), table-W.png,
+# plan-W.png and start-W.png (a table with its memo file, the plan and the start view with the
+# window W = 760, 1000, 1150 and 1440 wide), and plan-maximised-chart.png and
+# plan-maximised-tasks.png (the project's office-move.xml in a maximised window) in OUT (default:
+# screenshots/). Every run ends the program with SIGTERM and expects exit status 0.
 # Usage: bash scripts/screenshots.sh [OUT] | --smoke   (--smoke: the first launch's welcome (centred
 # over the main window; Help pressed twice leaves the help window in front and active; the help
 # and settings windows centred and wholly on screen; Ctrl+Q with the welcome up quits), then a
 # launch with a file (no welcome), a hand-over and the clean exit, then the column headers of a
-# corpus table as a screen reader reads them (scripts/atspi-headers.py), into a scratch folder;
+# corpus table and the children of a generated table of 200,000 records as a screen reader reads
+# them (scripts/atspi-headers.py), into a scratch folder;
 # scripts/test.sh runs it). VX_BUILD names another build folder (scripts/hardening.sh runs the
 # smoke run on its sanitizer build).
 set -euo pipefail
@@ -215,17 +219,13 @@ stop() {
     exit 1
   fi
 }
-# A screen reader's reading of a corpus table: the name of each column's header through AT-SPI,
-# against the field names the corpus lists for it. It needs a session bus with an accessibility
-# bus beside it; where those can't be had the check says why and is skipped.
+# What a screen reader reads, through AT-SPI: the name of each column's header of a corpus table
+# against the field names the corpus lists for it; then the children of a table of 200,000
+# records, all at once, which must answer and leave the program on the bus. It needs a session
+# bus with an accessibility bus beside it; where those can't be had the check says why and is
+# skipped.
 screen_reader() {
   local corpus table summary helper="$root/scripts/atspi-headers.py" launcher=/usr/libexec/at-spi-bus-launcher
-  corpus=$(realpath -m "$root/../shared/corpus/dbf")
-  table="$corpus/dbase_83.dbf" summary="$corpus/dbase_83_summary.txt"
-  if [ ! -f "$table" ] || [ ! -f "$summary" ]; then
-    echo "screenshots: no corpus table at $table: the screen reader check is skipped"
-    return 0
-  fi
   if ! command -v dbus-daemon >/dev/null || [ ! -x "$launcher" ] || ! /usr/bin/python3 -c 'import pyatspi' 2>/dev/null; then
     echo "screenshots: dbus-daemon, at-spi2-core or python3-pyatspi is missing (bash scripts/setup.sh test):" \
       "the screen reader check is skipped"
@@ -244,16 +244,43 @@ screen_reader() {
     echo "screenshots: no accessibility bus came up (status $status): the screen reader check is skipped" >&2
     cat "$work/session-bus.log" "$work/a11y-bus.log" >&2
   else
-    QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 start "$table"
-    window dbase_83.dbf >/dev/null
-    local expected shown
-    expected=$(printf '#\n'; awk '/^---/ { fields = 1; next } fields && NF >= 2 { print $1 }' "$summary")
-    shown=$(timeout 90 /usr/bin/python3 "$helper" headers "$app_pid") ||
-      fail "the screen reader could not read the column headers of dbase_83.dbf"
-    [ "$shown" = "$expected" ] || fail "the screen reader reads the column headers of dbase_83.dbf as:" \
-      "$(paste -sd " " <<<"$shown"), not: $(paste -sd " " <<<"$expected")"
+    corpus=$(realpath -m "$root/../shared/corpus/dbf")
+    table="$corpus/dbase_83.dbf" summary="$corpus/dbase_83_summary.txt"
+    if [ ! -f "$table" ] || [ ! -f "$summary" ]; then
+      echo "screenshots: no corpus table at $table: the column header check is skipped"
+    else
+      QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 start "$table"
+      window dbase_83.dbf >/dev/null
+      local expected shown
+      expected=$(printf '#\n'; awk '/^---/ { fields = 1; next } fields && NF >= 2 { print $1 }' "$summary")
+      shown=$(timeout 90 /usr/bin/python3 "$helper" headers "$app_pid") ||
+        fail "the screen reader could not read the column headers of dbase_83.dbf"
+      [ "$shown" = "$expected" ] || fail "the screen reader reads the column headers of dbase_83.dbf as:" \
+        "$(paste -sd " " <<<"$shown"), not: $(paste -sd " " <<<"$expected")"
+      stop
+      echo "screenshots: a screen reader reads the column headers: $(paste -sd " " <<<"$shown")"
+    fi
+    big_table "$files/ledger.dbf" 200000
+    QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 start "$files/ledger.dbf"
+    window ledger.dbf >/dev/null
+    local read
+    read=$(timeout 120 /usr/bin/python3 "$helper" children "$app_pid" 200000) ||
+      fail "a screen reader asking for the children of a table of 200,000 records: $read"
+    echo "screenshots: a screen reader asks for the children of 200,000 records: $read"
+    # Clicked, left and entered again: a reader ends on the cell each time the grid takes the focus.
+    read=$(timeout 60 /usr/bin/python3 "$helper" focus "$app_pid" | paste -sd "|") ||
+      fail "a screen reader could not follow the focus into the grid"
+    local clicked left entered
+    IFS="|" read -r clicked left entered <<<"$read"
+    [ "$clicked" = "table cell 3" ] && [ "${left#table}" = "$left" ] && [ "$entered" = "$clicked" ] ||
+      fail "a screen reader following the focus into the grid (click, Shift+Tab, Tab) heard: $read"
+    echo "screenshots: a screen reader follows the focus: $read"
+    read=$(timeout 60 /usr/bin/python3 "$helper" unmatched "$app_pid" "no such entry" | paste -sd " ") ||
+      fail "a screen reader could not read the column headers of a search that matches nothing"
+    [ "$read" = "# ID ACCOUNT NAME CITY BOOKED AMOUNT CURRENCY CLEARED CLERK NOTE" ] ||
+      fail "a screen reader reads the column headers of a search that matches nothing as: $read"
     stop
-    echo "screenshots: a screen reader reads the column headers: $(paste -sd " " <<<"$shown")"
+    echo "screenshots: a screen reader reads the column headers with no rows: $read"
   fi
   kill "$a11y_pid" 2>/dev/null || true
   wait "$a11y_pid" 2>/dev/null || true
@@ -261,6 +288,28 @@ screen_reader() {
   wait "$bus_pid" 2>/dev/null || true
   a11y_pid="" bus_pid=""
   unset DBUS_SESSION_BUS_ADDRESS
+}
+# PATH RECORDS: a dBase III table of ten fields.
+big_table() {
+  python3 - "$1" "$2" <<'PY'
+import struct, sys
+path, count = sys.argv[1], int(sys.argv[2])
+fields = [("ID", "N", 8), ("ACCOUNT", "C", 12), ("NAME", "C", 24), ("CITY", "C", 16), ("BOOKED", "D", 8),
+          ("AMOUNT", "N", 12), ("CURRENCY", "C", 3), ("CLEARED", "L", 1), ("CLERK", "C", 10), ("NOTE", "C", 30)]
+length = 1 + sum(f[2] for f in fields)
+header = struct.pack("<BBBBIHH20x", 0x03, 124, 5, 2, count, 32 + 32 * len(fields) + 1, length)
+descriptors = b"".join(n.encode().ljust(11, b"\0") + k.encode() + bytes(4) + bytes([l, 2 if n == "AMOUNT" else 0])
+                       + bytes(14) for n, k, l in fields)
+with open(path, "wb") as out:
+    out.write(header + descriptors + b"\r")
+    for i in range(count):
+        values = [str(i + 1).rjust(8), f"AC{i % 9973:06d}".ljust(12), f"Customer {i % 5003}".ljust(24),
+                  ["Lisbon", "Tartu", "Bremen", "Porto"][i % 4].ljust(16), f"{1990 + i % 30}{1 + i % 12:02d}{1 + i % 28:02d}",
+                  f"{(i * 7919) % 100000 / 100:.2f}".rjust(12), "EUR", "T" if i % 3 else "F",
+                  f"clerk{i % 17}".ljust(10), f"entry {i}".ljust(30)]
+        out.write(b" " + "".join(values).encode("ascii"))
+    out.write(b"\x1a")
+PY
 }
 settings() { mkdir -p "$XDG_CONFIG_HOME/Vellumrix"; printf '%s' "$1" >"$XDG_CONFIG_HOME/Vellumrix/settings.json"; }
 
@@ -399,6 +448,9 @@ for height in 532 660; do
   sleep 0.8
   shot "table-damaged-760x$height" "$damaged"
 done
+# Widened from the default size: each banner as tall as its lines, the header whole above the grid.
+size "$damaged" 1000
+for width in 1150 1440; do size "$damaged" "$width"; shot "table-damaged-$width" "$damaged"; done
 stop
 
 # A settings save that fails (the settings file a link into a folder that is gone), from the
@@ -421,6 +473,30 @@ xdotool key Return
 stop
 rm -f "$XDG_CONFIG_HOME/Vellumrix/settings.json"
 settings '{"settings":{"onboardingDone":true,"showDeleted":false,"askAI":true}}'
+
+# Where the keyboard focus is: on the file list at start (the grid's selection muted), back with
+# Shift+Tab on a grid that has no current cell yet (framed whole), a current cell in the selected
+# row (framed within it), the inspector's first value, and the selected file's menu opened with the
+# Menu key (the whole screen: the menu may reach past the window).
+start "$files/customers.dbf"
+main=$(window customers.dbf)
+xdotool windowactivate --sync "$main"
+shot focus-files "$main"
+xdotool key shift+Tab
+sleep 0.4
+shot focus-grid-entered "$main"
+xdotool key Down Right Down
+sleep 0.4
+shot focus-grid "$main"
+xdotool key Tab
+sleep 0.4
+shot focus-inspector "$main"
+click "$main" 100 97  # the file's row
+xdotool key Menu
+sleep 0.6
+"$grab" "$out/focus-files-menu.png" 0 0 1440 900 && echo "  focus-files-menu.png"
+xdotool key Escape
+stop
 
 # At the narrowest width the window allows, the default and a wide one: a table read with its
 # memo file (inspector shown), the plan and, with nothing open, the start view.
@@ -447,10 +523,20 @@ open(os.path.join(sys.argv[1], "accounts.dbt"), "wb").write(bytes(memo))
 PY
 start "$files/accounts.dbf"
 main=$(window accounts.dbf)
-for width in 760 1000 1440; do size "$main" "$width"; shot "table-$width" "$main"; done
+for width in 760 1000 1150 1440; do size "$main" "$width"; shot "table-$width" "$main"; done
 "$program" "$files/Office move.xml"
 main=$(window "Office move.xml")
-for width in 760 1000 1440; do size "$main" "$width"; shot "plan-$width" "$main"; done
+for width in 760 1000 1150 1440; do size "$main" "$width"; shot "plan-$width" "$main"; done
+# A whole plan in a maximised window: every card's value above the chart, then the task table
+# (the picker's second half at the right of the header's first line).
+"$program" "$root/VellumrixKit/tests/data/plan/office-move.xml"
+main=$(window office-move.xml)
+wmctrl -i -r "$main" -b add,maximized_vert,maximized_horz
+sleep 0.8
+shot plan-maximised-chart "$main"
+eval "$(xdotool getwindowgeometry --shell "$main")"
+click "$main" $((WIDTH - 280 - 14 - 55)) 76
+shot plan-maximised-tasks "$main"
 stop
 start
 main=$(window Vellumrix)

@@ -16,7 +16,7 @@ test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   sqlite3 unzip python3 python3-openpyxl file locales
   clang-14 libclang-rt-14-dev llvm-14
-  xvfb xauth xdotool x11-utils openbox poppler-utils
+  xvfb xauth xdotool x11-utils wmctrl openbox poppler-utils
   at-spi2-core dbus-daemon python3-pyatspi
 )
 

@@ -6,10 +6,14 @@
 #include <QLocalServer>
 #include <QLockFile>
 #include <QObject>
+#include <QPointer>
 #include <QString>
+#include <QTimer>
 #include <chrono>
+#include <deque>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "Vellumrix/Shell/InstanceMessage/InstanceMessage.h"
 
@@ -43,7 +47,9 @@ class InstanceLock {
 };
 
 // Listens for later launches; only the lock's holder may make one, since it removes a socket
-// left behind by a program that died.
+// left behind by a program that died. It holds a bounded number of connections and listens again
+// whenever it finds itself deaf: out of descriptors the system's accept fails and the socket
+// closes, and a folder cleaner may delete its file.
 class InstanceServer : public QObject {
   Q_OBJECT
 
@@ -58,30 +64,48 @@ class InstanceServer : public QObject {
   void close();
   bool isClosed() const { return closed_; }
 
-  // A sender has this long to deliver its whole message.
+  // A sender has this long to deliver its whole launch; longer than a launch waits, so that a
+  // commit sent in time is never dropped unread.
   void setReadTimeout(std::chrono::milliseconds timeout) { readTimeout_ = timeout; }
+  // Past this many connections held at once, the oldest one that has not yet been acknowledged
+  // in full is dropped (its sender tries again).
+  void setMaxConnections(std::size_t count) { maxConnections_ = count; }
+  // How often it makes sure it still listens.
+  void setWatchInterval(std::chrono::milliseconds interval) { watch_.setInterval(interval); }
 
  signals:
-  // A good message from a process of this user; it has been acknowledged.
+  // A good message of a launch from a process of this user, once that launch committed. Each
+  // arrives in its own turn of the event loop, in the launch's order.
   void messageReceived(const vx::shell::InstanceMessage& message);
 
  private:
   void accept();
+  bool listenAgain();
+  void watch();
+  // Drops held connections not awaiting their commit, oldest first, until `keep` are left.
+  void dropHeld(std::size_t keep);
 
-  QLocalServer server_;
-  std::chrono::milliseconds readTimeout_{5000};
+  QLocalServer server_{this};  // its connections are found among this one's children
+  QString path_;
+  std::pair<quint64, quint64> socketFile_{};  // device and inode of the file it listens on
+  std::deque<QPointer<QObject>> held_;
+  QTimer watch_;
+  std::chrono::milliseconds readTimeout_{10000};
+  std::size_t maxConnections_ = 64;
   bool closed_ = false;
 };
 
 // True when the peer of a connected local socket runs as this process's user.
 bool peerIsThisUser(qintptr socketDescriptor);
 
-// Sends a message to the running program and waits for its acknowledgement. Keeps trying until
-// the deadline: the holder of the lock may still be starting, or be quitting and drop the message.
-// Between tries it asks `vacated`, which takes the lock when it is free: the holder has quit, and
-// this launch runs the program itself.
+// Sends a launch's messages to the running program, waits for every acknowledgement and commits:
+// delivered means the running program has all of them, any other outcome that it takes none.
+// Keeps trying until the deadline: the holder of the lock may still be starting, or be quitting
+// and drop the launch. Between tries it asks `vacated`, which takes the lock when it is free: the
+// holder has quit, and this launch runs the program itself. Too large when there is nothing the
+// running program could take: no message, or more than it holds for one launch.
 enum class HandOver { delivered, noAnswer, tooLarge, vacated };
-HandOver handOver(const InstanceAddress& address, const InstanceMessage& message,
+HandOver handOver(const InstanceAddress& address, const std::vector<InstanceMessage>& messages,
                   std::chrono::milliseconds timeout = std::chrono::seconds(5),
                   const std::function<bool()>& vacated = {});
 

@@ -36,46 +36,30 @@ std::string icuLocaleName(std::string posix) {
 }
 
 // The exit status of a launch that handed its files over; none when the running one quit
-// meanwhile and `lock` now holds this launch's own election. `paths` then keeps the files it
-// did not take, which this launch opens itself.
-std::optional<int> handOverToRunningInstance(const InstanceAddress& address, std::vector<std::filesystem::path>& paths,
-                                             InstanceLock& lock, InstanceLock::Election& election) {
-  // The running program refuses a message with a path no file can have: such paths stay here.
-  const bool given = !paths.empty();
-  std::erase_if(paths, [](const std::filesystem::path& path) {
-    if (path.native().size() <= maxInstancePathBytes) return false;
-    std::fprintf(stderr, "vellumrix: file name too long: %.60s…\n", path.c_str());
-    return true;
-  });
-  if (paths.empty() && given) return 1;
+// meanwhile and `lock` now holds this launch's own election: it took none of them, and this
+// launch opens them all itself.
+std::optional<int> handOverToRunningInstance(const InstanceAddress& address,
+                                             const std::vector<std::filesystem::path>& paths, InstanceLock& lock,
+                                             InstanceLock::Election& election) {
   const auto vacated = [&] {
     election = lock.elect();
     return election != InstanceLock::Election::secondary;
   };
-  // More files than one message carries go in several, in order.
+  // More files than one message carries go in several, in order; none when a name can't be sent.
   std::vector<InstanceMessage> messages{InstanceMessage{}};
-  if (!paths.empty()) {
-    auto split = openMessages(paths);
-    if (!split) {
+  if (!paths.empty()) messages = openMessages(paths).value_or(std::vector<InstanceMessage>{});
+  switch (handOver(address, messages, std::chrono::seconds(5), vacated)) {
+    case HandOver::delivered: return 0;
+    case HandOver::vacated: return std::nullopt;
+    case HandOver::tooLarge:
       std::fprintf(stderr, "vellumrix: these files can’t be handed to the running Vellumrix\n");
       return 1;
-    }
-    messages = std::move(*split);
+    case HandOver::noAnswer: break;
   }
-  std::size_t sent = 0;
-  for (const auto& message : messages) {
-    switch (handOver(address, message, std::chrono::seconds(5), vacated)) {
-      case HandOver::delivered: sent += message.paths.size(); continue;
-      case HandOver::vacated:
-        paths.erase(paths.begin(), paths.begin() + static_cast<std::ptrdiff_t>(sent));
-        return std::nullopt;
-      case HandOver::tooLarge:
-      case HandOver::noAnswer: break;
-    }
-    std::fprintf(stderr, "vellumrix: Vellumrix is already running but didn’t answer\n");
-    return 1;
-  }
-  return 0;
+  // Nothing of this launch opens there: the running program takes a launch's files only once
+  // it has all of them.
+  std::fprintf(stderr, "vellumrix: Vellumrix is already running but didn’t answer\n");
+  return 1;
 }
 
 }  // namespace

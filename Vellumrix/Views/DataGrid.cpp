@@ -660,7 +660,7 @@ void GridView::changeEvent(QEvent* event) {
 void GridView::focusInEvent(QFocusEvent* event) {
   QAbstractScrollArea::focusInEvent(event);
   viewport()->update();
-  notifyFocus();
+  announceGridFocusAfterFocusIn(*this);
 }
 
 void GridView::focusOutEvent(QFocusEvent* event) {
@@ -703,46 +703,64 @@ void GridView::paintCell(QPainter& painter, const CellLook& look, QStyleOptionVi
   const bool right = alignment.isValid() && alignment.value<Qt::Alignment>().testFlag(Qt::AlignRight);
   const QVariant foreground = coordinator_.value(cell, Qt::ForegroundRole);
   const bool selected = option.state.testFlag(QStyle::State_Selected);
-  painter.setPen(selected ? look.selectedText : foreground.isValid() ? foreground.value<QColor>() : look.text);
+  const QColor own = foreground.isValid() ? foreground.value<QColor>() : look.text;
+  painter.setPen(selected && !look.selection.muted ? look.selection.ink : own);
   // Placed in fractions of a pixel, as a text layout places it.
   const QFontMetricsF exact(painter.font());
   const qreal x = right ? box.right() + 1 - exact.horizontalAdvance(shown) : box.left();
   const qreal y = box.top() + (box.height() - static_cast<int>(exact.height())) / 2 + exact.ascent();
   painter.drawText(QPointF(x, y), shown);
 
-  if (row == currentRow_ && logical == currentColumn_ && hasFocus()) {
-    QStyleOptionFocusRect focus;
-    focus.QStyleOption::operator=(option);
-    focus.state |= QStyle::State_KeyboardFocusChange | QStyle::State_Item | QStyle::State_HasFocus;
-    focus.backgroundColor = selected ? look.selection : look.window;
-    style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, &painter, this);
-  }
   // Lines only between columns.
   painter.setPen(look.line);
   painter.drawLine(option.rect.topRight(), option.rect.bottomRight());
+  if (look.focused && row == currentRow_ && logical == currentColumn_) {
+    paintFocusFrame(painter, option.rect, selected ? look.frameOnSelection : look.frameOnRow);
+  }
+}
+
+// Inside the rectangle, so that no neighbour paints over it.
+void GridView::paintFocusFrame(QPainter& painter, const QRect& rect, const QColor& color) {
+  painter.save();
+  painter.setPen(QPen(color, focusFrameWidth));
+  painter.setBrush(Qt::NoBrush);
+  const qreal inset = focusFrameWidth / 2.0;
+  painter.drawRect(QRectF(rect).adjusted(inset, inset, -inset, -inset));
+  painter.restore();
 }
 
 void GridView::paintEvent(QPaintEvent* event) {
   QPainter painter(viewport());
   const QRect area = event->rect();
-  const std::int64_t count = rowCount();
-  const int columns = header_->count();
-  if (count == 0 || columns == 0) return;
-
   QStyleOptionViewItem option;
   option.initFrom(this);
   option.widget = this;
   option.showDecorationSelected = true;
   option.state &= ~QStyle::State_HasFocus;
-  const QStyle::State base = option.state;
   QPalette::ColorGroup group = option.state.testFlag(QStyle::State_Enabled) ? QPalette::Normal : QPalette::Disabled;
   if (group == QPalette::Normal && !option.state.testFlag(QStyle::State_Active)) group = QPalette::Inactive;
+  const QPalette& palette = option.palette;
+  const bool focused = hasFocus();
   const CellLook look{cellMargin(),
-                      option.palette.color(group, QPalette::Text),
-                      option.palette.color(group, QPalette::HighlightedText),
-                      option.palette.color(group, QPalette::Highlight),
-                      option.palette.color(group, QPalette::Window),
-                      color(Tint::tertiary, option.palette, 0.5)};
+                      palette.color(group, QPalette::Text),
+                      color(Tint::tertiary, palette, 0.5),
+                      selectionLook(palette, focused),
+                      focused,
+                      focusFrameColor(palette, {palette.color(QPalette::Active, QPalette::Highlight)}),
+                      focusFrameColor(palette, {palette.color(QPalette::Active, QPalette::Base),
+                                                palette.color(QPalette::Active, QPalette::AlternateBase)})};
+  paintRows(painter, look, option, area);
+  // With the focus and no current cell in sight, the whole view shows it has the focus.
+  if (look.focused && !visualRect(currentRow_, currentColumn_).intersects(viewport()->rect())) {
+    paintFocusFrame(painter, viewport()->rect(), look.frameOnRow);
+  }
+}
+
+void GridView::paintRows(QPainter& painter, const CellLook& look, QStyleOptionViewItem& option, const QRect& area) {
+  const std::int64_t count = rowCount();
+  const int columns = header_->count();
+  if (count == 0 || columns == 0) return;
+  const QStyle::State base = option.state;
 
   const int firstVisual = std::max(0, header_->visualIndexAt(area.left()));
   int lastVisual = header_->visualIndexAt(area.right());
@@ -751,21 +769,25 @@ void GridView::paintEvent(QPaintEvent* event) {
   const std::int64_t end = std::min<std::int64_t>(count, firstRow_ + rowsDown);
   for (std::int64_t row = firstRow_ + std::max(0, area.top() / rowHeight_); row < end; ++row) {
     const int y = static_cast<int>(row - firstRow_) * rowHeight_;
+    const bool selected = selected_ == row;
+    // The style draws the selection in the focus's colours; without the focus it is muted here.
+    const bool styleSelects = selected && look.focused;
     option.state = base;
-    if (selected_ == row) option.state |= QStyle::State_Selected;
+    if (styleSelects) option.state |= QStyle::State_Selected;
     option.features = row % 2 == 1 ? QStyleOptionViewItem::Alternate : QStyleOptionViewItem::None;
     // The row's background once, under the columns in sight.
     const int left = header_->sectionViewportPosition(header_->logicalIndex(firstVisual));
     const int lastLogical = header_->logicalIndex(lastVisual);
     option.rect = QRect(
         left, y, header_->sectionViewportPosition(lastLogical) + header_->sectionSize(lastLogical) - left, rowHeight_);
-    if (option.features || selected_ == row)
-      style()->drawPrimitive(QStyle::PE_PanelItemViewRow, &option, &painter, this);
+    if (option.features || styleSelects) style()->drawPrimitive(QStyle::PE_PanelItemViewRow, &option, &painter, this);
+    if (selected && !styleSelects) painter.fillRect(option.rect, look.selection.fill);
+    if (selected) option.state |= QStyle::State_Selected;
     for (int visual = firstVisual; visual <= lastVisual; ++visual) {
       const int logical = header_->logicalIndex(visual);
       if (logical < 0 || header_->isSectionHidden(logical)) continue;
       option.rect = QRect(header_->sectionViewportPosition(logical), y, header_->sectionSize(logical), rowHeight_);
-      if (selected_ == row) style()->drawPrimitive(QStyle::PE_PanelItemViewItem, &option, &painter, this);
+      if (styleSelects) style()->drawPrimitive(QStyle::PE_PanelItemViewItem, &option, &painter, this);
       paintCell(painter, look, option, row, logical);
     }
   }

@@ -25,6 +25,7 @@
 #include "Vellumrix/Model/Executor.h"
 #include "Vellumrix/Model/GridState.h"
 #include "Vellumrix/Model/Observation.h"
+#include "Vellumrix/Views/Look.h"
 #include "VellumrixKit/Table/CellValue.h"
 
 class QHeaderView;
@@ -278,9 +279,16 @@ class GridView final : public QAbstractScrollArea {
   // What every cell of one paint shares.
   struct CellLook {
     int margin;
-    QColor text, selectedText, selection, window, line;
+    QColor text, line;
+    // The selected row as it looks with the focus the grid has or hasn't; the current cell's frame
+    // on it and on any other row, drawn only with the focus.
+    SelectionLook selection;
+    bool focused;
+    QColor frameOnSelection, frameOnRow;
   };
   void paintCell(QPainter& painter, const CellLook& look, QStyleOptionViewItem& option, std::int64_t row, int logical);
+  void paintRows(QPainter& painter, const CellLook& look, QStyleOptionViewItem& option, const QRect& area);
+  static void paintFocusFrame(QPainter& painter, const QRect& rect, const QColor& color);
   // The user moved to a row (and column): it becomes the selection and comes into sight.
   void moveTo(std::int64_t row, int logicalColumn);
   void select(std::optional<std::int64_t> row);

@@ -3,11 +3,14 @@
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QHeaderView>
+#include <QPointer>
+#include <algorithm>
 #include <climits>
 #include <unordered_map>
 #include <utility>
 #include <vector>
 
+#include "Vellumrix/Model/Localization.h"
 #include "Vellumrix/Views/DataGrid.h"
 
 namespace vx::views {
@@ -21,6 +24,27 @@ int headerCellCount(const GridView& view) {
 QString headerText(const GridView& view, int visualColumn) {
   const int logical = view.horizontalHeader()->logicalIndex(visualColumn);
   return view.model()->headerData(logical, Qt::Horizontal, Qt::DisplayRole).toString();
+}
+
+// The rows in sight, the last one partly shown included.
+struct Sight {
+  std::int64_t first = 0;
+  std::int64_t count = 0;
+  bool contains(std::int64_t row) const { return row >= first && row < first + count; }
+};
+
+Sight sight(const GridView& view) {
+  const std::int64_t first = view.firstVisibleRow();
+  const std::int64_t fits = (view.viewport()->height() + view.rowHeight() - 1) / view.rowHeight();
+  return {first, std::clamp<std::int64_t>(view.rowCount() - first, 0, fits)};
+}
+
+// The place of a cell among the table's children, which are the header's cells and then the
+// cells in sight; -1 for a cell out of sight.
+int childIndex(const GridView& view, std::int64_t row, int visualColumn) {
+  const Sight shown = sight(view);
+  if (!shown.contains(row) || visualColumn < 0) return -1;
+  return headerCellCount(view) + static_cast<int>(row - shown.first) * view.horizontalHeader()->count() + visualColumn;
 }
 
 class GridAccessible final : public QAccessibleWidget, public QAccessibleTableInterface {
@@ -39,10 +63,11 @@ class GridAccessible final : public QAccessibleWidget, public QAccessibleTableIn
   GridView& view() const { return *static_cast<GridView*>(widget()); }
   int logical(int column) const { return view().horizontalHeader()->logicalIndex(column); }
 
+  // Only the rows in sight are children: a reader asking for every child would otherwise make
+  // a cell for each of millions of records. The others are reached through cellAt; the bridge
+  // tells readers a table manages its descendants.
   int childCount() const override {
-    const std::int64_t children =
-        headerCellCount(view()) + static_cast<std::int64_t>(rowCount()) * static_cast<std::int64_t>(columnCount());
-    return static_cast<int>(std::min<std::int64_t>(children, INT_MAX));
+    return headerCellCount(view()) + static_cast<int>(sight(view()).count) * columnCount();
   }
   QAccessibleInterface* child(int index) const override {
     const int columns = columnCount();
@@ -50,7 +75,9 @@ class GridAccessible final : public QAccessibleWidget, public QAccessibleTableIn
     if (index < 0 || columns == 0) return nullptr;
     if (index < headers) return headerCell(index);
     index -= headers;
-    return cellAt(index / columns, index % columns);
+    const Sight shown = sight(view());
+    if (index / columns >= shown.count) return nullptr;
+    return cellAt(static_cast<int>(shown.first + index / columns), index % columns);
   }
   int indexOfChild(const QAccessibleInterface* child) const override;
   QAccessibleInterface* childAt(int x, int y) const override {
@@ -118,8 +145,17 @@ class GridAccessible final : public QAccessibleWidget, public QAccessibleTableIn
 
  private:
   void dropCells() {
-    for (const auto& [key, id] : cells_) QAccessible::deleteAccessibleInterface(id);
+    for (const auto& [key, cell] : cells_) QAccessible::deleteAccessibleInterface(cell.id);
     cells_.clear();
+  }
+  // A reader walking a long table leaves no trail of cells behind.
+  void dropCellsOutOfSight() {
+    const Sight shown = sight(view());
+    std::erase_if(cells_, [&](const auto& entry) {
+      if (shown.contains(entry.second.row)) return false;
+      QAccessible::deleteAccessibleInterface(entry.second.id);
+      return true;
+    });
   }
   void dropHeaderCells() {
     for (const QAccessible::Id id : headerCells_) {
@@ -128,8 +164,12 @@ class GridAccessible final : public QAccessibleWidget, public QAccessibleTableIn
     headerCells_.clear();
   }
 
+  struct Made {
+    std::int64_t row;
+    QAccessible::Id id;
+  };
   // By row × columns + column.
-  mutable std::unordered_map<std::int64_t, QAccessible::Id> cells_;
+  mutable std::unordered_map<std::int64_t, Made> cells_;
   // By column; 0 where none was asked for yet.
   mutable std::vector<QAccessible::Id> headerCells_;
 };
@@ -155,20 +195,39 @@ class GridLeafAccessible : public QAccessibleInterface {
       return state;
     }
     validState(state);
-    if (rect().isEmpty()) state.invisible = state.offscreen = true;
+    if (!inSight()) state.invisible = state.offscreen = true;
     return state;
   }
 
  protected:
   virtual void validState(QAccessible::State&) const {}
+  virtual bool inSight() const { return !rect().isEmpty(); }
 
   QPointer<GridView> view_;
 };
 
-// One section of the header, as the header shows it.
-class GridHeaderCellAccessible final : public GridLeafAccessible {
+// One section of the header, as the header shows it. A reader asks the first row's cell for a
+// column's header; while there are no rows the header cell stands in for it.
+class GridHeaderCellAccessible final : public GridLeafAccessible, public QAccessibleTableCellInterface {
  public:
   GridHeaderCellAccessible(GridView* view, int column) : GridLeafAccessible(view), column_(column) {}
+
+  void* interface_cast(QAccessible::InterfaceType type) override {
+    const bool standsIn = view_ && view_->rowCount() == 0;
+    return standsIn && type == QAccessible::TableCellInterface ? static_cast<QAccessibleTableCellInterface*>(this)
+                                                               : nullptr;
+  }
+  bool isSelected() const override { return false; }
+  int columnExtent() const override { return 1; }
+  QList<QAccessibleInterface*> columnHeaderCells() const override {
+    return {const_cast<GridHeaderCellAccessible*>(this)};
+  }
+  int columnIndex() const override { return column_; }
+  int rowExtent() const override { return 1; }
+  QList<QAccessibleInterface*> rowHeaderCells() const override { return {}; }
+  // Above the first row.
+  int rowIndex() const override { return -1; }
+  QAccessibleInterface* table() const override { return parent(); }
 
   bool isValid() const override { return view_ && column_ < headerCellCount(*view_); }
   QString text(QAccessible::Text kind) const override {
@@ -202,14 +261,21 @@ class GridCellAccessible final : public GridLeafAccessible, public QAccessibleTa
     return view_ && row_ < view_->rowCount() && column_ < view_->horizontalHeader()->count();
   }
   QString text(QAccessible::Text kind) const override {
-    if (!isValid() || (kind != QAccessible::Name && kind != QAccessible::Value)) return {};
-    const int logical = view_->horizontalHeader()->logicalIndex(column_);
+    if (!isValid()) return {};
     auto& coordinator = *static_cast<DataGrid::Coordinator*>(view_->model());
+    // The grid tells a deleted record by its colour alone.
+    if (kind == QAccessible::Description) {
+      const std::optional<std::int64_t> record = coordinator.record(row_);
+      const bool deleted = record && coordinator.isDeleted && coordinator.isDeleted(*record);
+      return deleted ? QString::fromStdString(localized("Deleted")) : QString();
+    }
+    if (kind != QAccessible::Name && kind != QAccessible::Value) return {};
+    const int logical = view_->horizontalHeader()->logicalIndex(column_);
     return coordinator.value(coordinator.cell(row_, logical), Qt::DisplayRole).toString();
   }
   QRect rect() const override {
     if (!isValid()) return {};
-    const QRect shown = view_->visualRect(row_, view_->horizontalHeader()->logicalIndex(column_));
+    const QRect shown = visualRect();
     return shown.isEmpty() ? QRect() : QRect(view_->viewport()->mapToGlobal(shown.topLeft()), shown.size());
   }
   QAccessible::Role role() const override { return QAccessible::Cell; }
@@ -234,23 +300,27 @@ class GridCellAccessible final : public GridLeafAccessible, public QAccessibleTa
     state.focused = view_->hasFocus() && view_->currentRow() == row_ &&
                     view_->horizontalHeader()->visualIndex(view_->currentColumn()) == column_;
   }
+  // Scrolled away sideways too.
+  bool inSight() const override { return visualRect().intersects(view_->viewport()->rect()); }
 
  private:
+  QRect visualRect() const { return view_->visualRect(row_, view_->horizontalHeader()->logicalIndex(column_)); }
+
   int row_;
   int column_;
 };
 
 QAccessibleInterface* GridAccessible::cellAt(int row, int column) const {
   const int columns = columnCount();
+  if (row == 0 && rowCount() == 0) return headerCell(column);
   if (row < 0 || row >= rowCount() || column < 0 || column >= columns) return nullptr;
   const std::int64_t key = static_cast<std::int64_t>(row) * columns + column;
   if (const auto known = cells_.find(key); known != cells_.end())
-    return QAccessible::accessibleInterface(known->second);
-  // A reader walking a long table leaves no trail of cells behind.
+    return QAccessible::accessibleInterface(known->second.id);
   constexpr std::size_t keptCells = 4096;
-  if (cells_.size() >= keptCells) const_cast<GridAccessible*>(this)->dropCells();
+  if (cells_.size() >= keptCells) const_cast<GridAccessible*>(this)->dropCellsOutOfSight();
   auto* cell = new GridCellAccessible(&view(), row, column);
-  cells_.emplace(key, QAccessible::registerAccessibleInterface(cell));
+  cells_.emplace(key, Made{row, QAccessible::registerAccessibleInterface(cell)});
   return cell;
 }
 
@@ -268,7 +338,7 @@ int GridAccessible::indexOfChild(const QAccessibleInterface* child) const {
   if (const auto* header = dynamic_cast<const GridHeaderCellAccessible*>(child)) return header->column();
   const auto* cell = const_cast<QAccessibleInterface*>(child)->tableCellInterface();
   if (!cell) return -1;
-  return gridChildIndex(view(), cell->rowIndex(), cell->columnIndex());
+  return childIndex(view(), cell->rowIndex(), cell->columnIndex());
 }
 
 QAccessibleInterface* gridAccessible(const QString& className, QObject* object) {
@@ -290,15 +360,25 @@ void send(QAccessibleEvent& event) {
   QAccessible::updateAccessibility(&event);
 }
 
-void announceRow(GridView& view, std::int64_t row, QAccessible::Event type) {
-  if (row < 0 || row >= view.rowCount()) return;
-  for (int column = 0; column < view.horizontalHeader()->count(); ++column) {
-    const int child = gridChildIndex(view, row, column);
-    if (child < 0) return;
-    QAccessibleEvent event(&view, type);
-    event.setChild(child);
+// An event about a cell, in sight or not: the table's children are only those in sight.
+void sendAboutCell(GridView& view, std::int64_t row, int visualColumn, QAccessible::Event type) {
+  QAccessibleInterface* table = QAccessible::queryAccessibleInterface(&view);
+  if (!table || !table->tableInterface() || row > INT_MAX) return;
+  if (QAccessibleInterface* cell = table->tableInterface()->cellAt(static_cast<int>(row), visualColumn)) {
+    QAccessibleEvent event(cell, type);
     send(event);
   }
+}
+
+void announceRow(GridView& view, std::int64_t row, QAccessible::Event type) {
+  if (row < 0 || row >= view.rowCount()) return;
+  for (int column = 0; column < view.horizontalHeader()->count(); ++column) sendAboutCell(view, row, column, type);
+}
+
+// The view whose focus a reader is yet to hear of. One view has the focus at a time.
+QPointer<GridView>& focusToAnnounce() {
+  static QPointer<GridView> view;
+  return view;
 }
 
 }  // namespace
@@ -310,19 +390,21 @@ void installGridAccessibility() {
   (void)installed;
 }
 
-int gridChildIndex(const GridView& view, std::int64_t row, int visualColumn) {
-  const std::int64_t index = headerCellCount(view) + row * view.horizontalHeader()->count() + visualColumn;
-  return row < 0 || visualColumn < 0 || index > INT_MAX ? -1 : static_cast<int>(index);
+void announceGridFocus(GridView& view) {
+  if (focusToAnnounce() == &view) focusToAnnounce() = nullptr;
+  if (!view.hasFocus() || view.currentRow() < 0 || !listening()) return;
+  sendAboutCell(view, view.currentRow(), std::max(0, view.horizontalHeader()->visualIndex(view.currentColumn())),
+                QAccessible::Focus);
 }
 
-void announceGridFocus(GridView& view) {
-  if (!view.hasFocus() || view.currentRow() < 0 || !listening()) return;
-  const int child =
-      gridChildIndex(view, view.currentRow(), std::max(0, view.horizontalHeader()->visualIndex(view.currentColumn())));
-  if (child < 0) return;
-  QAccessibleEvent focus(&view, QAccessible::Focus);
-  focus.setChild(child);
-  send(focus);
+void announceGridFocusAfterFocusIn(GridView& view) {
+  focusToAnnounce() = &view;
+  QMetaObject::invokeMethod(
+      &view,
+      [&view] {
+        if (focusToAnnounce() == &view) announceGridFocus(view);
+      },
+      Qt::QueuedConnection);
 }
 
 void announceGridSelection(GridView& view, std::optional<std::int64_t> before, std::optional<std::int64_t> after) {

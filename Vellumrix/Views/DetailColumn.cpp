@@ -1,6 +1,5 @@
 #include "Vellumrix/Views/DetailColumn.h"
 
-#include <QCoreApplication>
 #include <QEvent>
 #include <QFrame>
 #include <QScrollArea>
@@ -19,7 +18,6 @@ DetailColumn::DetailColumn(QWidget* header, QWidget* content, std::function<int(
       scroll_(new QScrollArea(this)),
       divider_(divider(this)) {
   scroll_->setFrameShape(QFrame::NoFrame);
-  scroll_->setWidgetResizable(true);
   scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   scroll_->viewport()->setAutoFillBackground(false);
@@ -73,16 +71,18 @@ void DetailColumn::arrange() {
   const int wanted = headerHeightAt(w);
   const int room = height() - line - contentMinimum_();
   const bool whole = wanted <= room;
-  int headerHeight = wanted;
-  if (!whole) headerHeight = std::min(headerHeightAt(w - scrollBarWidth()), std::max(leastHeaderHeight, room));
+  // The header is given exactly its height at the width it gets. (A resizable scroll view would
+  // make it at least its minimum size, which is that of its narrowest layout, and at a wide width
+  // stretch its rows over more than it shows.)
+  const int headerWidth = whole ? w : w - scrollBarWidth();
+  const int headerHeight = whole ? wanted : headerHeightAt(headerWidth);
+  const int panelHeight = whole ? wanted : std::min(headerHeight, std::max(leastHeaderHeight, room));
   scroll_->setVerticalScrollBarPolicy(whole ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAlwaysOn);
-  scroll_->setGeometry(0, 0, w, headerHeight);
-  divider_->setGeometry(0, headerHeight, w, line);
-  const int contentTop = headerHeight + line;
+  scroll_->setGeometry(0, 0, w, panelHeight);
+  header_->resize(headerWidth, headerHeight);
+  divider_->setGeometry(0, panelHeight, w, line);
+  const int contentTop = panelHeight + line;
   content_->setGeometry(0, contentTop, w, std::max(0, height() - contentTop));
-  // The scroll view sizes the header again for its width and the bar shown.
-  QEvent request(QEvent::LayoutRequest);
-  QCoreApplication::sendEvent(scroll_, &request);
 }
 
 }  // namespace vx::views

@@ -65,11 +65,21 @@ class FileRowDelegate final : public QStyledItemDelegate {
     option.icon = QIcon();
     const QWidget* widget = option.widget;
     QStyle* style = widget ? widget->style() : QApplication::style();
-    style->drawPrimitive(QStyle::PE_PanelItemViewItem, &option, painter, widget);
-
-    const bool selected = option.state & QStyle::State_Selected;
     const QPalette& palette = option.palette;
-    const QColor ink = selected ? palette.color(QPalette::HighlightedText) : color(Tint::primary, palette);
+    const bool focused = widget && widget->hasFocus();
+    const SelectionLook look = selectionLook(palette, focused);
+    const bool chosen = option.state & QStyle::State_Selected;
+    if (chosen && !focused) {
+      // Without the focus the style would draw the same selection: it is muted here.
+      option.state &= ~QStyle::State_Selected;
+      style->drawPrimitive(QStyle::PE_PanelItemViewItem, &option, painter, widget);
+      painter->fillRect(option.rect, look.fill);
+    } else {
+      style->drawPrimitive(QStyle::PE_PanelItemViewItem, &option, painter, widget);
+    }
+
+    const bool selected = chosen && !look.muted;
+    const QColor ink = selected ? look.ink : color(Tint::primary, palette);
     const QRect area = option.rect.adjusted(8, padding, -8, -padding);
     const int side = 18;
     const QRectF symbol(area.left() + (symbolFrame - side) / 2.0, area.center().y() - side / 2.0 + 1, side, side);
@@ -438,11 +448,26 @@ QMenu* FileList::contextMenu(int row) {
 
 bool FileList::eventFilter(QObject* watched, QEvent* event) {
   if (watched == list_ && event->type() == QEvent::KeyPress) {
-    const int key = static_cast<QKeyEvent*>(event)->key();
+    const auto* press = static_cast<QKeyEvent*>(event);
+    const int key = press->key();
     if (key == Qt::Key_Delete || key == Qt::Key_Backspace) {
       closeSelected();
       return true;
     }
+    if (key == Qt::Key_Menu || (key == Qt::Key_F10 && press->modifiers() == Qt::ShiftModifier)) {
+      openMenuAtSelection();
+      return true;
+    }
+  }
+  // The Menu key, as the window system sends it.
+  if (watched == list_ && event->type() == QEvent::ContextMenu &&
+      static_cast<QContextMenuEvent*>(event)->reason() == QContextMenuEvent::Keyboard) {
+    openMenuAtSelection();
+    return true;
+  }
+  // The selection shows whether the list has the focus.
+  if (watched == list_ && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) {
+    list_->viewport()->update();
   }
   // A right click opens the row's menu and leaves the selection, and with it the detail, as it was.
   if (watched == list_->viewport() && isRightButtonEvent(*event)) return true;
@@ -457,6 +482,18 @@ bool FileList::eventFilter(QObject* watched, QEvent* event) {
     return true;
   }
   return QWidget::eventFilter(watched, event);
+}
+
+void FileList::openMenuAtSelection() {
+  const QModelIndexList selected = list_->selectionModel()->selectedIndexes();
+  if (selected.isEmpty()) return;
+  const QModelIndex row = selected.front();
+  QMenu* menu = contextMenu(row.row());
+  if (!menu) return;
+  list_->scrollTo(row);
+  // Under the row's name, which stays in sight.
+  const QRect rect = list_->visualRect(row);
+  menu->popup(list_->viewport()->mapToGlobal(QPoint(rect.left() + 28, rect.bottom() + 1)));
 }
 
 void FileList::showSelection() {

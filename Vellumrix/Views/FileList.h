@@ -3,7 +3,8 @@
 // being read or that failed before their kind was known) and "Recognised" (everything else).
 // Each row shows the kind's symbol in its colour, the file name cut in the middle and the
 // status line. Selection is the model's selectionID; Delete or Backspace closes the selected
-// file; a row's context menu acts on that row, whatever is selected. With no file open the list
+// file; a row's context menu acts on that row, whatever is selected, and the Menu key or
+// Shift+F10 opens the selected row's menu. With no file open the list
 // says so, or that a folder is being looked through.
 
 #include <QAbstractListModel>
@@ -129,6 +130,8 @@ class FileList final : public QWidget {
   QWidget* currentView() const;
   // The context menu of a row, as a right-click shows it.
   QMenu* contextMenu(int row);
+  // The selected row's menu, at that row: the Menu key and Shift+F10.
+  void openMenuAtSelection();
 
   QSize sizeHint() const override;
 

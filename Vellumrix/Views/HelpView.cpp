@@ -44,11 +44,13 @@ class TopicDelegate : public QStyledItemDelegate {
     QColor foreground = palette.color(QPalette::Text);
     QColor symbol = color(Tint::accent, palette);
     if (selected) {
-      const bool active = option.state & QStyle::State_Active;
+      // In the accent while the list has the focus, muted without it.
+      const SelectionLook look = selectionLook(palette, option.widget && option.widget->hasFocus());
       painter->setPen(Qt::NoPen);
-      painter->setBrush(active ? color(Tint::accent, palette) : color(Tint::secondary, palette, 0.35));
+      painter->setBrush(look.fill);
       painter->drawRoundedRect(row, 6, 6);
-      foreground = symbol = palette.color(QPalette::HighlightedText);
+      foreground = look.ink;
+      if (!look.muted) symbol = look.ink;
     }
     const QRectF symbolRect(row.left() + 8, row.center().y() - symbolSide / 2.0, symbolSide, symbolSide);
     paintSymbol(*painter, symbolRect, utf8(index.data(symbolRole).toString()), symbol);
@@ -187,6 +189,7 @@ HelpView::HelpView(AppModel& model, HelpLinks links, QWidget* parent)
   sidebar_->setSelectionMode(QAbstractItemView::SingleSelection);
   sidebar_->setFrameShape(QFrame::NoFrame);
   sidebar_->setItemDelegate(new TopicDelegate(sidebar_));
+  sidebar_->setAccessibleName(uiText("Help topics"));
   // A little room above the first row, in the list's own colour.
   auto* sidebarColumn = new QWidget(splitter_);
   sidebarColumn->setMinimumWidth(200);
@@ -228,15 +231,19 @@ std::optional<std::string> HelpView::selection() const {
 void HelpView::showSelection() {
   const std::optional<std::string> id = selection();
   QWidget* next = nullptr;
+  // The page a reader enters is named by its topic.
+  QString name = uiText("Vellumrix Help");
   if (id) {
     for (const Topic& topic : topics(model_.aiStatus(), links_)) {
       if (topic.id == *id) {
         next = makePage(topic);
+        name = topic.title;
         break;
       }
     }
   }
   page_ = next;
+  detail_->setAccessibleName(name);
   setScrollPage(*detail_, next, pageMaximumWidth, PagePlacement::leading);
 }
 

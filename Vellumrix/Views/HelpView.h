@@ -50,6 +50,8 @@ class HelpView : public QWidget {
   std::optional<std::string> selection() const;
   QListWidget* sidebar() const { return sidebar_; }
   QSplitter* splitter() const { return splitter_; }
+  // The scroll view that holds the page.
+  QScrollArea* detail() const { return detail_; }
   // The page shown, or none when the detail is empty.
   QWidget* page() const { return page_; }
   // The page's paragraphs as shown.

@@ -8,6 +8,7 @@
 #include <QWidget>
 #include <algorithm>
 #include <array>
+#include <cmath>
 
 namespace vx::views {
 namespace {
@@ -98,6 +99,55 @@ QColor color(Tint tint, const QPalette& palette, qreal opacity) {
 }
 
 QColor color(Tint tint, qreal opacity) { return color(tint, QApplication::palette(), opacity); }
+
+namespace {
+
+QColor over(const QColor& ink, const QColor& background) {
+  const qreal a = ink.alphaF();
+  return QColor::fromRgbF(static_cast<float>(ink.redF() * a + background.redF() * (1 - a)),
+                          static_cast<float>(ink.greenF() * a + background.greenF() * (1 - a)),
+                          static_cast<float>(ink.blueF() * a + background.blueF() * (1 - a)));
+}
+
+double luminance(const QColor& c) {
+  auto linear = [](double channel) {
+    return channel <= 0.04045 ? channel / 12.92 : std::pow((channel + 0.055) / 1.055, 2.4);
+  };
+  return 0.2126 * linear(c.redF()) + 0.7152 * linear(c.greenF()) + 0.0722 * linear(c.blueF());
+}
+
+}  // namespace
+
+double contrastRatio(const QColor& ink, const QColor& background) {
+  const QColor ground = over(background, Qt::white);
+  const double a = luminance(over(ink, ground)), b = luminance(ground);
+  return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
+}
+
+SelectionLook selectionLook(const QPalette& palette, bool focused) {
+  const QColor active = palette.color(QPalette::Active, QPalette::Highlight);
+  if (focused) return {active, palette.color(QPalette::Active, QPalette::HighlightedText)};
+  const QColor inactive = palette.color(QPalette::Inactive, QPalette::Highlight);
+  if (inactive != active) return {inactive, palette.color(QPalette::Inactive, QPalette::HighlightedText)};
+  QColor grey = palette.color(QPalette::Active, QPalette::Text);
+  grey.setAlphaF(0.18f);
+  return {over(grey, palette.color(QPalette::Active, QPalette::Base)), palette.color(QPalette::Active, QPalette::Text),
+          true};
+}
+
+QColor focusFrameColor(const QPalette& palette, std::initializer_list<QColor> backgrounds) {
+  auto least = [&](const QColor& ink) {
+    double ratio = 21;
+    for (const QColor& background : backgrounds) ratio = std::min(ratio, contrastRatio(ink, background));
+    return ratio;
+  };
+  for (auto role : {QPalette::Highlight, QPalette::HighlightedText, QPalette::Text}) {
+    const QColor ink = palette.color(QPalette::Active, role);
+    if (least(ink) >= focusFrameContrast) return ink;
+  }
+  const QColor black(Qt::black), white(Qt::white);
+  return least(black) >= least(white) ? black : white;
+}
 
 QFont font(TextStyle style, bool bold) {
   QFont f = QApplication::font();

@@ -6,6 +6,7 @@
 #include <QFont>
 #include <QPalette>
 #include <QString>
+#include <initializer_list>
 
 class QFrame;
 class QLabel;
@@ -23,6 +24,28 @@ QColor color(Tint tint, const QPalette& palette, qreal opacity = 1.0);
 // The application palette's variant.
 QColor color(Tint tint, qreal opacity = 1.0);
 bool isDark(const QPalette& palette);
+
+// The contrast ratio of two colours as the web's accessibility guidelines compute it, from 1 (the
+// same) to 21 (black on white); a translucent ink counts as laid over the background.
+double contrastRatio(const QColor& ink, const QColor& background);
+
+// A selected row of a list or grid: in the palette's selection colours while the view has the
+// keyboard focus; without it muted (the palette's inactive selection where the desktop gives one
+// of its own, else a grey under the row's own colours), so that the focus can be seen.
+struct SelectionLook {
+  QColor fill;
+  QColor ink;
+  // The row keeps its texts' and symbols' own colours.
+  bool muted = false;
+};
+SelectionLook selectionLook(const QPalette& palette, bool focused);
+
+// The frame around the focused item: the palette's selection colour, its text or the text colour,
+// the first that stands out at least focusFrameContrast against every background given, else
+// black or white.
+QColor focusFrameColor(const QPalette& palette, std::initializer_list<QColor> backgrounds);
+inline constexpr double focusFrameContrast = 3.0;
+inline constexpr int focusFrameWidth = 2;
 
 // Text styles, largest first; body is the desktop's own font.
 enum class TextStyle { largeTitle, title, title2, title3, headline, body, callout, subheadline, footnote, caption };

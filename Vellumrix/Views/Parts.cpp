@@ -325,22 +325,26 @@ void StatRow::arrange() {
 
 // MARK: Flow row
 
-FlowRow::FlowRow(int spacing, QWidget* parent) : ArrangingWidget(parent), spacing_(spacing) {}
+FlowRow::FlowRow(int spacing, Qt::AlignmentFlag alignment, QWidget* parent)
+    : ArrangingWidget(parent), spacing_(spacing), alignment_(alignment) {}
 
 void FlowRow::add(QWidget* widget) {
   items_.push_back(widget);
   adopt(widget);
 }
 
-std::vector<QRect> FlowRow::placesAt(int width) const {
+std::vector<QRect> FlowRow::placesAt(int width, std::vector<int>* lineHeights) const {
   std::vector<QRect> places;
   std::size_t lineStart = 0;
   int left = 0, top = 0, lineHeight = 0;
-  // Each line's items centred on it, as a row of chips and a name are.
+  // Each line's items centred on it, as a row of chips and a name are, and moved to the trailing
+  // edge where the row is aligned there.
   const auto endLine = [&] {
+    const int shift = alignment_ == Qt::AlignRight ? std::max(0, width - (left - spacing_)) : 0;
     for (std::size_t i = lineStart; i < places.size(); ++i) {
-      if (!places[i].isNull()) places[i].moveTop(top + (lineHeight - places[i].height()) / 2);
+      if (!places[i].isNull()) places[i].translate(shift, top + (lineHeight - places[i].height()) / 2);
     }
+    if (lineHeights && lineStart < places.size()) lineHeights->push_back(lineHeight);
     lineStart = places.size();
   };
   for (const QWidget* item : items_) {
@@ -357,7 +361,7 @@ std::vector<QRect> FlowRow::placesAt(int width) const {
       top += lineHeight + spacing_;
       lineHeight = 0;
     }
-    places.emplace_back(QPoint(left, top), size);
+    places.emplace_back(QPoint(left, 0), size);
     left += size.width() + spacing_;
     lineHeight = std::max(lineHeight, size.height());
   }
@@ -371,11 +375,16 @@ int FlowRow::heightForWidth(int width) const {
   return bottom;
 }
 
+int FlowRow::firstLineHeightAt(int width) const {
+  std::vector<int> lines;
+  placesAt(width, &lines);
+  return lines.empty() ? 0 : lines.front();
+}
+
 QSize FlowRow::sizeHint() const {
-  const int width = QWIDGETSIZE_MAX;
   int right = 0;
-  for (const QRect& place : placesAt(width)) right = std::max(right, place.right() + 1);
-  return {right, heightForWidth(width)};
+  for (const QRect& place : placesAt(QWIDGETSIZE_MAX)) right = std::max(right, place.right() + 1);
+  return {right, heightForWidth(QWIDGETSIZE_MAX)};
 }
 
 QSize FlowRow::minimumSizeHint() const {
@@ -393,6 +402,19 @@ void FlowRow::arrange() {
 
 // MARK: Split row
 
+namespace {
+
+int heightAt(const QWidget& part, int width) {
+  return part.hasHeightForWidth() ? part.heightForWidth(width) : part.sizeHint().height();
+}
+
+int firstLineOf(const QWidget& part, int width) {
+  if (const auto* row = dynamic_cast<const ArrangingWidget*>(&part)) return row->firstLineHeightAt(width);
+  return heightAt(part, width);
+}
+
+}  // namespace
+
 SplitRow::SplitRow(QWidget* leading, QWidget* trailing, int spacing, QWidget* parent)
     : ArrangingWidget(parent), leading_(leading), trailing_(trailing), spacing_(spacing) {
   leading_->setParent(this);
@@ -406,10 +428,6 @@ int SplitRow::leadingWidthWanted() const {
   return std::min(leading_->sizeHint().width(), leading_->minimumSizeHint().width() + 160);
 }
 
-int SplitRow::leadingHeightAt(int width) const {
-  return leading_->hasHeightForWidth() ? leading_->heightForWidth(width) : leading_->sizeHint().height();
-}
-
 // The trailing part as wide as its widest: a search field of at most 200 pixels gets all 200.
 int SplitRow::trailingWidthWanted() const {
   const int hint = trailing_->sizeHint().width();
@@ -418,21 +436,35 @@ int SplitRow::trailingWidthWanted() const {
   return widest >= QWIDGETSIZE_MAX / 2 ? hint : std::max(hint, widest);
 }
 
-bool SplitRow::fitsOnOneLineAt(int width) const {
-  return leadingWidthWanted() + spacing_ + trailingWidthWanted() <= width;
+// A trailing part that wraps needs only its widest widget's width; any other, all it wants.
+int SplitRow::trailingWidthLeast() const {
+  return trailing_->hasHeightForWidth() ? trailing_->minimumSizeHint().width() : trailingWidthWanted();
 }
 
-// A trailing part that wraps (the plan's picker and search field) may take more lines when the
-// line left to it is narrower than it wants.
-int SplitRow::trailingHeightAt(int width) const {
-  return trailing_->hasHeightForWidth() ? trailing_->heightForWidth(width) : trailing_->sizeHint().height();
+bool SplitRow::fitsOnOneLineAt(int width) const {
+  return leadingWidthWanted() + spacing_ + trailingWidthLeast() <= width;
+}
+
+SplitRow::Places SplitRow::placesAt(int width) const {
+  if (!fitsOnOneLineAt(width)) {
+    const int leadingHeight = heightAt(*leading_, width);
+    const int trailingWidth = std::min(width, trailingWidthLeast());
+    return {QRect(0, 0, width, leadingHeight), QRect(width - trailingWidth, leadingHeight + spacing_, trailingWidth,
+                                                     heightAt(*trailing_, trailingWidth))};
+  }
+  // The trailing part takes what it wants of the room the leading part leaves.
+  const int trailingWidth = std::min(trailingWidthWanted(), width - spacing_ - leadingWidthWanted());
+  const int leadingWidth = width - spacing_ - trailingWidth;
+  const int leadingLine = firstLineOf(*leading_, leadingWidth);
+  const int trailingLine = firstLineOf(*trailing_, trailingWidth);
+  const int line = std::max(leadingLine, trailingLine);
+  return {QRect(0, (line - leadingLine) / 2, leadingWidth, heightAt(*leading_, leadingWidth)),
+          QRect(width - trailingWidth, (line - trailingLine) / 2, trailingWidth, heightAt(*trailing_, trailingWidth))};
 }
 
 int SplitRow::heightForWidth(int width) const {
-  if (fitsOnOneLineAt(width)) {
-    return std::max(leadingHeightAt(width - spacing_ - trailingWidthWanted()), trailingHeightAt(trailingWidthWanted()));
-  }
-  return leadingHeightAt(width) + spacing_ + trailingHeightAt(std::min(width, trailingWidthWanted()));
+  const Places places = placesAt(width);
+  return std::max(places.leading.bottom(), places.trailing.bottom()) + 1;
 }
 
 QSize SplitRow::sizeHint() const {
@@ -446,20 +478,9 @@ QSize SplitRow::minimumSizeHint() const {
 }
 
 void SplitRow::arrange() {
-  const int w = width();
-  const int trailingWidth = std::min(w, trailingWidthWanted());
-  const QSize trailing(trailingWidth, trailingHeightAt(trailingWidth));
-  if (fitsOnOneLineAt(w)) {
-    const int leadingWidth = w - spacing_ - trailing.width();
-    const int leadingHeight = leadingHeightAt(leadingWidth);
-    const int line = std::max(leadingHeight, trailing.height());
-    leading_->setGeometry(0, (line - leadingHeight) / 2, leadingWidth, leadingHeight);
-    trailing_->setGeometry(w - trailing.width(), (line - trailing.height()) / 2, trailing.width(), trailing.height());
-  } else {
-    const int leadingHeight = leadingHeightAt(w);
-    leading_->setGeometry(0, 0, w, leadingHeight);
-    trailing_->setGeometry(w - trailing.width(), leadingHeight + spacing_, trailing.width(), trailing.height());
-  }
+  const Places places = placesAt(width());
+  leading_->setGeometry(places.leading);
+  trailing_->setGeometry(places.trailing);
 }
 
 // MARK: Banner

@@ -129,6 +129,8 @@ class ArrangingWidget : public QWidget {
   explicit ArrangingWidget(QWidget* parent = nullptr);
 
   bool hasHeightForWidth() const override { return true; }
+  // The height of its first line at a width, which a row beside it lines up with.
+  virtual int firstLineHeightAt(int width) const { return heightForWidth(width); }
 
  protected:
   virtual void arrange() = 0;
@@ -168,30 +170,39 @@ class StatRow : public ArrangingWidget {
 
 // Small widgets (chips, a name) left to right at their own sizes, wrapping onto more lines in a
 // narrow window rather than cutting one; only a widget longer than a whole line is cut to it.
-// Hidden widgets take no place.
+// Hidden widgets take no place. Each line starts at the leading edge, or ends at the trailing
+// edge (`Qt::AlignRight`), so that the first widget stands where it stood when later ones come
+// and go.
 class FlowRow : public ArrangingWidget {
   Q_OBJECT
 
  public:
-  explicit FlowRow(int spacing, QWidget* parent = nullptr);
+  explicit FlowRow(int spacing, Qt::AlignmentFlag alignment = Qt::AlignLeft, QWidget* parent = nullptr);
 
   // The row takes ownership of the widget.
   void add(QWidget* widget);
 
   int heightForWidth(int width) const override;
+  int firstLineHeightAt(int width) const override;
   QSize sizeHint() const override;
   QSize minimumSizeHint() const override;
 
  private:
-  std::vector<QRect> placesAt(int width) const;
+  // Where each widget stands at a width (hidden ones: a null rectangle), and each line's height.
+  std::vector<QRect> placesAt(int width, std::vector<int>* lineHeights = nullptr) const;
   void arrange() override;
 
   int spacing_;
+  Qt::AlignmentFlag alignment_;
   std::vector<QWidget*> items_;
 };
 
-// A leading part and a trailing part on one line; in a window too narrow for both, the trailing
-// part moves onto a second line at the right rather than push itself out of sight.
+// A leading part and a trailing part on one line, lined up on their first lines; in a window too
+// narrow for both, the trailing part moves onto a second line at the right rather than push
+// itself out of sight. A trailing part that wraps (a FlowRow) keeps its first widget on the
+// leading part's line while that one fits there, and wraps the rest below it; on a line of its
+// own it is no wider than its widest widget, so its first widget stands at the right edge whatever
+// follows it.
 class SplitRow : public ArrangingWidget {
   Q_OBJECT
 
@@ -206,10 +217,13 @@ class SplitRow : public ArrangingWidget {
   QSize minimumSizeHint() const override;
 
  private:
+  struct Places {
+    QRect leading, trailing;
+  };
+  Places placesAt(int width) const;
   int leadingWidthWanted() const;
-  int leadingHeightAt(int width) const;
   int trailingWidthWanted() const;
-  int trailingHeightAt(int width) const;
+  int trailingWidthLeast() const;
   void arrange() override;
 
   QWidget* leading_;

@@ -102,9 +102,9 @@ QWidget* PlanFileView::makeTitleRow() {
     name_->setFont(views::font(TextStyle::headline));
     leading->add(name_);
   }
-  // The picker and the search field side by side, or one above the other where the detail is
-  // too narrow for both.
-  auto* trailing = new FlowRow(8);
+  // The picker and the search field side by side where the whole row has room, else the search
+  // field below the picker: either way the picker stays where it stood over the chart.
+  auto* trailing = new FlowRow(8, Qt::AlignRight);
   trailing->add(makePicker(trailing));
   search_ = new TaskSearchField(gridSearch(doc_->grid()), uiText("Search tasks"), trailing);
   search_->setMinimumWidth(120);
@@ -171,6 +171,7 @@ QStackedWidget* PlanFileView::makeContent() {
   connect(chart_, &GanttView::taskSelected, this, [this](qint64 task) { doc_->grid()->setSelection(task); });
   grid_ = new DataGrid(model_.services().executor, content_);
   grid_->setGrid(doc_->grid());
+  grid_->tableView()->setAccessibleName(uiText("Tasks"));
   content_->addWidget(chart_);
   content_->addWidget(grid_);
   return content_;

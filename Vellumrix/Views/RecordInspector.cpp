@@ -1,6 +1,7 @@
 #include "Vellumrix/Views/RecordInspector.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QFocusEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QScrollArea>
@@ -65,6 +66,20 @@ void WrappingText::resizeEvent(QResizeEvent* event) {
   if (heightForWidth(width()) != height()) updateGeometry();
 }
 
+void WrappingText::focusInEvent(QFocusEvent* event) {
+  QTextEdit::focusInEvent(event);
+  if (event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason) selectAll();
+}
+
+void WrappingText::focusOutEvent(QFocusEvent* event) {
+  QTextEdit::focusOutEvent(event);
+  // A menu or another window leaves it as it was.
+  if (event->reason() == Qt::PopupFocusReason || event->reason() == Qt::ActiveWindowFocusReason) return;
+  QTextCursor cursor = textCursor();
+  cursor.clearSelection();
+  setTextCursor(cursor);
+}
+
 // MARK: RecordInspector
 
 struct RecordInspector::FieldRow {
@@ -101,6 +116,8 @@ RecordInspector::RecordInspector(std::shared_ptr<Executor> executor, QWidget* pa
 
   scroll_->setWidget(content_);
   scroll_->setWidgetResizable(true);
+  // Tab goes from value to value; a stop on the scroll area itself would say nothing.
+  scroll_->setFocusPolicy(Qt::NoFocus);
   scroll_->setFrameShape(QFrame::NoFrame);
   scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -136,6 +153,8 @@ void RecordInspector::rebuildFields() {
     row->name->setWordWrap(true);
     setForeground(row->name, Tint::secondary);
     row->value = new WrappingText(row->box);
+    // A reader tabbing through the record hears each value with its field's name.
+    row->value->setAccessibleName(row->name->text());
     layout->addWidget(row->name);
     layout->addWidget(row->value);
     fieldsLayout_->insertWidget(at++, row->box);
@@ -205,6 +224,7 @@ void RecordInspector::showRecord(std::int64_t generation, std::int64_t record, s
     if (value.longText) {
       if (!row.longValue) {
         row.longValue = new LongTextView(row.box);
+        row.longValue->setAccessibleName(row.name->text());
         row.box->layout()->addWidget(row.longValue);
       }
       row.longValue->setText(std::move(value.longText));

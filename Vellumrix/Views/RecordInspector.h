@@ -35,7 +35,8 @@ class Chip;
 class ContentUnavailableView;
 
 // Plain text that wraps at word boundaries and inside words too long for a line, selectable,
-// as tall as its text.
+// as tall as its text. Reached with Tab it selects all of itself, as a line edit does, which
+// shows where the focus is and makes Ctrl+C copy the value; leaving, it drops its selection.
 class WrappingText : public QTextEdit {
   Q_OBJECT
 
@@ -52,6 +53,8 @@ class WrappingText : public QTextEdit {
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
+  void focusInEvent(QFocusEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
 };
 
 class RecordInspector : public QWidget {

@@ -5,6 +5,7 @@
 
 #include "Vellumrix/Views/Look.h"
 #include "Vellumrix/Views/Symbols.h"
+#include "Vellumrix/Views/Texts.h"
 
 namespace vx::views {
 
@@ -31,6 +32,8 @@ SearchField::SearchField(TextBinding text, const QString& prompt, QWidget* paren
   setPlaceholderText(prompt);
   setAccessibleName(prompt);
   setClearButtonEnabled(true);
+  // Qt's clear button shows only its icon: its action's text names it for a reader, and its tooltip.
+  if (auto* clear = findChild<QAction*>(QStringLiteral("_q_qlineeditclearaction"))) clear->setText(uiText("Clear search"));
   setAcceptDrops(false);
   addAction(symbolIcon("magnifyingglass", Tint::secondary), QLineEdit::LeadingPosition);
   coordinator_ = std::make_unique<Coordinator>(*this, std::move(text));

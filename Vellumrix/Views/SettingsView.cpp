@@ -163,6 +163,8 @@ SettingsView::SettingsView(AppModel& model, QWidget* parent)
   scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   scroll->setWidgetResizable(true);
   scroll->setWidget(general_);
+  // Tab goes from the tab to the form's controls; a stop on the scroll area would say nothing.
+  scroll->setFocusPolicy(Qt::NoFocus);
   addTab(scroll, symbolIcon("gearshape"), uiText("General"));
   setDocumentMode(true);
   setFixedWidth(formWidth);

@@ -37,6 +37,14 @@ QString codePageCardText(std::int64_t page) {
   return QString::fromStdString(name.substr(0, name.find(" (")));
 }
 
+// In the narrowest window the file list and the inspector give way to their smallest first, so
+// the chips and cards keep room to stand whole. Only a wish: where the window's least width
+// can't grant it, the header lays itself out in what it is given rather than reach past it.
+class TableHeader final : public QWidget {
+ public:
+  QSize minimumSizeHint() const override { return QWidget::minimumSizeHint().expandedTo({300, 0}); }
+};
+
 }  // namespace
 
 TableFileView::TableFileView(std::shared_ptr<OpenedFile> file, std::shared_ptr<TableDocument> doc, AppModel& model,
@@ -66,16 +74,15 @@ TableFileView::~TableFileView() = default;
 // MARK: Header
 
 QWidget* TableFileView::makeHeader() {
-  auto* header = new QWidget;
-  // In the narrowest window the file list and the inspector give way to their smallest first,
-  // so the chips and cards keep room to stand whole.
-  header->setMinimumWidth(300);
+  auto* header = new TableHeader;
   QVBoxLayout* layout = detailHeaderLayout(header);
   layout->addWidget(makeTitleRow());
   layout->addWidget(makeStatistics());
 
   auto* slot = new QWidget(header);
   slotLayout_ = stack<QVBoxLayout>(slot, 6);
+  // Empty until an ask bar or a filter line comes: it takes no place and no spacing.
+  slot->hide();
   layout->addWidget(slot);
   addBanners(*layout);
   return header;

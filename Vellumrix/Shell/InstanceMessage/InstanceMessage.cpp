@@ -8,6 +8,10 @@ namespace {
 constexpr std::size_t prefixBytes = 4;
 constexpr std::string_view openVerb = "open";
 constexpr std::string_view reopenVerb = "reopen";
+// A launch's first frame and its last; an older launch, which sends neither, is never
+// acknowledged and so never believes it handed its files over.
+constexpr std::string_view greeting("launch\0", 7);
+constexpr std::string_view commit("commit\0", 7);
 
 bool isGoodPath(std::string_view path) {
   return !path.empty() && path.size() <= maxInstancePathBytes && path.front() == '/' && path.find('\0') == path.npos;
@@ -33,6 +37,29 @@ std::optional<InstanceMessage> parseBody(std::string_view body) {
   return message;
 }
 
+std::string framed(std::string_view body) {
+  const auto length = static_cast<std::uint32_t>(body.size());
+  std::string out;
+  out.reserve(prefixBytes + body.size());
+  for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<char>((length >> shift) & 0xFF));
+  return out.append(body);
+}
+
+struct Frame {
+  InstanceMessageDecoding::Status status;
+  std::string_view body;
+};
+
+Frame frameAt(std::string_view received) {
+  using Status = InstanceMessageDecoding::Status;
+  if (received.size() < prefixBytes) return {Status::incomplete, {}};
+  std::uint32_t length = 0;
+  for (std::size_t i = 0; i < prefixBytes; ++i) length = (length << 8) | static_cast<unsigned char>(received[i]);
+  if (length == 0 || length > maxInstanceMessageBytes - prefixBytes) return {Status::invalid, {}};
+  if (received.size() - prefixBytes < length) return {Status::incomplete, {}};
+  return {Status::complete, received.substr(prefixBytes, length)};
+}
+
 }  // namespace
 
 std::optional<std::string> encodeInstanceMessage(const InstanceMessage& message) {
@@ -46,11 +73,7 @@ std::optional<std::string> encodeInstanceMessage(const InstanceMessage& message)
     body += path.native();
     body.push_back('\0');
   }
-  const auto length = static_cast<std::uint32_t>(body.size());
-  std::string out;
-  out.reserve(prefixBytes + body.size());
-  for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<char>((length >> shift) & 0xFF));
-  return out + body;
+  return framed(body);
 }
 
 std::optional<std::vector<InstanceMessage>> openMessages(const std::vector<std::filesystem::path>& paths) {
@@ -74,16 +97,56 @@ std::optional<std::vector<InstanceMessage>> openMessages(const std::vector<std::
 
 InstanceMessageDecoding decodeInstanceMessage(std::string_view received) {
   using Status = InstanceMessageDecoding::Status;
-  if (received.size() < prefixBytes) return {Status::incomplete, std::nullopt};
-  std::uint32_t length = 0;
-  for (std::size_t i = 0; i < prefixBytes; ++i) length = (length << 8) | static_cast<unsigned char>(received[i]);
-  if (length == 0 || length > maxInstanceMessageBytes - prefixBytes) return {Status::invalid, std::nullopt};
-  const std::size_t total = prefixBytes + length;
-  if (received.size() < total) return {Status::incomplete, std::nullopt};
-  if (received.size() > total) return {Status::invalid, std::nullopt};
-  auto message = parseBody(received.substr(prefixBytes));
+  const Frame frame = frameAt(received);
+  if (frame.status != Status::complete) return {frame.status, std::nullopt};
+  auto message = parseBody(frame.body);
   if (!message) return {Status::invalid, std::nullopt};
-  return {Status::complete, std::move(message)};
+  return {Status::complete, std::move(message), prefixBytes + frame.body.size()};
+}
+
+std::optional<InstanceLaunchFrames> encodeInstanceLaunch(const std::vector<InstanceMessage>& messages) {
+  InstanceLaunchFrames launch{framed(greeting), 1};
+  for (const auto& message : messages) {
+    auto bytes = encodeInstanceMessage(message);
+    if (!bytes || launch.frames.size() + bytes->size() > maxInstanceLaunchBytes) return std::nullopt;
+    launch.frames += *bytes;
+    ++launch.count;
+  }
+  return launch;
+}
+
+std::string instanceCommit() { return framed(commit); }
+
+InstanceSession::Step InstanceSession::next() {
+  using Status = InstanceMessageDecoding::Status;
+  if (done_) return Step::invalid;
+  const Frame frame = frameAt(received_);
+  if (frame.status == Status::incomplete) return Step::more;
+  const auto fail = [this] {
+    done_ = true;
+    messages_.clear();
+    received_.clear();
+    return Step::invalid;
+  };
+  if (frame.status == Status::invalid) return fail();
+  const std::size_t size = prefixBytes + frame.body.size();
+  Step step = Step::acknowledge;
+  if (!greeted_) {
+    if (frame.body != greeting) return fail();
+    greeted_ = true;
+  } else if (frame.body == commit) {
+    // Whatever follows a commit is never read, however it arrives.
+    if (messages_.empty()) return fail();
+    done_ = true;
+    step = Step::committed;
+  } else {
+    auto message = parseBody(frame.body);
+    held_ += size;
+    if (!message || held_ > maxInstanceLaunchBytes) return fail();
+    messages_.push_back(std::move(*message));
+  }
+  received_.erase(0, size);
+  return step;
 }
 
 }  // namespace vx::shell

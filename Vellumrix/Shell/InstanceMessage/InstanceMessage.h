@@ -1,8 +1,13 @@
 #pragma once
 // What a second launch tells the running program: open these files, or come back (a reopen).
-// One message per connection: a 4-byte big-endian length, then the body "open\0" followed by
-// each absolute path and a NUL, or "reopen\0". Paths are bytes, never text: an old 8-bit name
-// arrives as it was given.
+// Each frame is a 4-byte big-endian length, then its body: "open\0" followed by each absolute
+// path and a NUL, or "reopen\0". Paths are bytes, never text: an old 8-bit name arrives as it
+// was given.
+//
+// A launch sends all of its frames on one connection: "launch\0" first, then its messages. The
+// running program acknowledges each frame and holds the messages; once every frame is
+// acknowledged the launch sends "commit\0" and only then do the messages take effect. A launch
+// that gives up before its commit leaves nothing behind, so what it says happened is true.
 
 #include <cstddef>
 #include <filesystem>
@@ -23,9 +28,10 @@ struct InstanceMessage {
 
 // The whole message, length prefix included.
 inline constexpr std::size_t maxInstanceMessageBytes = 8 * 1024 * 1024;
-// The system's limit: no longer path names a file. A window would take minutes to lay out a
-// name of megabytes.
-inline constexpr std::size_t maxInstancePathBytes = 4096;
+// The longest argument the system passes a program, made absolute against the longest folder: a
+// name longer than a file can have still reaches the window, which says it can't be read. A
+// window would take minutes to lay out a name of megabytes.
+inline constexpr std::size_t maxInstancePathBytes = 128 * 1024 + 4096;
 // More than any shell's file list, far fewer than the rows a folder may bring.
 inline constexpr std::size_t maxInstancePaths = 10000;
 // What one message a launch sends carries at most, well inside the limits above: the running
@@ -33,11 +39,14 @@ inline constexpr std::size_t maxInstancePaths = 10000;
 // which these keep to a few milliseconds.
 inline constexpr std::size_t pathsPerSentMessage = 2500;
 inline constexpr std::size_t bytesPerSentMessage = 1024 * 1024;
+// What the running program holds for one launch until its commit, frames included.
+inline constexpr std::size_t maxInstanceLaunchBytes = 64 * 1024 * 1024;
 
 struct InstanceMessageDecoding {
   enum class Status { incomplete, complete, invalid };
   Status status = Status::incomplete;
   std::optional<InstanceMessage> message;  // only when complete
+  std::size_t size = 0;                    // the bytes it took, when complete
 
   friend bool operator==(const InstanceMessageDecoding&, const InstanceMessageDecoding&) = default;
 };
@@ -50,10 +59,47 @@ std::optional<std::string> encodeInstanceMessage(const InstanceMessage& message)
 // never be sent (empty, relative, too long or holding a NUL), or when there are no paths.
 std::optional<std::vector<InstanceMessage>> openMessages(const std::vector<std::filesystem::path>& paths);
 
-// Everything received on one connection so far. Incomplete until the announced length has
-// arrived; invalid as soon as the bytes cannot become a good message (a length over the limit,
-// bytes past the end, an unknown verb, a relative, empty or too long path, an open without paths
-// or with too many).
+// The frame at the start of `received`; bytes after it are the next frame's. Incomplete until
+// the announced length has arrived; invalid as soon as the bytes cannot become a good message (a
+// length over the limit, an unknown verb, a relative, empty or too long path, an open without
+// paths or with too many).
 InstanceMessageDecoding decodeInstanceMessage(std::string_view received);
+
+// What a launch writes: the greeting and its messages, every frame to be acknowledged before it
+// writes the commit. None when a message can't be encoded or the launch passes what the running
+// program holds for one.
+struct InstanceLaunchFrames {
+  std::string frames;
+  std::size_t count = 0;  // the acknowledgements to wait for
+};
+std::optional<InstanceLaunchFrames> encodeInstanceLaunch(const std::vector<InstanceMessage>& messages);
+std::string instanceCommit();
+
+// The running program's side of one connection: the bytes received so far, read frame by frame.
+class InstanceSession {
+ public:
+  enum class Step {
+    more,         // waits for more bytes
+    acknowledge,  // a frame was taken: acknowledge it
+    committed,    // the launch committed: take its messages; nothing follows
+    invalid,      // the bytes can't be a launch: drop the connection and its messages
+  };
+
+  void receive(std::string_view bytes) { received_ += bytes; }
+  // Reads at most one frame, so a launch of many frames is taken in several steps.
+  Step next();
+  std::vector<InstanceMessage> takeMessages() { return std::move(messages_); }
+  // Every frame received is acknowledged and the commit may come: dropping the connection now
+  // would lose a launch that believes it handed its files over.
+  bool awaitsCommit() const { return greeted_ && !messages_.empty() && received_.empty() && !done_; }
+  bool hasUnread() const { return !received_.empty(); }
+
+ private:
+  std::string received_;
+  std::vector<InstanceMessage> messages_;
+  std::size_t held_ = 0;
+  bool greeted_ = false;
+  bool done_ = false;
+};
 
 }  // namespace vx::shell

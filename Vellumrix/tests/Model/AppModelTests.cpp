@@ -307,6 +307,18 @@ TEST(AppModelTests, FilesBecomeTablesPlansCardsOrFailures) {
   ASSERT_NE(missing->failure(), nullptr);
   EXPECT_EQ(missing->failure()->message,
             "Vellumrix couldn’t read this file: The file “missing.dbf” couldn’t be read: No such file or directory.");
+
+  // Names longer than the system allows, for a file and for a whole path: named like any other.
+  const std::string longName(300, 'n');
+  for (const auto& path : {folder / (longName + ".dbf"), folder / std::string(5000, 'd') / "deep.dbf"}) {
+    auto tooLong = h.openOne(path);
+    ASSERT_NE(tooLong->failure(), nullptr);
+    const std::string& message = tooLong->failure()->message;
+    EXPECT_TRUE(
+        message.starts_with("Vellumrix couldn’t read this file: The file “" + path.filename().string().substr(0, 4)))
+        << message;  // a name too long to show whole is shortened
+    EXPECT_TRUE(message.ends_with("” couldn’t be read: File name too long.")) << message;
+  }
 }
 
 TEST(AppModelTests, RefusedReadsComeThroughTheFileReader) {

@@ -291,7 +291,7 @@ TEST_F(Application, ALaunchDuringTheQuitsWaitRunsAVellumrixOfItsOwn) {
                                                  {"XDG_CONFIG_HOME", config.path().toStdString()},
                                                  {"QT_QPA_PLATFORM", "offscreen"}});
   // The later launch listens itself: a reopen reaches it, not this process.
-  EXPECT_EQ(handOver(address, InstanceMessage{}, std::chrono::seconds(60)), HandOver::delivered);
+  EXPECT_EQ(handOver(address, {InstanceMessage{}}, std::chrono::seconds(60)), HandOver::delivered);
   QTimer::singleShot(0, [this] { harness.executor->settle(); });
   finishRunning(*harness.model, *harness.executor);
   EXPECT_TRUE(fs::exists(folder / "a.csv"));

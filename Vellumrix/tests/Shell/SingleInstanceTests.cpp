@@ -1,14 +1,22 @@
 // One running program per user: the message a later launch sends, the election, the server and
 // the built program handing its files over.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
 #include <QLocalSocket>
 #include <QSignalSpy>
+#include <QSocketNotifier>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <atomic>
 #include <map>
 #include <memory>
@@ -57,8 +65,8 @@ TEST(InstanceMessage, DecodesWhatASecondLaunchSends) {
       {"\0\0\0"s, Status::incomplete, std::nullopt},
       {framed("open\0/a\0"sv).substr(0, 9), Status::incomplete, std::nullopt},
       {"\0\0\0\0"s, Status::invalid, std::nullopt},
-      {"\0\x80\0\0open\0"s, Status::invalid, std::nullopt},  // announces more than 8 MiB
-      {framed("reopen\0"sv) + "x", Status::invalid, std::nullopt},
+      {"\0\x80\0\0open\0"s, Status::invalid, std::nullopt},               // announces more than 8 MiB
+      {framed("reopen\0"sv) + "x", Status::complete, InstanceMessage{}},  // the rest is the next frame's
       {framed("open\0"sv), Status::invalid, std::nullopt},
       {framed("reopen\0/a\0"sv), Status::invalid, std::nullopt},
       {framed("open\0relative.dbf\0"sv), Status::invalid, std::nullopt},
@@ -149,6 +157,75 @@ TEST(InstanceMessage, ManyFilesGoInSeveralMessagesThatJoinBackInOrder) {
   EXPECT_FALSE(openMessages({"/" + std::string(maxInstancePathBytes, 'a')}));
 }
 
+// A launch's bytes as the running program reads them, whatever way they are split.
+InstanceSession::Step readLaunch(std::string_view bytes, const std::vector<std::size_t>& cuts,
+                                 std::vector<InstanceMessage>* committed = nullptr) {
+  InstanceSession session;
+  std::size_t from = 0;
+  for (std::size_t i = 0; i <= cuts.size(); ++i) {
+    const std::size_t to = i < cuts.size() ? cuts[i] : bytes.size();
+    session.receive(bytes.substr(from, to - from));
+    from = to;
+    for (auto step = session.next(); step != InstanceSession::Step::more; step = session.next()) {
+      if (step == InstanceSession::Step::acknowledge) continue;
+      if (step == InstanceSession::Step::committed && committed) *committed = session.takeMessages();
+      return step;
+    }
+  }
+  return InstanceSession::Step::more;
+}
+
+TEST(InstanceMessage, ALaunchIsTakenOnlyWhenItCommitsAndTheSameHoweverItArrives) {
+  using Step = InstanceSession::Step;
+  const auto frames = encodeInstanceLaunch({openMessage({"/a.dbf", "/b.dbf"}), openMessage({"/c.dbf"})});
+  ASSERT_TRUE(frames);
+  EXPECT_EQ(frames->count, 3u) << "the greeting and two messages";
+  const std::string launch = frames->frames + instanceCommit();
+  std::string body = openBody("/a.dbf", 1) + "/b.dbf"s + '\0';
+  std::string shortPrefix = framed(body);
+  shortPrefix[3] = static_cast<char>(openBody("/a.dbf", 1).size());  // ends after the first path
+  const std::string greeting = frames->frames.substr(0, frames->frames.find("open") - 4);
+  struct Case {
+    const char* name;
+    std::string bytes;
+    Step step;
+  };
+  const std::vector<Case> cases = {
+      {"a whole launch", launch, Step::committed},
+      {"bytes after the commit are never read", launch + "garbage", Step::committed},
+      {"hung up before the commit", frames->frames, Step::more},
+      {"a length shorter than the body", greeting + shortPrefix + instanceCommit(), Step::invalid},
+      {"a length longer than the body", greeting + framed(body).replace(3, 1, 1, '\x20') + instanceCommit(),
+       Step::more},
+      {"an older launch: one message, no greeting", framed("open\0/a.dbf\0"sv), Step::invalid},
+      {"a commit before any message", greeting + instanceCommit(), Step::invalid},
+      {"a bad message among good ones", greeting + framed("open\0relative\0"sv) + instanceCommit(), Step::invalid},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<InstanceMessage> whole;
+    EXPECT_EQ(readLaunch(c.bytes, {}, &whole), c.step);
+    // Split in two at every byte, and a byte at a time.
+    for (std::size_t cut = 0; cut <= c.bytes.size(); ++cut) {
+      std::vector<InstanceMessage> split;
+      ASSERT_EQ(readLaunch(c.bytes, {cut}, &split), c.step) << "cut at " << cut;
+      EXPECT_EQ(split, whole);
+    }
+    std::vector<std::size_t> everyByte(c.bytes.size());
+    for (std::size_t i = 0; i < everyByte.size(); ++i) everyByte[i] = i;
+    EXPECT_EQ(readLaunch(c.bytes, everyByte), c.step);
+    if (c.step == Step::committed) {
+      EXPECT_EQ(whole, (std::vector{openMessage({"/a.dbf", "/b.dbf"}), openMessage({"/c.dbf"})}));
+    }
+  }
+  // More than the running program holds for one launch is refused by the launch itself.
+  const auto full = openMessage(std::vector<std::filesystem::path>(maxInstanceMessageBytes / (maxInstancePathBytes + 2),
+                                                                   "/" + std::string(maxInstancePathBytes - 1, 'a')));
+  const std::size_t fullSize = encodeInstanceMessage(full)->size();
+  EXPECT_TRUE(encodeInstanceLaunch(std::vector(maxInstanceLaunchBytes / fullSize - 1, full)));
+  EXPECT_FALSE(encodeInstanceLaunch(std::vector(maxInstanceLaunchBytes / fullSize + 1, full)));
+}
+
 class SingleInstance : public testing::Test {
  protected:
   void SetUp() override {
@@ -156,17 +233,36 @@ class SingleInstance : public testing::Test {
     address_ = InstanceAddress::inFolder(runtime_.path());
   }
 
-  // Sends raw bytes as a later launch would, and says whether an acknowledgement came back.
-  bool send(const std::string& bytes) {
+  // Hands messages over as a launch does, from a thread of its own while this one serves.
+  HandOver launch(const std::vector<InstanceMessage>& messages, std::chrono::milliseconds timeout = 30s) {
+    std::atomic<bool> done = false;
+    HandOver result{};
+    std::thread sender([&] {
+      result = handOver(address_, messages, timeout);
+      done = true;
+    });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return done.load(); }, 60000)) << "a launch ends at its deadline";
+    sender.join();
+    return result;
+  }
+
+  // Writes raw bytes as a launch would, reads acknowledgements until `acknowledgements` came or
+  // the server hung up, then hangs up itself; what came back.
+  std::string exchange(const std::string& bytes, std::size_t acknowledgements = SIZE_MAX) {
     QLocalSocket socket;
     socket.connectToServer(address_.socket);
-    if (!socket.waitForConnected(5000)) return false;
+    if (!socket.waitForConnected(5000)) return "unreachable";
     socket.write(bytes.data(), static_cast<qint64>(bytes.size()));
-    while (socket.state() == QLocalSocket::ConnectedState && socket.bytesAvailable() == 0) {
-      QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-      socket.waitForReadyRead(10);
-    }
-    return socket.read(1) == "\x06";
+    std::string replies;
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+          socket.waitForReadyRead(1);
+          replies += socket.readAll().toStdString();
+          return replies.size() >= acknowledgements || socket.state() != QLocalSocket::ConnectedState;
+        },
+        30000))
+        << "the server lets every connection go in the end";
+    return replies;
   }
 
   // The test becomes the running program: it holds the lock and listens, its messages heard in
@@ -177,6 +273,18 @@ class SingleInstance : public testing::Test {
     server_ = std::make_unique<InstanceServer>();
     ASSERT_TRUE(server_->listen(address_));
     received_ = std::make_unique<QSignalSpy>(server_.get(), &InstanceServer::messageReceived);
+  }
+  // Every connection has been let go, and what it brought has been heard.
+  bool holdsNoConnection() {
+    const bool none = QTest::qWaitFor([&] { return server_->findChildren<QLocalSocket*>().isEmpty(); }, 30000);
+    // The messages of a launch that committed last were posted before its connection went.
+    QCoreApplication::sendPostedEvents();
+    return none;
+  }
+  std::vector<InstanceMessage> heard() const {
+    std::vector<InstanceMessage> messages;
+    for (const auto& signal : *received_) messages.push_back(signal[0].value<InstanceMessage>());
+    return messages;
   }
   // What a launch of the built program needs to find this one.
   std::map<std::string, std::string> launchEnvironment() const {
@@ -199,21 +307,124 @@ TEST_F(SingleInstance, TheFirstLaunchHoldsTheLockAndLaterOnesHandOver) {
   EXPECT_EQ(nowhere.elect(), InstanceLock::Election::unavailable);
 }
 
-TEST_F(SingleInstance, BadMessagesAreDroppedAndTheNextGoodOneArrives) {
-  InstanceServer server;
-  server.setReadTimeout(std::chrono::milliseconds(100));
-  ASSERT_TRUE(server.listen(address_));
-  QSignalSpy received(&server, &InstanceServer::messageReceived);
-  EXPECT_FALSE(send("garbage"));
-  EXPECT_FALSE(send(framed("open\0relative.dbf\0"sv)));
+TEST_F(SingleInstance, BadLaunchesAreDroppedAndTheNextGoodOneArrives) {
+  ASSERT_NO_FATAL_FAILURE(becomeTheRunningProgram());
+  server_->setReadTimeout(std::chrono::milliseconds(100));
+  const auto good = encodeInstanceLaunch({openMessage({"/a.dbf"})});
+  const std::string greeting = good->frames.substr(0, good->frames.size() - framed("open\0/a.dbf\0"sv).size());
   std::string oversized = "\0\x80\0\1"s;  // announces more than 8 MiB
   oversized.append(4096, 'a');
-  EXPECT_FALSE(send(oversized));
-  EXPECT_FALSE(send(framed("open\0/a.dbf\0"sv).substr(0, 8)));  // too slow: never finished
-  EXPECT_EQ(received.count(), 0);
-  EXPECT_TRUE(send(framed("open\0/a.dbf\0"sv)));
-  ASSERT_EQ(received.count(), 1);
-  EXPECT_EQ(received[0][0].value<InstanceMessage>(), openMessage({"/a.dbf"}));
+  EXPECT_EQ(exchange("garbage"), "");
+  EXPECT_EQ(exchange(framed("open\0/a.dbf\0"sv)), "") << "an older launch is never told it was heard";
+  EXPECT_EQ(exchange(greeting + framed("open\0relative.dbf\0"sv)), "\x06");
+  EXPECT_EQ(exchange(greeting + oversized), "\x06");
+  EXPECT_EQ(exchange(good->frames.substr(0, good->frames.size() - 2)), "\x06") << "too slow: never finished";
+  server_->setReadTimeout(30s);  // the launches from here on take however long the machine needs
+  EXPECT_EQ(exchange(good->frames, good->count), "\x06\x06") << "hung up before its commit";
+  EXPECT_EQ(exchange(good->frames + instanceCommit().substr(0, 5), good->count), "\x06\x06") << "half a commit";
+  EXPECT_EQ(launch({openMessage({"/b.dbf"})}), HandOver::delivered);
+  ASSERT_TRUE(holdsNoConnection());
+  EXPECT_EQ(heard(), std::vector{openMessage({"/b.dbf"})});
+}
+
+TEST_F(SingleInstance, ALaunchOfSeveralMessagesArrivesWholeAndInOrder) {
+  ASSERT_NO_FATAL_FAILURE(becomeTheRunningProgram());
+  const std::vector messages{openMessage({"/a.dbf", "/b.dbf"}), openMessage({"/c.dbf"}), InstanceMessage{}};
+  EXPECT_EQ(launch(messages), HandOver::delivered);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return received_->size() == 3; }, 30000));
+  EXPECT_EQ(heard(), messages);
+}
+
+// A process of the user's that holds connections open, in a child so that they take none of this
+// process's descriptors.
+class Hoarder {
+ public:
+  Hoarder(const InstanceAddress& address, int connections) {
+    if (::pipe(ready_) != 0) return;
+    const QByteArray path = QFile::encodeName(address.socket);
+    child_ = ::fork();
+    if (child_ != 0) return;
+    // Nothing of the server's may stay open here: an inherited listening socket would live on.
+    for (int fd = 3; fd < 4096; ++fd) {
+      if (fd != ready_[1]) ::close(fd);
+    }
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::memcpy(addr.sun_path, path.constData(), static_cast<std::size_t>(path.size()));
+    for (int i = 0; i < connections; ++i) {
+      const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+      if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) ::close(fd);
+    }
+    (void)!::write(ready_[1], "x", 1);
+    for (;;) ::pause();
+  }
+  ~Hoarder() {
+    if (child_ > 0) {
+      ::kill(child_, SIGKILL);
+      ::waitpid(child_, nullptr, 0);
+    }
+    ::close(ready_[0]);
+    ::close(ready_[1]);
+  }
+  // While the server takes the connections.
+  bool waitUntilHeld() {
+    QEventLoop loop;
+    QSocketNotifier ready(ready_[0], QSocketNotifier::Read);
+    QObject::connect(&ready, &QSocketNotifier::activated, &loop, [&] { loop.exit(1); });
+    QTimer::singleShot(60000, &loop, [&] { loop.exit(0); });
+    return loop.exec() == 1;
+  }
+
+ private:
+  int ready_[2] = {-1, -1};
+  pid_t child_ = -1;
+};
+
+int openDescriptors() {
+  return static_cast<int>(QDir("/proc/self/fd").entryList(QDir::NoDotAndDotDot | QDir::System).size());
+}
+
+TEST_F(SingleInstance, TheChannelOutlivesMoreConnectionsThanItsDescriptors) {
+  struct Case {
+    const char* name;
+    int connections;
+    std::size_t held;
+    bool fewDescriptors;
+    bool socketFileDeleted;
+  };
+  const std::vector<Case> cases = {
+      {"more connections than it holds", 1100, 16, false, false},
+      {"more connections than its descriptors", 1100, 64, true, false},
+      {"its socket file deleted", 0, 64, false, true},
+  };
+  rlimit original{};
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &original), 0);
+  // The limit comes back however a case ends.
+  const std::unique_ptr<rlimit, void (*)(rlimit*)> restore(&original,
+                                                           [](rlimit* limit) { ::setrlimit(RLIMIT_NOFILE, limit); });
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_NO_FATAL_FAILURE(becomeTheRunningProgram());
+    server_->setMaxConnections(c.held);
+    server_->setWatchInterval(std::chrono::milliseconds(20));
+    {
+      Hoarder hoarder(address_, c.connections);
+      if (c.fewDescriptors) {
+        rlimit few = original;
+        few.rlim_cur = static_cast<rlim_t>(openDescriptors() + 24);
+        ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &few), 0);
+      }
+      if (c.socketFileDeleted) ASSERT_TRUE(QFile::remove(address_.socket));
+      EXPECT_TRUE(hoarder.waitUntilHeld());
+      // Still held: the launch comes after the burst, not after its end.
+      EXPECT_EQ(launch({openMessage({"/after.dbf"})}), HandOver::delivered);
+      EXPECT_TRUE(QTest::qWaitFor([&] { return received_->size() == 1; }, 30000));
+      EXPECT_EQ(heard(), std::vector{openMessage({"/after.dbf"})});
+      ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &original), 0);
+    }
+    server_.reset();
+    lock_.reset();
+  }
 }
 
 TEST_F(SingleInstance, ASocketLeftByADeadProgramIsTakenOver) {
@@ -224,30 +435,28 @@ TEST_F(SingleInstance, ASocketLeftByADeadProgramIsTakenOver) {
   std::memcpy(addr.sun_path, path.constData(), static_cast<std::size_t>(path.size()));
   ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
   ::close(fd);  // the file stays, nobody listens
-  EXPECT_EQ(handOver(address_, InstanceMessage{}, std::chrono::milliseconds(200)), HandOver::noAnswer);
+  EXPECT_EQ(handOver(address_, {InstanceMessage{}}, std::chrono::milliseconds(200)), HandOver::noAnswer);
   InstanceServer server;
   ASSERT_TRUE(server.listen(address_));
-  EXPECT_TRUE(send(framed("reopen\0"sv)));
+  EXPECT_EQ(launch({InstanceMessage{}}), HandOver::delivered);
 }
 
 TEST_F(SingleInstance, AClosedServerDropsWhatItHasNotAcknowledged) {
-  InstanceServer server;
-  ASSERT_TRUE(server.listen(address_));
-  QSignalSpy received(&server, &InstanceServer::messageReceived);
-  const std::string message = framed("open\0/a.dbf\0"sv);
+  ASSERT_NO_FATAL_FAILURE(becomeTheRunningProgram());
+  const auto frames = encodeInstanceLaunch({openMessage({"/a.dbf"})});
   QLocalSocket socket;
   socket.connectToServer(address_.socket);
   ASSERT_TRUE(socket.waitForConnected(5000));
-  socket.write(message.data(), 6);  // half of it
+  socket.write(frames->frames.data(), 6);  // part of it
   socket.flush();
   QTest::qWait(50);
-  server.close();
-  socket.write(message.data() + 6, static_cast<qint64>(message.size() - 6));
+  server_->close();
+  socket.write(frames->frames.data() + 6, static_cast<qint64>(frames->frames.size() - 6));
   socket.flush();
   EXPECT_TRUE(QTest::qWaitFor([&] { return socket.state() == QLocalSocket::UnconnectedState; }, 60000));
   EXPECT_EQ(socket.read(1), "");
-  EXPECT_EQ(received.count(), 0);
-  EXPECT_FALSE(send(framed("reopen\0"sv))) << "nobody listens";
+  EXPECT_EQ(received_->count(), 0);
+  EXPECT_EQ(handOver(address_, {InstanceMessage{}}, 200ms), HandOver::noAnswer) << "nobody listens";
 }
 
 TEST_F(SingleInstance, ALaunchWhileTheHolderQuitsTakesTheLockOnceItIsFree) {
@@ -260,7 +469,7 @@ TEST_F(SingleInstance, ALaunchWhileTheHolderQuitsTakesTheLockOnceItIsFree) {
     std::this_thread::sleep_for(300ms);
     holder->release();
   });
-  const auto result = handOver(address_, openMessage({"/a.dbf"}), 60s, [&] {
+  const auto result = handOver(address_, {openMessage({"/a.dbf"})}, 60s, [&] {
     ++asked;
     return later.elect() == InstanceLock::Election::primary;
   });
@@ -272,7 +481,7 @@ TEST_F(SingleInstance, ALaunchWhileTheHolderQuitsTakesTheLockOnceItIsFree) {
   later.release();
   InstanceLock stuck(address_);
   ASSERT_EQ(stuck.elect(), InstanceLock::Election::primary);
-  EXPECT_EQ(handOver(address_, InstanceMessage{}, 200ms, [] { return false; }), HandOver::noAnswer);
+  EXPECT_EQ(handOver(address_, {InstanceMessage{}}, 200ms, [] { return false; }), HandOver::noAnswer);
 }
 
 TEST_F(SingleInstance, OnlyProcessesOfThisUserAreHeard) {
@@ -290,13 +499,15 @@ TEST_F(SingleInstance, TheBuiltProgramHandsItsFilesOverAsBytes) {
   const auto env = launchEnvironment();
   // Relative names are made absolute against the launch's folder; a name that Qt would read as
   // one of its own options is a file like any other.
+  // A name longer than any file can have goes too: the window says it can't be read.
   const std::string latin1 = "M\xFCller.dbf";
+  const std::string tooLong = "/" + std::string(3, 'd') + "/" + std::string(5000, 'n') + ".dbf";
   const std::string here = std::filesystem::current_path().native();
-  const pid_t opener = vx::testing::spawnProgram(VX_PROGRAM, {latin1, "/abs/plan.xml", "-style"}, env);
+  const pid_t opener = vx::testing::spawnProgram(VX_PROGRAM, {latin1, "/abs/plan.xml", "-style", tooLong}, env);
   ASSERT_TRUE(received.wait(60000));
   EXPECT_EQ(vx::testing::waitForExit(opener), 0);
   EXPECT_EQ(received[0][0].value<InstanceMessage>(), openMessage({std::filesystem::path(here) / latin1, "/abs/plan.xml",
-                                                                  std::filesystem::path(here) / "-style"}));
+                                                                  std::filesystem::path(here) / "-style", tooLong}));
 
   const pid_t reopener = vx::testing::spawnProgram(VX_PROGRAM, {}, env);
   ASSERT_TRUE(received.wait(60000));
@@ -327,4 +538,17 @@ TEST_F(SingleInstance, ALaunchWithMoreFilesThanOneMessageHandsThemAllOver) {
     joined.insert(joined.end(), message.paths.begin(), message.paths.end());
   }
   EXPECT_EQ(joined, paths);
+}
+
+TEST_F(SingleInstance, ALaunchTheStoppedProgramDidNotAnswerOpensNothing) {
+  ASSERT_NO_FATAL_FAILURE(becomeTheRunningProgram());
+  std::vector<std::string> arguments;
+  for (std::size_t i = 0; i < maxInstancePaths; ++i) arguments.push_back("/files/" + std::to_string(i) + ".dbf");
+  // This process serves nothing while it waits, as if stopped: the launch gives up and says so.
+  const pid_t opener = vx::testing::spawnProgram(VX_PROGRAM, arguments, launchEnvironment());
+  EXPECT_EQ(vx::testing::waitForExit(opener), 1);
+  // Resumed, it reads what the launch left and opens none of it; the next launch opens.
+  EXPECT_EQ(launch({openMessage({"/after.dbf"})}), HandOver::delivered);
+  ASSERT_TRUE(holdsNoConnection());
+  EXPECT_EQ(heard(), std::vector{openMessage({"/after.dbf"})});
 }

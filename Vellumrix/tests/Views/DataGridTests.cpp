@@ -7,15 +7,19 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QSplitterHandle>
+#include <QTextEdit>
 #include <QStyleOptionSlider>
 #include <QTest>
 #include <QToolButton>
 #include <QToolTip>
+#include <QVBoxLayout>
 #include <QWheelEvent>
+#include <functional>
 #include <set>
 
 #include "Vellumrix/Model/Localization.h"
@@ -70,6 +74,20 @@ struct Grid {
   // Drops the jobs a test left unrun: they hold the executor, which holds them.
   ~Grid() { executor->stop(); }
   void settle() { executor->settle(); }
+};
+
+// A grid over a counting table, shown at a size.
+struct CountedGrid {
+  CountedGrid(std::int64_t rows, int columns, int width, int height)
+      : table(std::make_shared<CountingTable>(rows, columns)), fixture(table) {
+    widget.setGrid(fixture.state);
+    showAt(widget, width, height);
+  }
+  GridView& view() { return *widget.tableView(); }
+
+  std::shared_ptr<CountingTable> table;
+  Grid fixture;
+  DataGrid widget{fixture.executor};
 };
 
 std::shared_ptr<MemoryTable> people() {
@@ -241,7 +259,8 @@ TEST_F(DataGridTest, PaintsTextsByKindAndStateWithLinesBetweenColumns) {
   const Ink live = inkOf(shot, view().visualRect(0, 1));
   const Ink deleted = inkOf(shot, view().visualRect(3, 1));
   const Ink number = inkOf(shot, view().visualRect(0, 2));
-  const Ink selected = inkOf(shot, view().visualRect(2, 1));
+  // Beside the clicked cell, whose focus frame has colours of its own.
+  const Ink selected = inkOf(shot, view().visualRect(2, 2));
   const QRect name = view().visualRect(0, 1);
 
   EXPECT_TRUE(testing::near(live.darkest, palette.color(QPalette::Text), 40)) << "a live record in the text colour";
@@ -458,6 +477,183 @@ TEST_F(DataGridTest, EveryColumnHasItsNamedHeaderCellAndTheSelectedRowsCellsSayS
   EXPECT_FALSE(cells->cellAt(2, 1)->state().selected);
 }
 
+TEST_F(DataGridTest, ACellTellsAReaderItsRowIsDeletedAndWhetherItIsInSightSideways) {
+  QAccessibleTableInterface& cells = *QAccessible::queryAccessibleInterface(&view())->tableInterface();
+  // Record 3 is deleted; its number cell too says so.
+  for (int column = 0; column < cells.columnCount(); ++column) {
+    EXPECT_EQ(cells.cellAt(3, column)->text(QAccessible::Description), "Deleted") << "column " << column;
+    EXPECT_EQ(cells.cellAt(2, column)->text(QAccessible::Description), "") << "column " << column;
+  }
+  // Sorted, the deleted record's cells follow it to its row.
+  clickHeader(view(), 2);  // AGE ascending: 7, 30, 55, 120
+  fixture.settle();
+  EXPECT_EQ(cells.cellAt(2, 1)->text(QAccessible::Name), "Carver");
+  EXPECT_EQ(cells.cellAt(2, 1)->text(QAccessible::Description), "Deleted");
+  EXPECT_EQ(cells.cellAt(3, 1)->text(QAccessible::Description), "");
+
+  // Columns scrolled out of sight sideways, then back.
+  view().setColumnWidth(3, 900);
+  auto offscreen = [&](int column) {
+    const QAccessible::State state = cells.cellAt(0, column)->state();
+    EXPECT_EQ(state.invisible, state.offscreen);
+    return state.offscreen;
+  };
+  view().horizontalScrollBar()->setValue(view().horizontalScrollBar()->maximum());
+  EXPECT_TRUE(offscreen(0));
+  EXPECT_TRUE(offscreen(1));
+  EXPECT_FALSE(offscreen(3));
+  view().horizontalScrollBar()->setValue(0);
+  EXPECT_FALSE(offscreen(0));
+  EXPECT_FALSE(offscreen(1));
+}
+
+TEST_F(DataGridTest, WithNoRowsEachColumnStillHasItsHeader) {
+  fixture.state->setSearch("no such name");
+  fixture.settle();
+  QAccessibleInterface& table = *QAccessible::queryAccessibleInterface(&view());
+  QAccessibleTableInterface& cells = *table.tableInterface();
+  ASSERT_EQ(cells.rowCount(), 0);
+  EXPECT_EQ(table.childCount(), 4) << "the header's cells alone";
+  // A reader asks the first row's cell for a column's header.
+  for (int column = 0; column < cells.columnCount(); ++column) {
+    QAccessibleInterface* first = cells.cellAt(0, column);
+    ASSERT_NE(first, nullptr) << "column " << column;
+    ASSERT_NE(first->tableCellInterface(), nullptr);
+    EXPECT_EQ(first->tableCellInterface()->columnHeaderCells(), QList<QAccessibleInterface*>{table.child(column)});
+    EXPECT_EQ(first->role(), QAccessible::ColumnHeader);
+  }
+  EXPECT_EQ(cells.cellAt(0, 1)->tableCellInterface()->columnHeaderCells().value(0)->text(QAccessible::Name), "NAME");
+  EXPECT_EQ(cells.cellAt(1, 1), nullptr);
+  // With rows again, a header cell is no cell of a row.
+  fixture.state->setSearch("");
+  fixture.settle();
+  EXPECT_EQ(table.child(1)->tableCellInterface(), nullptr);
+  EXPECT_EQ(cells.cellAt(0, 1)->tableCellInterface()->columnHeaderCells(),
+            QList<QAccessibleInterface*>{table.child(1)});
+}
+
+// A reader asking for the table's children: what the GetChildren of the accessibility bus does.
+std::vector<QAccessibleInterface*> children(QAccessibleInterface& table) {
+  std::vector<QAccessibleInterface*> all;
+  for (int index = 0; index < table.childCount(); ++index) all.push_back(table.child(index));
+  return all;
+}
+
+TEST(DataGridReader, TheChildrenOfTenMillionRowsAreTheHeaderAndTheRowsInSight) {
+  CountedGrid grid(10'000'000, 12, 700, 400);
+  GridView& view = grid.view();
+  CountingTable* table = grid.table.get();
+  QAccessibleInterface& accessible = *QAccessible::queryAccessibleInterface(&view);
+  QAccessibleTableInterface& cells = *accessible.tableInterface();
+  EXPECT_EQ(cells.rowCount(), 10'000'000);
+  const int columns = 13;
+  const int inSight = (view.viewport()->height() + view.rowHeight() - 1) / view.rowHeight();
+  ASSERT_EQ(accessible.childCount(), columns + inSight * columns);
+
+  // Every child at once: a cell of a row in sight each, its place its index, nothing read.
+  auto everyChild = [&] {
+    table->reads = 0;
+    const std::vector<QAccessibleInterface*> all = children(accessible);
+    EXPECT_EQ(table->reads, 0);
+    for (int index = 0; index < static_cast<int>(all.size()); ++index) {
+      if (!all[index]) return std::string("no child ") + std::to_string(index);
+      EXPECT_EQ(accessible.indexOfChild(all[index]), index);
+      if (index < columns) continue;
+      const std::int64_t row = all[index]->tableCellInterface()->rowIndex();
+      if (row < view.firstVisibleRow() || row >= view.firstVisibleRow() + inSight)
+        return "row " + std::to_string(row) + " out of sight";
+    }
+    return all.back()->text(QAccessible::Name).toStdString();
+  };
+  EXPECT_EQ(everyChild(), "r" + std::to_string(inSight - 1) + "c11");
+  const QAccessible::Id shownId = QAccessible::uniqueId(accessible.child(columns + 1));
+
+  // The last record is reached by its row and column, and is no child until it is in sight.
+  QAccessibleInterface* last = cells.cellAt(9'999'999, 12);
+  ASSERT_NE(last, nullptr);
+  EXPECT_EQ(last->text(QAccessible::Name), "r9999999c11");
+  EXPECT_TRUE(last->state().offscreen);
+  EXPECT_EQ(accessible.indexOfChild(last), -1);
+
+  // A reader walking far down the table: the cells it leaves behind are let go, those in sight kept.
+  const QAccessible::Id walkedId = QAccessible::uniqueId(cells.cellAt(5'000'000, 1));
+  for (int row = 5'000'001; row < 5'010'000; ++row) ASSERT_NE(cells.cellAt(row, 1), nullptr);
+  EXPECT_EQ(QAccessible::accessibleInterface(walkedId), nullptr);
+  EXPECT_NE(QAccessible::accessibleInterface(shownId), nullptr);
+
+  view.setFocus();
+  QTest::keyClick(&view, Qt::Key_End, Qt::ControlModifier);
+  EXPECT_EQ(everyChild(), "r9999999c11");
+  EXPECT_EQ(accessible.child(accessible.childCount() - 1)->tableCellInterface()->rowIndex(), 9'999'999);
+}
+
+// The focus events a reader heard, each with its cell, and the marks a test put between them.
+std::vector<std::string> focusHeard;
+
+void hearFocus(QAccessibleEvent* event) {
+  if (event->type() != QAccessible::Focus) return;
+  QAccessibleTableCellInterface* cell = event->accessibleInterface()->tableCellInterface();
+  focusHeard.push_back(cell ? "focus " + std::to_string(cell->rowIndex()) + ":" + std::to_string(cell->columnIndex())
+                            : "focus elsewhere");
+}
+
+// Marks where the focus enters the grid: the platform tells a reader the table has the focus
+// right after, before the key or click that moved it is done.
+class FocusInMark final : public QObject {
+ public:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::FocusIn) focusHeard.push_back("focus in");
+    return false;
+  }
+};
+
+TEST(DataGridReader, HowEverTheFocusEntersTheGridAReaderEndsOnTheCurrentCell) {
+  Grid fixture(people());
+  QWidget window;
+  auto* before = new QLineEdit(&window);
+  auto* widget = new DataGrid(fixture.executor, &window);
+  auto* after = new QLineEdit(&window);
+  auto* layout = new QVBoxLayout(&window);
+  layout->addWidget(before);
+  layout->addWidget(widget);
+  layout->addWidget(after);
+  widget->setGrid(fixture.state);
+  showAt(window, 600, 400);
+  QApplication::setActiveWindow(&window);
+  GridView& view = *widget->tableView();
+  FocusInMark mark;
+  view.installEventFilter(&mark);
+  const GridEventListener previous = listenToGridEvents(hearFocus);
+  auto heardAfter = [&](const std::function<void()>& act) {
+    focusHeard.clear();
+    act();
+    focusHeard.push_back("done");
+    QApplication::processEvents();
+    return focusHeard;
+  };
+  using Heard = std::vector<std::string>;
+
+  before->setFocus();
+  EXPECT_EQ(heardAfter([&] { QTest::keyClick(before, Qt::Key_Tab); }), (Heard{"focus in", "done"}))
+      << "no current cell: the table is the last heard";
+  before->setFocus();
+  EXPECT_EQ(heardAfter([&] { clickRow(view, 2); }), (Heard{"focus in", "focus 2:1", "done"}))
+      << "a click tells the cell after the table, once";
+  before->setFocus();
+  EXPECT_EQ(heardAfter([&] { QTest::keyClick(before, Qt::Key_Tab); }), (Heard{"focus in", "done", "focus 2:1"}));
+  after->setFocus();
+  EXPECT_EQ(heardAfter([&] { QTest::keyClick(after, Qt::Key_Tab, Qt::ShiftModifier); }),
+            (Heard{"focus in", "done", "focus 2:1"}));
+  // Focus given away again before the cell was told: nothing told of a grid left.
+  after->setFocus();
+  EXPECT_EQ(heardAfter([&] {
+              view.setFocus(Qt::OtherFocusReason);
+              after->setFocus();
+            }),
+            (Heard{"focus in", "done"}));
+  listenToGridEvents(previous);
+}
+
 // Memos cut in the grid: one line far wider than any column, one of more than 64 KiB, and two
 // lines.
 std::shared_ptr<MemoryTable> notes() {
@@ -505,6 +701,74 @@ TEST(DataGridCopy, ControlCCopiesTheFocusedCellsWholeText) {
   EXPECT_EQ(QApplication::clipboard()->text(), "kept");
 }
 
+// A window of a line edit and after it, next in the Tab order, the widget under test.
+struct AfterALineEdit {
+  explicit AfterALineEdit(QWidget* widget) {
+    auto* layout = new QVBoxLayout(&window);
+    layout->addWidget(before);
+    widget->setParent(&window);
+    layout->addWidget(widget);
+  }
+  QWidget window;
+  QLineEdit* before = new QLineEdit(&window);
+};
+
+TEST(DataGridFocus, WhereTheFocusIsShowsOnTheRowTheCurrentCellAndAGridWithoutOne) {
+  for (const auto& [look, palette] : testing::lightAndDarkPalettes()) {
+    SCOPED_TRACE(look);
+    Grid fixture(people());
+    auto* widget = new DataGrid(fixture.executor);
+    AfterALineEdit window(widget);
+    QLineEdit* before = window.before;
+    window.window.setPalette(palette);
+    widget->setGrid(fixture.state);
+    showAt(window.window, 700, 300);
+    GridView& view = *widget->tableView();
+    auto shot = [&] {
+      QApplication::processEvents();
+      return view.viewport()->grab().toImage();
+    };
+    auto contrast = [](const QImage& image, QPoint frame, QPoint ground) {
+      return contrastRatio(image.pixelColor(frame), image.pixelColor(ground));
+    };
+
+    // Tab into a grid with no current cell: the whole view is framed.
+    before->setFocus(Qt::TabFocusReason);
+    const QImage away = shot();
+    QTest::keyClick(before, Qt::Key_Tab);
+    ASSERT_TRUE(view.hasFocus());
+    const QImage entered = shot();
+    EXPECT_NE(entered, away);
+    const QPoint edge(0, view.visualRect(0, 1).center().y()), inside(view.visualRect(0, 1).left() + 2, edge.y());
+    EXPECT_GE(contrast(entered, edge, inside), focusFrameContrast);
+    EXPECT_EQ(away.pixelColor(edge), away.pixelColor(inside)) << "no frame without the focus";
+
+    // A click selects row 2 and makes its NAME the current cell, framed against the selection.
+    clickRow(view, 2);
+    const QImage focused = shot();
+    const QRect current = view.visualRect(2, 1), beside = view.visualRect(2, 2);
+    const QPoint frame(current.left() + 1, current.center().y()), row(beside.left() + 1, beside.top() + 1);
+    EXPECT_TRUE(testing::near(focused.pixelColor(row), palette.color(QPalette::Active, QPalette::Highlight), 3));
+    EXPECT_GE(contrast(focused, frame, row), focusFrameContrast);
+    saveGrab(window.window, QStringLiteral("grid-focus-%1").arg(look));
+
+    // Elsewhere the selection is muted, and the grid unframed: the two grabs differ.
+    before->setFocus(Qt::TabFocusReason);
+    const QImage left = shot();
+    EXPECT_NE(left, focused);
+    EXPECT_TRUE(testing::near(left.pixelColor(row), selectionLook(palette, false).fill, 3));
+    EXPECT_EQ(left.pixelColor(frame), left.pixelColor(row));
+    saveGrab(window.window, QStringLiteral("grid-unfocused-%1").arg(look));
+
+    // Ctrl+click leaves the current cell in a row no longer selected: framed against the row.
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, Qt::ControlModifier, current.center());
+    ASSERT_EQ(view.selectedRow(), std::nullopt);
+    const QImage plain = shot();
+    EXPECT_GE(contrast(plain, frame, row), focusFrameContrast);
+    EXPECT_TRUE(testing::near(plain.pixelColor(row), palette.color(QPalette::Active, QPalette::Base), 3));
+  }
+}
+
 TEST(DataGridNumbers, TheNumberColumnShowsTheHighestRecordNumberWhole) {
   for (const std::int64_t records :
        {std::int64_t{4}, std::int64_t{9'999}, std::int64_t{1'000'000}, std::int64_t{9'999'999}}) {
@@ -546,17 +810,14 @@ TEST_F(DataGridTest, AnotherGridRebuildsColumnsAndClearsTheSortShown) {
 }
 
 TEST(DataGridReading, AsksOnlyForVisibleCellsEachDecodedOnceForAllRoles) {
-  auto table = std::make_shared<CountingTable>(1'000'000, 12);
-  Grid fixture(table);
-  DataGrid widget(fixture.executor);
-  widget.setGrid(fixture.state);
-  showAt(widget, 1000, 600);
-  GridView& view = *widget.tableView();
+  CountedGrid grid(1'000'000, 12, 1000, 600);
+  GridView& view = grid.view();
+  CountingTable* table = grid.table.get();
   view.verticalScrollBar()->setValue(500'000);
-  DataGrid::Coordinator& coordinator = *widget.coordinator();
+  DataGrid::Coordinator& coordinator = *grid.widget.coordinator();
   table->reads = 0;
   coordinator.resetCounts();
-  widget.grab();
+  grid.widget.grab();
 
   const int visibleRows = view.viewport()->height() / view.rowHeight() + 1;
   EXPECT_GT(coordinator.decodeCount(), 0);
@@ -848,6 +1109,8 @@ TEST(SearchFieldTest, TheClearButtonEmptiesTheGridSearch) {
   // The clear button is the field's only tool button.
   auto* clear = field.findChild<QToolButton*>();
   ASSERT_NE(clear, nullptr);
+  // It shows only an icon: a reader hears its name.
+  EXPECT_EQ(QAccessible::queryAccessibleInterface(clear)->text(QAccessible::Name), "Clear search");
   QTest::mouseClick(clear, Qt::LeftButton);
   QApplication::processEvents();
   EXPECT_EQ(field.text(), "");
@@ -903,6 +1166,39 @@ TEST_F(InspectorTest, KeepsTheRecordShownUntilTheNextOneIsRead) {
   fixture.state->setSelection(1);
   fixture.settle();
   EXPECT_EQ(inspector.title(), "Record 2");
+}
+
+TEST(InspectorKeys, TabGoesFromValueToValueEachNamedByItsFieldAndSelectedWhole) {
+  Grid fixture(people());
+  auto* inspector = new RecordInspector(fixture.executor);
+  AfterALineEdit window(inspector);
+  QLineEdit* before = window.before;
+  inspector->setGrid(fixture.state);
+  showAt(window.window, 300, 500);
+  fixture.state->setSelection(0);
+  fixture.settle();
+  QApplication::processEvents();
+
+  // What a reader hears at each stop, and what Ctrl+C there would copy.
+  auto stops = [&](Qt::Key key) {
+    before->setFocus(Qt::TabFocusReason);
+    QStringList heard;
+    for (int i = 0; i < 4; ++i) {
+      QTest::keyClick(QApplication::focusWidget(), key);
+      QWidget* focused = QApplication::focusWidget();
+      QString stop = QAccessible::queryAccessibleInterface(focused)->text(QAccessible::Name);
+      if (auto* value = qobject_cast<QTextEdit*>(focused)) {
+        stop += ": " + value->textCursor().selectedText().replace(QChar::ParagraphSeparator, '\n');
+      }
+      heard << stop;
+    }
+    return heard.join(" | ").toStdString();
+  };
+  before->setAccessibleName(QStringLiteral("before"));
+  EXPECT_EQ(stops(Qt::Key_Tab), "NAME: Mills | AGE: 30 | NOTES: first line\nsecond line | before");
+  EXPECT_EQ(stops(Qt::Key_Backtab), "NOTES: first line\nsecond line | AGE: 30 | NAME: Mills | before");
+  // A value left keeps no selection: only the focused one shows one.
+  for (auto* value : inspector->findChildren<QTextEdit*>()) EXPECT_FALSE(value->textCursor().hasSelection());
 }
 
 TEST(InspectorLongValues, AValueOver64KiBShowsInABoundedBoxLaidOutInSlices) {

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QLabel>
 #include <QListWidget>
@@ -20,6 +21,7 @@
 #include "Vellumrix/Shell/ProgramBundle.h"
 #include "Vellumrix/Views/HelpView.h"
 #include "Vellumrix/Views/InfoView.h"
+#include "Vellumrix/Views/Look.h"
 #include "Vellumrix/Views/MainView.h"
 #include "Vellumrix/Views/Parts.h"
 #include "Vellumrix/Views/ProminentButton.h"
@@ -654,6 +656,35 @@ TEST_F(HelpViewTest, ANewWindowOpensOnGettingStarted) {
                                           "Edit › Copy Row copies it."}));
   EXPECT_GE(view->sidebar()->width(), 200);
   EXPECT_EQ(view->minimumSize(), QSize(680, 440));
+}
+
+TEST_F(HelpViewTest, AReaderHearsTheTopicListAndThePageByName) {
+  show();
+  auto name = [](QWidget* widget) { return QAccessible::queryAccessibleInterface(widget)->text(QAccessible::Name); };
+  EXPECT_EQ(name(view->sidebar()), "Help topics");
+  EXPECT_EQ(name(view->detail()), "Getting started");
+  select("dbf");
+  EXPECT_EQ(name(view->detail()), "dBase and FoxPro tables");
+  QTest::mouseClick(view->sidebar()->viewport(), Qt::LeftButton, Qt::ControlModifier,
+                    view->sidebar()->visualItemRect(view->sidebar()->item(1)).center());
+  EXPECT_EQ(view->page(), nullptr);
+  EXPECT_EQ(name(view->detail()), "Vellumrix Help");
+}
+
+TEST_F(HelpViewTest, TheSelectedTopicShowsWhetherTheListHasTheFocus) {
+  show();
+  view->sidebar()->setFocus(Qt::TabFocusReason);
+  QApplication::processEvents();
+  const QImage focused = view->sidebar()->grab().toImage();
+  view->detail()->setFocus(Qt::TabFocusReason);
+  QApplication::processEvents();
+  const QImage away = view->sidebar()->grab().toImage();
+  // Past the title's end, inside the selection's rounded fill.
+  const QRect row = view->sidebar()->visualItemRect(view->sidebar()->item(0));
+  const QPoint inside(row.right() - 12, row.center().y());
+  const QPalette& palette = view->sidebar()->palette();
+  EXPECT_TRUE(testing::near(focused.pixelColor(inside), palette.color(QPalette::Active, QPalette::Highlight), 3));
+  EXPECT_TRUE(testing::near(away.pixelColor(inside), selectionLook(palette, false).fill, 3));
 }
 
 TEST_F(HelpViewTest, EveryPageShowsItsParagraphsAndOnlySupportHasLinks) {

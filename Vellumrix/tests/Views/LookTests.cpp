@@ -6,12 +6,14 @@
 #include <QLabel>
 #include <QPainter>
 #include <QProgressBar>
+#include <QStyle>
 #include <set>
 
 #include "Vellumrix/Views/ContentUnavailableView.h"
 #include "Vellumrix/Views/Look.h"
 #include "Vellumrix/Views/ProgressView.h"
 #include "Vellumrix/Views/Symbols.h"
+#include "support/ViewTesting.h"
 
 using namespace vx::views;
 
@@ -101,6 +103,65 @@ TEST(Colours, LabelsFollowTheTextColourAndNamedColoursTheirVariant) {
   std::set<QRgb> named;
   for (Tint t : {Tint::indigo, Tint::teal, Tint::orange, Tint::gray, Tint::green}) named.insert(color(t, light).rgb());
   EXPECT_EQ(named.size(), 5u);
+}
+
+TEST(Colours, ContrastRatiosAreTheGuidelinesOnes) {
+  EXPECT_NEAR(contrastRatio(Qt::black, Qt::white), 21.0, 0.01);
+  EXPECT_NEAR(contrastRatio(Qt::white, Qt::black), 21.0, 0.01);
+  EXPECT_NEAR(contrastRatio(QColor(0x30, 0x8c, 0xc6), QColor(0x30, 0x8c, 0xc6)), 1.0, 0.001);
+  // The guidelines' own examples: #777 on white just misses 4.5, #767676 makes it.
+  EXPECT_NEAR(contrastRatio(QColor(0x77, 0x77, 0x77), Qt::white), 4.48, 0.01);
+  EXPECT_GE(contrastRatio(QColor(0x76, 0x76, 0x76), Qt::white), 4.5);
+  // A translucent ink counts as laid over its background: black at half opacity on white is #808080.
+  QColor half(Qt::black);
+  half.setAlphaF(0.5);
+  EXPECT_NEAR(contrastRatio(half, Qt::white), contrastRatio(QColor(0x80, 0x80, 0x80), Qt::white), 0.05);
+}
+
+// Desktops' palettes: a light and a dark one, and one whose inactive selection is its own.
+std::vector<std::pair<const char*, QPalette>> desktopPalettes() {
+  auto palettes = vx::testing::lightAndDarkPalettes();
+  QPalette own = QApplication::style()->standardPalette();
+  own.setColor(QPalette::Inactive, QPalette::Highlight, QColor(0xc8, 0xd8, 0xe8));
+  own.setColor(QPalette::Inactive, QPalette::HighlightedText, Qt::black);
+  palettes.emplace_back("own inactive", own);
+  return palettes;
+}
+
+TEST(Colours, TheFocusFrameStandsOutAgainstTheSelectionAndThePlainRows) {
+  for (const auto& [name, palette] : desktopPalettes()) {
+    SCOPED_TRACE(name);
+    const QColor selection = palette.color(QPalette::Active, QPalette::Highlight);
+    const QColor base = palette.color(QPalette::Active, QPalette::Base);
+    const QColor alternate = palette.color(QPalette::Active, QPalette::AlternateBase);
+    const QColor onSelection = focusFrameColor(palette, {selection});
+    const QColor onRows = focusFrameColor(palette, {base, alternate});
+    EXPECT_GE(contrastRatio(onSelection, selection), focusFrameContrast) << onSelection.name().toStdString();
+    EXPECT_GE(contrastRatio(onRows, base), focusFrameContrast) << onRows.name().toStdString();
+    EXPECT_GE(contrastRatio(onRows, alternate), focusFrameContrast) << onRows.name().toStdString();
+  }
+  // A selection colour close to white leaves black.
+  QPalette pale = QApplication::style()->standardPalette();
+  pale.setColor(QPalette::Highlight, QColor(0xdd, 0xee, 0xff));
+  pale.setColor(QPalette::HighlightedText, Qt::white);
+  pale.setColor(QPalette::Text, QColor(0xdd, 0xdd, 0xdd));
+  EXPECT_EQ(focusFrameColor(pale, {pale.color(QPalette::Highlight)}), QColor(Qt::black));
+}
+
+TEST(Colours, ASelectionWithoutTheFocusIsMutedAndStaysReadable) {
+  for (const auto& [name, palette] : desktopPalettes()) {
+    SCOPED_TRACE(name);
+    const SelectionLook focused = selectionLook(palette, true);
+    const SelectionLook unfocused = selectionLook(palette, false);
+    EXPECT_EQ(focused.fill, palette.color(QPalette::Active, QPalette::Highlight));
+    EXPECT_FALSE(focused.muted);
+    EXPECT_NE(unfocused.fill, focused.fill) << "focus can be seen";
+    EXPECT_NE(unfocused.fill, palette.color(QPalette::Active, QPalette::Base)) << "and so can the selection";
+    EXPECT_GE(contrastRatio(unfocused.ink, unfocused.fill), 4.5);
+  }
+  const QPalette own = desktopPalettes()[2].second;
+  EXPECT_EQ(selectionLook(own, false).fill, QColor(0xc8, 0xd8, 0xe8)) << "the desktop's own inactive selection";
+  EXPECT_FALSE(selectionLook(own, false).muted);
 }
 
 TEST(TextStyles, RunFromLargeTitleDownToCaption) {

@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStackedWidget>
 #include <QTest>
 #include <QToolButton>
 #include <QWindow>
@@ -27,6 +28,7 @@
 #include "Vellumrix/Views/FileList.h"
 #include "Vellumrix/Views/GanttView.h"
 #include "Vellumrix/Views/InfoView.h"
+#include "Vellumrix/Views/Look.h"
 #include "Vellumrix/Views/MainView.h"
 #include "Vellumrix/Views/Parts.h"
 #include "Vellumrix/Views/PlanFileView.h"
@@ -493,6 +495,221 @@ TEST_F(SmallWindow, APlanWithANoteKeepsItsHeaderWithinReachAboveFiveRowsOfEither
   }
 }
 
+// The header panels of the table and the plan views through the window's widths, from its least
+// to 2560 and back, at its least, default and a tall height, and opened afresh at some of them:
+// whatever the width and however it came, the panel is as tall as its rows at that width where
+// that fits, and scrolls, with its bar, where it doesn't.
+class HeaderPanel : public SmallWindow {
+ protected:
+  struct Case {
+    const char* what;
+    std::string name, bytes;
+    std::optional<PlanDocument::Tab> tab;  // a plan's, shown
+    std::size_t banners;
+  };
+
+  // A dBase III table with a memo field whose memo file is missing: its header promises
+  // `promised` records and two are there.
+  static std::string ledger(std::int64_t promised) {
+    vx::testing::TableSpec spec;
+    spec.version = 0x83;
+    spec.recordCount = promised;
+    spec.fields = {{"NAME", 'C', 20}, {"NOTES", 'M', 10}};
+    spec.records = {spec.record({"Harbour works", "1"}), spec.record({"Mill lease", "2"})};
+    return spec.bytes();
+  }
+  // The office move with a task that has no UID, broken off in the middle of its third task.
+  std::string damagedPlan() const {
+    std::string xml = vx::testing::readFile(plan());
+    xml.insert(xml.find("<Tasks>") + 7, "<Task><Name>No UID</Name></Task>");
+    std::size_t at = 0;
+    for (int task = 0; task < 4; ++task) at = xml.find("<Task>", at + 1);
+    return xml.substr(0, at + 40);
+  }
+  std::vector<Case> cases() const {
+    using Tab = PlanDocument::Tab;
+    const std::string move = vx::testing::readFile(plan());
+    return {{"table, no banner", "people.dbf", peopleTable(30), std::nullopt, 0},
+            {"table, one banner", "memo.dbf", ledger(2), std::nullopt, 1},
+            {"table, two banners", "ledger.dbf", ledger(5), std::nullopt, 2},
+            {"plan, chart, no note", "move.xml", move, Tab::gantt, 0},
+            {"plan, task table, no note", "move.xml", move, Tab::tasks, 0},
+            {"plan, chart, two notes", "broken.xml", damagedPlan(), Tab::gantt, 2},
+            {"plan, task table, two notes", "broken.xml", damagedPlan(), Tab::tasks, 2}};
+  }
+
+  // The main window as the program makes it, at a size.
+  void showAt(QSize size) {
+    view = std::make_unique<MainView>(*harness.model);
+    view->centralWidget()->setMinimumSize(760, 480);
+    view->resize(size);
+    view->show();
+    for (int turn = 0; turn < 4; ++turn) QApplication::processEvents();
+  }
+  void resize(QSize size) {
+    view->resize(size);
+    for (int turn = 0; turn < 4; ++turn) QApplication::processEvents();
+  }
+  void openCase(const Case& c) {
+    open({file(c.name, c.bytes)});
+    if (c.tab) {
+      auto* planView = qobject_cast<PlanFileView*>(fileDetail()->content());
+      ASSERT_NE(planView, nullptr);
+      QTest::mouseClick(planView->tabButton(*c.tab), Qt::LeftButton);
+      for (int turn = 0; turn < 4; ++turn) QApplication::processEvents();
+    }
+  }
+  std::vector<Banner*> banners() const {
+    if (auto* table = qobject_cast<TableFileView*>(fileDetail()->content())) return table->banners();
+    return qobject_cast<PlanFileView*>(fileDetail()->content())->banners();
+  }
+  // The grid or the chart below the header, and the height of its rows and of its column header.
+  struct Rows {
+    QAbstractScrollArea* view;
+    int rowHeight, headerHeight;
+  };
+  Rows rows() const {
+    auto* planView = qobject_cast<PlanFileView*>(fileDetail()->content());
+    if (planView && planView->content()->currentWidget() == planView->chart()) return {planView->chart(), 26, 30};
+    DataGrid* grid = planView ? planView->grid() : qobject_cast<TableFileView*>(fileDetail()->content())->grid();
+    return {grid->tableView(), grid->tableView()->rowHeight(), 0};
+  }
+
+  // An arranged row's widgets reach its top and its bottom (no empty line in it), and a
+  // banner's text is as tall as its lines.
+  static void expectSpanned(QWidget* row) {
+    if (auto* banner = qobject_cast<Banner*>(row)) {
+      auto* text = banner->findChild<QLabel*>();
+      EXPECT_EQ(text->height(), text->heightForWidth(text->width())) << banner->text().toStdString();
+      return;
+    }
+    if (dynamic_cast<ArrangingWidget*>(row) == nullptr) return;
+    QRect spanned;
+    for (QWidget* child : row->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+      if (!child->isVisibleTo(row)) continue;
+      spanned |= child->geometry();
+      expectSpanned(child);
+    }
+    EXPECT_EQ(spanned.top(), 0) << row->metaObject()->className();
+    EXPECT_EQ(spanned.bottom(), row->height() - 1) << row->metaObject()->className();
+  }
+
+  void expectHeaderFits() {
+    DetailColumn& detail = column();
+    QScrollArea& scroll = *detail.headerScroll();
+    QScrollBar& bar = *scroll.verticalScrollBar();
+    QWidget* header = detail.header();
+    QWidget* viewport = scroll.viewport();
+    const Rows shown = rows();
+    const QRect sight(viewport->mapTo(&detail, QPoint(0, 0)), viewport->size());
+    const QRect content(shown.view->mapTo(&detail, QPoint(0, 0)), shown.view->size());
+    EXPECT_GT(content.top(), sight.bottom());
+    EXPECT_EQ(bar.isVisible(), detail.headerScrolls());
+    EXPECT_EQ(header->width(), viewport->width());
+    if (bar.isVisible()) {
+      EXPECT_EQ(bar.maximum(), header->height() - viewport->height()) << "the bar reaches the header's end";
+    } else {
+      EXPECT_EQ(bar.maximum(), 0) << "nothing for the wheel to scroll";
+      EXPECT_EQ(header->height(), viewport->height()) << "the header whole, and nothing under it";
+    }
+    EXPECT_EQ(header->height(), header->heightForWidth(header->width()));
+    // Rows one under the other from the top margin, 10 apart, the bottom margin after the last;
+    // each one as tall as its lines at its width.
+    std::vector<QWidget*> lines;
+    for (QWidget* row : header->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+      if (row->isVisibleTo(header)) lines.push_back(row);
+    }
+    std::sort(lines.begin(), lines.end(), [](QWidget* a, QWidget* b) { return a->y() < b->y(); });
+    int top = 14;
+    for (QWidget* row : lines) {
+      SCOPED_TRACE(row->metaObject()->className());
+      EXPECT_EQ(row->geometry(), QRect(14, top, header->width() - 28, row->heightForWidth(header->width() - 28)));
+      expectSpanned(row);
+      top = row->geometry().bottom() + 1 + 10;
+    }
+    EXPECT_EQ(top - 10 + 14, header->height());
+    // Every widget inside the header, so in sight or reached by its bar, and none drawn over the
+    // grid or the chart.
+    for (QWidget* w : header->findChildren<QWidget*>()) {
+      if (!w->isVisibleTo(header) || w->isWindow()) continue;
+      const QRect place(w->mapTo(header, QPoint(0, 0)), w->size());
+      EXPECT_TRUE(header->rect().contains(place)) << w->metaObject()->className() << " " << place.y();
+      EXPECT_FALSE((QRect(w->mapTo(&detail, QPoint(0, 0)), w->size()) & sight).intersects(content));
+    }
+    for (Banner* banner : banners()) EXPECT_TRUE(banner->isVisible());
+    expectRows(*shown.view, shown.rowHeight, shown.headerHeight);
+  }
+};
+
+TEST_F(HeaderPanel, AtEveryWidthAndHeightGrowingOrShrinkingOrOpenedThereTheHeaderIsAsTallAsItsRows) {
+  showAt({1000, 660});
+  const QSize least = view->minimumSizeHint();
+  ASSERT_EQ(least.width(), 760);
+  std::vector<int> widths = {least.width(), 800, 860, 940, 1000, 1080, 1150, 1220, 1300, 1366, 1440, 1536, 1680, 1900,
+                             2200, 2560, 2400, 2050, 1800, 1600, 1440, 1290, 1150, 1060, 1000, 900, 820, least.width()};
+  for (const Case& c : cases()) {
+    SCOPED_TRACE(c.what);
+    resize({1000, 660});
+    openCase(c);
+    ASSERT_EQ(banners().size(), c.banners);
+    for (bool inspector : {true, false}) {
+      harness.model->setShowInspector(inspector);
+      for (int height : {least.height(), 660, 1050}) {
+        for (std::size_t step = 0; step < widths.size(); ++step) {
+          SCOPED_TRACE((inspector ? "Record Details, " : "") + std::to_string(widths[step]) + " × " +
+                       std::to_string(height) + (step < widths.size() / 2 + 1 ? ", growing" : ", shrinking"));
+          resize({widths[step], height});
+          expectHeaderFits();
+        }
+      }
+      for (QSize size : {least, QSize(1000, 660), QSize(1440, 880), QSize(2560, 1400)}) {
+        SCOPED_TRACE((inspector ? "Record Details, opened at " : "opened at ") + std::to_string(size.width()) + " × " +
+                     std::to_string(size.height()));
+        showAt(size);
+        expectHeaderFits();
+      }
+    }
+  }
+}
+
+TEST_F(HeaderPanel, ThePlansPickerStaysWhereItIsWhenTheViewChanges) {
+  using Tab = PlanDocument::Tab;
+  showAt({1000, 660});
+  open({plan()});
+  auto* planView = qobject_cast<PlanFileView*>(fileDetail()->content());
+  ASSERT_NE(planView, nullptr);
+  const auto place = [&](QWidget* w) { return QRect(w->mapTo(view.get(), QPoint(0, 0)), w->size()); };
+  const auto show = [&](Tab tab) {
+    QTest::mouseClick(planView->tabButton(tab), Qt::LeftButton);
+    for (int turn = 0; turn < 4; ++turn) QApplication::processEvents();
+  };
+  for (bool inspector : {true, false}) {
+    harness.model->setShowInspector(inspector);
+    for (int width : {760, 860, 1000, 1150, 1300, 1440, 1900, 2560}) {
+      SCOPED_TRACE((inspector ? "Record Details, " : "") + std::to_string(width));
+      resize({width, 660});
+      show(Tab::gantt);
+      const QRect overChart = place(planView->picker());
+      show(Tab::tasks);
+      const QRect picker = place(planView->picker()), search = place(planView->searchField());
+      if (search.top() == picker.top()) {
+        // Only where the whole row stands on one line: the field to the right of the picker, at
+        // the row's end, where the picker stood.
+        EXPECT_EQ(search.left(), picker.right() + 1 + 8);
+        EXPECT_EQ(search.right(), overChart.right());
+        EXPECT_EQ(picker.top(), overChart.top());
+        EXPECT_LT(picker.top(), place(planView->card(0)).top() - 10 - picker.height());
+      } else {
+        EXPECT_EQ(picker, overChart);
+        EXPECT_GT(search.top(), picker.bottom());
+        EXPECT_EQ(search.right(), picker.right());
+      }
+      show(Tab::gantt);
+      EXPECT_EQ(place(planView->picker()), overChart);
+    }
+  }
+}
+
 TEST_F(MainWindow, EachClickBuildsAFreshDetailEvenForTheSameKind) {
   show();
   open({file("a.dbf", peopleTable(4)), file("b.dbf", peopleTable(5))});
@@ -544,6 +761,69 @@ TEST_F(MainWindow, TheContextMenuActsOnTheRowUnderThePointer) {
   EXPECT_EQ(harness.model->files().size(), 1u);
   EXPECT_EQ(selectedName(), "b.dbf");
   EXPECT_EQ(list().contextMenu(0), nullptr);  // a section header has none
+}
+
+TEST_F(MainWindow, TheMenuKeyAndShiftF10OpenTheSelectedRowsMenuAtThatRow) {
+  show();
+  open({file("a.dbf", peopleTable(4)), file("b.dbf", peopleTable(5)), file("c.dbf", peopleTable(6))});
+  QListView* listView = list().listView();
+  click(rowNamed("b.dbf"));
+  struct Press {
+    const char* what;
+    std::function<void()> press;
+  };
+  const std::vector<Press> presses = {
+      {"Menu", [&] { QTest::keyClick(listView, Qt::Key_Menu); }},
+      {"Shift+F10", [&] { QTest::keyClick(listView, Qt::Key_F10, Qt::ShiftModifier); }},
+      // The Menu key as the X11 platform delivers it: a context menu event from the keyboard.
+      {"context menu event", [&] {
+         QContextMenuEvent event(QContextMenuEvent::Keyboard, QPoint(1, 1), listView->mapToGlobal(QPoint(1, 1)));
+         QApplication::sendEvent(listView, &event);
+       }}};
+  for (const Press& press : presses) {
+    SCOPED_TRACE(press.what);
+    press.press();
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_NE(menu, nullptr);
+    QStringList titles;
+    for (QAction* action : menu->actions()) titles << (action->isSeparator() ? "—" : action->text());
+    EXPECT_EQ(titles, QStringList({"Show in File Manager", "Reload", "—", "Close File"}));
+    // Under the selected row's name, across the row.
+    const QRect row = listView->visualRect(rows().index(rowNamed("b.dbf")));
+    const QPoint at = listView->viewport()->mapFromGlobal(menu->pos());
+    EXPECT_NEAR(at.y(), row.bottom(), 2);
+    EXPECT_GT(at.x(), row.left());
+    EXPECT_LT(at.x(), row.center().x());
+    menu->actions()[0]->trigger();
+    menu->close();
+    EXPECT_EQ(workspace->revealed.back(), folder / "b.dbf");
+  }
+  EXPECT_EQ(workspace->revealed.size(), 3u);
+  // With nothing selected there is no file to act on.
+  harness.model->setSelectionID(std::nullopt);
+  settle();
+  QTest::keyClick(listView, Qt::Key_Menu);
+  EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+}
+
+TEST_F(MainWindow, TheSelectedFileShowsWhetherTheListHasTheFocus) {
+  show();
+  open({file("a.dbf", peopleTable(4)), file("b.dbf", peopleTable(5))});
+  QListView* listView = list().listView();
+  click(rowNamed("a.dbf"));
+  ASSERT_TRUE(listView->hasFocus());
+  QApplication::processEvents();
+  const QImage focused = listView->viewport()->grab().toImage();
+  view->findChild<SearchField*>()->setFocus(Qt::TabFocusReason);
+  QApplication::processEvents();
+  const QImage away = listView->viewport()->grab().toImage();
+  EXPECT_NE(focused, away);
+  const QRect row = listView->visualRect(rows().index(rowNamed("a.dbf")));
+  const QPoint inside(row.right() - 4, row.top() + 2);
+  const QPalette& palette = listView->palette();
+  EXPECT_TRUE(vx::testing::near(focused.pixelColor(inside), palette.color(QPalette::Active, QPalette::Highlight), 3));
+  EXPECT_TRUE(vx::testing::near(away.pixelColor(inside), selectionLook(palette, false).fill, 3));
+  vx::testing::saveGrab(*view, QStringLiteral("files-focus-elsewhere"));
 }
 
 TEST_F(MainWindow, DeleteAndBackspaceCloseTheSelectedFile) {

@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QItemSelectionModel>
 #include <QStackedWidget>
 #include <QTest>
 
 #include "Vellumrix/Model/UserTexts.h"
 #include "Vellumrix/Views/DataGrid.h"
+#include "Vellumrix/Views/DataGridAccessible.h"
 #include "Vellumrix/Views/GanttView.h"
 #include "Vellumrix/Views/Parts.h"
 #include "Vellumrix/Views/PlanFileView.h"
@@ -79,14 +81,18 @@ TEST_F(PlanFileViewTest, HeaderShowsChipsNameAndPickerAndSearchesOnTheTaskTableO
   EXPECT_FALSE(v.searchField()->isVisible());
   EXPECT_EQ(v.content()->currentWidget(), v.chart());
   EXPECT_TRUE(pickerAtTheEnd(v));
+  const QPoint pickerOverTheChart = v.picker()->mapTo(&v, QPoint(0, 0));
 
   click(v.tabButton(Tab::tasks));
   EXPECT_EQ(doc->tab(), Tab::tasks);
   EXPECT_EQ(v.content()->currentWidget(), v.grid());
   ASSERT_TRUE(v.searchField()->isVisible());
   EXPECT_EQ(v.searchField()->placeholderText(), "Search tasks");
-  EXPECT_GT(v.searchField()->geometry().left(), v.picker()->geometry().right());
-  EXPECT_FALSE(pickerAtTheEnd(v));
+  // Where the row has no room for both beside the chips, the field stands below the picker, and
+  // the button just clicked stays under the pointer.
+  EXPECT_EQ(v.picker()->mapTo(&v, QPoint(0, 0)), pickerOverTheChart);
+  EXPECT_GT(v.searchField()->geometry().top(), v.picker()->geometry().bottom());
+  EXPECT_EQ(v.searchField()->geometry().right(), v.picker()->geometry().right());
   EXPECT_EQ(v.searchField()->width(), 200);
   QTest::keyClicks(v.searchField(), "Pack");
   EXPECT_EQ(doc->grid()->search(), "Pack");
@@ -102,9 +108,15 @@ TEST_F(PlanFileViewTest, HeaderShowsChipsNameAndPickerAndSearchesOnTheTaskTableO
   EXPECT_EQ(v.grid()->tableView()->model()->rowCount(), 2);  // "Pack the archive" and "Unpack"
   testing::saveGrab(v, "plan-view-tasks");
 
-  // In a narrow window the search field gives way rather than cover the picker.
-  testing::showAt(v, 800, 640);
+  // Where the whole row fits on one line, the field stands to the right of the picker.
+  testing::showAt(v, 1400, 640);
   EXPECT_GT(v.searchField()->geometry().left(), v.picker()->geometry().right());
+  EXPECT_EQ(v.searchField()->geometry().top(), v.picker()->geometry().top());
+  EXPECT_FALSE(pickerAtTheEnd(v));
+  EXPECT_EQ(v.searchField()->width(), 200);
+  // In a narrow window neither covers the other.
+  testing::showAt(v, 800, 640);
+  EXPECT_FALSE(v.searchField()->geometry().intersects(v.picker()->geometry()));
   EXPECT_EQ(v.picker()->width(), 220);
 }
 
@@ -132,11 +144,11 @@ TEST_F(PlanFileViewTest, InANarrowWindowThePickerAndSearchMoveBelowAndTheCardsWr
   EXPECT_FALSE(v.nameLabel()->isElided());
   for (int i = 0; i < 5; ++i) EXPECT_TRUE(insideView(v.card(i))) << v.card(i)->title().toStdString();
 
-  v.resize(1000, 640);
+  v.resize(1400, 640);
   for (int turn = 0; turn < 4; ++turn) QApplication::processEvents();
   EXPECT_EQ(v.picker()->mapTo(&v, QPoint(0, 0)).y(), v.searchField()->mapTo(&v, QPoint(0, 0)).y());
-  EXPECT_LT(v.picker()->mapTo(&v, QPoint(0, 0)).y(), v.card(0)->mapTo(&v, QPoint(0, 0)).y())
-      << "wide again, one line";
+  const auto middle = [&](QWidget* w) { return w->mapTo(&v, QPoint(0, 0)).y() + w->height() / 2; };
+  EXPECT_NEAR(middle(v.picker()), middle(v.nameLabel()), 1) << "wide again, one line with the name";
 }
 
 TEST(PlanStatistics, CardsOfTheWholePlan) {
@@ -242,6 +254,37 @@ TEST_F(PlanFileViewTest, OneSelectionForTheChartTheTaskTableAndTheInspector) {
   EXPECT_EQ(doc->grid()->selection(), selected);
   EXPECT_EQ(v.chart()->selection(), selected);
   EXPECT_EQ(v.inspector()->title(), QString("Record %1").arg(selected + 1));
+}
+
+// The focus events a reader heard: the cell's row and column.
+std::vector<std::string> focusHeard;
+
+void hearFocus(QAccessibleEvent* event) {
+  QAccessibleTableCellInterface* cell = event->accessibleInterface()->tableCellInterface();
+  if (event->type() == QAccessible::Focus && cell)
+    focusHeard.push_back(std::to_string(cell->rowIndex()) + ":" + std::to_string(cell->columnIndex()));
+}
+
+TEST_F(PlanFileViewTest, AReaderKnowsTheTaskTableByItsNameAndTabEndsOnTheCurrentTask) {
+  PlanFileView& v = show(*testing::officeMovePlan());
+  click(v.tabButton(Tab::tasks));
+  GridView& table = *v.grid()->tableView();
+  QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(&table);
+  ASSERT_NE(accessible, nullptr);
+  EXPECT_EQ(accessible->role(), QAccessible::Table);
+  EXPECT_EQ(accessible->text(QAccessible::Name), "Tasks");
+
+  QApplication::setActiveWindow(&v);
+  doc->grid()->setSelection(4);
+  v.searchField()->setFocus();
+  const GridEventListener previous = listenToGridEvents(hearFocus);
+  focusHeard.clear();
+  QTest::keyClick(v.searchField(), Qt::Key_Tab);
+  EXPECT_TRUE(table.hasFocus());
+  EXPECT_TRUE(focusHeard.empty()) << "the cell is told after the platform tells the table";
+  QApplication::processEvents();
+  EXPECT_EQ(focusHeard, std::vector<std::string>{"4:1"});
+  listenToGridEvents(previous);
 }
 
 TEST_F(PlanFileViewTest, TabSearchAndSelectionOutliveTheView) {

@@ -4,10 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTest>
 
 #include "Vellumrix/Views/SettingsView.h"
@@ -57,6 +59,19 @@ TEST_F(SettingsTest, OneGeneralTabOfFixedWidth) {
                                     form().filesSection()->title(), form().gettingStartedSection()->title()};
   EXPECT_EQ(titles, (std::vector<QString>{"dBase tables", "Ask in plain English", "Your files", "Getting started"}));
   EXPECT_EQ(form().welcomeButton()->text(), "Show the Welcome Screen Again");
+}
+
+TEST_F(SettingsTest, TabStopsOnlyWhereSomethingCanBeDone) {
+  SettingsView& settings = show(AIAvailability::available());
+  settings.tabBar()->setFocus(Qt::TabFocusReason);
+  QStringList stops;
+  for (int i = 0; i < 5; ++i) {
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    stops << QAccessible::queryAccessibleInterface(QApplication::focusWidget())->text(QAccessible::Name);
+  }
+  // The tab bar's stop reads the tab it shows.
+  EXPECT_EQ(stops.join(" | "), "Show records marked deleted | Ask tables questions (Apple Intelligence) | "
+                               "Show the Welcome Screen Again | General | Show records marked deleted");
 }
 
 TEST_F(SettingsTest, TheAskingSectionFollowsTheAvailability) {

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QStyle>
 #include <cstdlib>
 
 namespace vx::testing {
@@ -31,6 +32,17 @@ void saveGrab(QWidget& widget, const QString& name) {
   // Scroll areas show or hide their bars on a queued call.
   QApplication::processEvents();
   widget.grab().save(QDir(folder).filePath(name + QStringLiteral(".png")));
+}
+
+std::vector<std::pair<const char*, QPalette>> lightAndDarkPalettes() {
+  QPalette dark;
+  for (auto [role, rgb] : {std::pair{QPalette::Window, 0x353535}, {QPalette::WindowText, 0xf0f0f0},
+                           {QPalette::Base, 0x252525}, {QPalette::AlternateBase, 0x2f2f2f},
+                           {QPalette::Text, 0xf0f0f0}, {QPalette::Highlight, 0x2a82da},
+                           {QPalette::HighlightedText, 0xffffff}}) {
+    dark.setColor(role, QColor::fromRgb(static_cast<QRgb>(rgb)));
+  }
+  return {{"light", QApplication::style()->standardPalette()}, {"dark", dark}};
 }
 
 ::testing::AssertionResult near(const QColor& actual, const QColor& expected, int tolerance) {

@@ -5,11 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <QColor>
+#include <QPalette>
 #include <QString>
 #include <QWidget>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "TestSupport/TableWriter.h"
@@ -46,6 +48,8 @@ struct AppHarness {
 void showAt(QWidget& widget, int width, int height);
 // Saves what the widget shows as NAME.png in the folder named by VX_SCREENSHOTS, when set.
 void saveGrab(QWidget& widget, const QString& name);
+// A light desktop's palette (Qt's own) and a dark one's, by name.
+std::vector<std::pair<const char*, QPalette>> lightAndDarkPalettes();
 // Whether a colour is within a few points of another in each channel, as antialiasing, alpha
 // rounding and rasterising leave it.
 ::testing::AssertionResult near(const QColor& actual, const QColor& expected, int tolerance = 3);

@@ -5,14 +5,16 @@
 # plan-chart.png, plan-tasks.png and plan-pdf.png (a Project XML plan cut short, a task selected,
 # page 1 of its PDF), file-menu-en.png, file-menu-es.png, about-en.png and about-es.png,
 # table-w1.png, table-code-page-menu.png, table-no-matches.png, table-damaged.png (also at
-# 760 × 532 and 760 × 660: table-damaged-760xH.png, and widened from 1000 × 660 to W = 1150 and
-# 1440: table-damaged-W.png), alert.png and alert-settings.png (a settings save that failed,
-# alone and over the whole screen), focus-files.png, focus-grid-entered.png, focus-grid.png,
-# focus-inspector.png and focus-files-menu.png (where the keyboard focus is), table-W.png,
-# plan-W.png and start-W.png (a table with its memo file, the plan and the start view with the
-# window W = 760, 1000, 1150 and 1440 wide), and plan-maximised-chart.png and
-# plan-maximised-tasks.png (the project's office-move.xml in a maximised window) in OUT (default:
-# screenshots/). Every run ends the program with SIGTERM and expects exit status 0.
+# 760 × 532 and 760 × 660: table-damaged-760xH.png, widened from 1000 × 660 to W = 1150 and
+# 1440: table-damaged-W.png, then narrowed again to 1000 and 760: table-damaged-shrunk-W.png),
+# alert.png and alert-settings.png (a settings save that failed, alone and over the whole
+# screen), focus-files.png, focus-grid-entered.png, focus-grid.png, focus-inspector.png and
+# focus-files-menu.png (where the keyboard focus is), table-W.png, plan-W.png and start-W.png (a
+# table with its memo file, the plan and the start view with the window W = 760, 1000, 1150 and
+# 1440 wide), plan-maximised-chart.png and plan-maximised-tasks.png (the project's
+# office-move.xml in a maximised window) and plan-shrunk-760.png (the same back at the least
+# width) in OUT (default: screenshots/). Every run ends the program with SIGTERM and expects exit
+# status 0.
 # Usage: bash scripts/screenshots.sh [OUT] | --smoke   (--smoke: the first launch's welcome (centred
 # over the main window; Help pressed twice leaves the help window in front and active; the help
 # and settings windows centred and wholly on screen; Ctrl+Q with the welcome up quits), then a
@@ -451,6 +453,8 @@ done
 # Widened from the default size: each banner as tall as its lines, the header whole above the grid.
 size "$damaged" 1000
 for width in 1150 1440; do size "$damaged" "$width"; shot "table-damaged-$width" "$damaged"; done
+# And narrowed again: nothing keeps the height it had when wide.
+for width in 1000 760; do size "$damaged" "$width"; shot "table-damaged-shrunk-$width" "$damaged"; done
 stop
 
 # A settings save that fails (the settings file a link into a folder that is gone), from the
@@ -537,6 +541,10 @@ shot plan-maximised-chart "$main"
 eval "$(xdotool getwindowgeometry --shell "$main")"
 click "$main" $((WIDTH - 280 - 14 - 55)) 76
 shot plan-maximised-tasks "$main"
+# Back from maximised to the least width, on the task table.
+wmctrl -i -r "$main" -b remove,maximized_vert,maximized_horz
+size "$main" 760
+shot plan-shrunk-760 "$main"
 stop
 start
 main=$(window Vellumrix)

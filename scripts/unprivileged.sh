@@ -12,8 +12,9 @@ if ! command -v setpriv >/dev/null || ! id nobody >/dev/null 2>&1; then
   echo "no setpriv or no user nobody: skipped"
   exit 77
 fi
-# A copy the user can reach: the build tree may sit in a folder only root enters.
-copy=$(mktemp -d)
+# A copy the user can reach: the build tree, and the tests' temporary folder inside it, may sit in
+# a folder only root enters.
+copy=$(mktemp -d -p /tmp vellumrix-unprivileged.XXXXXX)
 trap 'rm -rf "$copy"' EXIT
 cp "$program" "$copy/"
 chmod 755 "$copy" "$copy/$(basename "$program")"

@@ -1,6 +1,7 @@
 #include "Vellumrix/Views/FileDetail.h"
 
 #include <QVBoxLayout>
+#include <utility>
 
 #include "Vellumrix/Views/ContentUnavailableView.h"
 #include "Vellumrix/Views/InfoView.h"
@@ -23,6 +24,8 @@ const void* shownObject(const OpenedFile::State& state) {
 
 FileDetail::FileDetail(std::shared_ptr<OpenedFile> file, AppModel& model, QWidget* parent)
     : QWidget(parent), file_(std::move(file)), model_(model) {
+  // Heard while it holds the focus for a view being made anew.
+  setAccessibleName(qtext(fileNameText(file_->url())));
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   stateWatch_ = file_->observe(OpenedFile::Property::state, [this] { showState(); });
@@ -40,6 +43,7 @@ void FileDetail::showState() {
   shown_ = object;
   QWidget* next = makeContent();
   if (content_ != nullptr) {
+    holdFocus();
     // The layout hands back the item that held the old content: ours to delete.
     delete layout()->replaceWidget(content_, next);
     // Destroyed now, with its subscriptions: it shows a document no longer on screen.
@@ -48,6 +52,25 @@ void FileDetail::showState() {
     layout()->addWidget(next);
   }
   content_ = next;
+  handOnFocus();
+}
+
+// Kept here, on the detail itself, while the view is replaced: a deleted focus widget would
+// leave the window with none, and the next Tab would start over from the file list.
+void FileDetail::holdFocus() {
+  if (auto place = focusPlace(*content_)) {
+    heldFocus_ = std::move(place);
+    setFocus(Qt::OtherFocusReason);
+  }
+}
+
+// Given to the new view once it shows a document, unless the user has moved on meanwhile.
+void FileDetail::handOnFocus() {
+  if (!heldFocus_ || std::holds_alternative<OpenedFile::Loading>(file_->state())) return;
+  const FocusPlace place = *std::exchange(heldFocus_, std::nullopt);
+  if (window()->focusWidget() != this) return;
+  content_->show();
+  restoreFocus(*content_, place);
 }
 
 QWidget* FileDetail::makeContent() {

@@ -6,8 +6,10 @@
 
 #include <QWidget>
 #include <memory>
+#include <optional>
 
 #include "Vellumrix/Model/AppModel.h"
+#include "Vellumrix/Views/FocusPlace.h"
 
 namespace vx::views {
 
@@ -24,6 +26,8 @@ class FileDetail final : public QWidget {
  private:
   void showState();
   QWidget* makeContent();
+  void holdFocus();
+  void handOnFocus();
 
   std::shared_ptr<OpenedFile> file_;
   AppModel& model_;
@@ -31,6 +35,8 @@ class FileDetail final : public QWidget {
   // What the content shows, so that an equal state keeps it: the document, or the state's index.
   const void* shown_ = nullptr;
   std::size_t shownState_ = std::variant_npos;
+  // Where the focus stood in a view made anew, until a view that can take it comes.
+  std::optional<FocusPlace> heldFocus_;
   Subscription stateWatch_;
 };
 

@@ -210,6 +210,8 @@ HelpView::HelpView(AppModel& model, HelpLinks links, QWidget* parent)
   fillSidebar();
   connect(sidebar_, &QListWidget::itemSelectionChanged, this, &HelpView::showSelection);
   sidebar_->setCurrentRow(0);
+  // The window opens on its first topic, current in the list that has the focus: a reader hears it.
+  sidebar_->setFocus(Qt::OtherFocusReason);
   showSelection();
   availabilityWatch_ = model_.observe(AppModel::Property::aiStatus, [this] { showSelection(); });
 }

@@ -18,6 +18,7 @@
 #include "Vellumrix/Views/FileDetail.h"
 #include "Vellumrix/Views/FileList.h"
 #include "Vellumrix/Views/Look.h"
+#include "Vellumrix/Views/ProminentButton.h"
 #include "Vellumrix/Views/StartView.h"
 #include "Vellumrix/Views/Symbols.h"
 #include "Vellumrix/Views/Texts.h"
@@ -215,9 +216,20 @@ void MainView::showDetail() {
 
 void MainView::updateToolbar() {
   const bool hasGrid = shownFile_ && shownFile_->grid() != nullptr;
-  exportButton_->setEnabled(hasGrid && !model_.exporting());
+  setExportEnabled(hasGrid && !model_.exporting());
   recordDetailsAction_->setEnabled(hasGrid);
   rebuildExportMenu(shownFile_ && shownFile_->planDocument() != nullptr);
+}
+
+// A disabled focus widget passes the focus on (to the search field): an export started from the
+// button's menu gives it back to the button when it ends, unless the user has moved on.
+void MainView::setExportEnabled(bool enabled) {
+  const bool hadFocus = focusWidget() == exportButton_;
+  exportButton_->setEnabled(enabled);
+  if (!enabled && hadFocus) focusLentByExport_ = QPointer<QWidget>(focusWidget());
+  if (!enabled || !focusLentByExport_) return;
+  if (focusWidget() == focusLentByExport_->data()) exportButton_->setFocus(Qt::OtherFocusReason);
+  focusLentByExport_.reset();
 }
 
 void MainView::rebuildExportMenu(bool plan) {
@@ -318,6 +330,8 @@ void MainView::presentSheet() {
     sheet_ = nullptr;
     model_.setSheet(std::nullopt);
     modal_.schedule();
+    // Into the window the welcome led to, not the file list's empty rows.
+    if (auto* start = qobject_cast<StartView*>(detail_)) start->openButton()->setFocus(Qt::OtherFocusReason);
   });
   sheet_ = sheet;
   placeSheet();

@@ -11,6 +11,7 @@
 #include <QPointer>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "Vellumrix/Model/AppModel.h"
@@ -72,6 +73,7 @@ class MainView final : public QMainWindow {
   void showSelection();
   void showDetail();
   void updateToolbar();
+  void setExportEnabled(bool enabled);
   void rebuildExportMenu(bool plan);
   void setDropping(bool dropping);
   void presentModal();
@@ -98,6 +100,8 @@ class MainView final : public QMainWindow {
   std::shared_ptr<OpenedFile> shownFile_;
   bool exportMenuForPlan_ = false;
   bool exportMenuBuilt_ = false;
+  // Where the focus went when the Export button, disabled while its export runs, gave it up.
+  std::optional<QPointer<QWidget>> focusLentByExport_;
   std::vector<Subscription> modelWatches_;
   Subscription selectedFileWatch_;
 };

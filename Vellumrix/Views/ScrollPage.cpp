@@ -6,6 +6,8 @@ namespace vx::views {
 
 void setScrollPage(QScrollArea& scroll, QWidget* content, int maximumWidth, PagePlacement placement) {
   scroll.setFrameShape(QFrame::NoFrame);
+  // A page is read through its controls: the area itself would be an unnamed, unseen Tab stop.
+  scroll.setFocusPolicy(Qt::NoFocus);
   scroll.setWidgetResizable(true);
   scroll.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   scroll.viewport()->setAutoFillBackground(false);

@@ -9,8 +9,8 @@ namespace vx::views {
 
 enum class PagePlacement { leading, centred };
 
-// Makes `scroll` a frameless vertical scroll view showing `content` (none: an empty page). The
-// previous page is deleted.
+// Makes `scroll` a frameless vertical scroll view showing `content` (none: an empty page), which
+// no Tab stops at. The previous page is deleted.
 void setScrollPage(QScrollArea& scroll, QWidget* content, int maximumWidth, PagePlacement placement);
 
 }  // namespace vx::views

@@ -12,6 +12,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
+#include <algorithm>
 #include <ctime>
 
 #include "Vellumrix/BuildSettings.h"
@@ -57,6 +58,26 @@ QStringList qstrings(std::initializer_list<const char*> texts) {
   QStringList list;
   for (const char* text : texts) list << QString::fromUtf8(text);
   return list;
+}
+
+// Where Tab stops in the window, once round from the focus it has now.
+std::vector<QWidget*> tabStops(QWidget& window) {
+  window.activateWindow();
+  QApplication::processEvents();
+  std::vector<QWidget*> stops;
+  for (int press = 0; press < 40 && QApplication::focusWidget(); ++press) {
+    QWidget* focused = QApplication::focusWidget();
+    if (std::find(stops.begin(), stops.end(), focused) != stops.end()) break;
+    stops.push_back(focused);
+    QTest::keyClick(focused, Qt::Key_Tab);
+  }
+  return stops;
+}
+
+// No Tab stop is a scroll area: a reader would hear an unnamed filler there, and see nothing.
+void expectNoScrollAreaAmong(const std::vector<QWidget*>& stops) {
+  EXPECT_FALSE(stops.empty());
+  for (QWidget* stop : stops) EXPECT_EQ(qobject_cast<QScrollArea*>(stop), nullptr) << stop->metaObject()->className();
 }
 
 // MARK: Information card
@@ -385,6 +406,14 @@ class StartViewTest : public GuideViewsTest {
   std::unique_ptr<StartView> view;
 };
 
+TEST_F(StartViewTest, TabStopsAtOpenAndAtNoScrollArea) {
+  show(1000);
+  view->openButton()->setFocus(Qt::TabFocusReason);
+  const std::vector<QWidget*> stops = tabStops(*view);
+  expectNoScrollAreaAmong(stops);
+  EXPECT_EQ(stops, std::vector<QWidget*>{view->openButton()});
+}
+
 TEST_F(StartViewTest, ColumnsFollowTheWidth) {
   for (const auto& [width, columns] :
        std::vector<std::pair<int, int>>{{300, 1}, {535, 1}, {536, 2}, {777, 2}, {778, 3}, {2000, 3}}) {
@@ -559,6 +588,18 @@ TEST_F(WelcomeTest, ASettingsSaveThatFailsIsToldOnceWhenTheSheetHasClosed) {
   EXPECT_EQ(app.settingsStore->saves, 2);
 }
 
+TEST_F(WelcomeTest, GetStartedLeavesTheFocusOnTheStartViewsFirstControl) {
+  auto* start = qobject_cast<StartView*>(window->detail());
+  ASSERT_NE(start, nullptr);
+  QTest::mouseClick(sheet()->getStartedButton(), Qt::LeftButton);
+  QApplication::processEvents();
+  ASSERT_EQ(sheet(), nullptr);
+  window->activateWindow();
+  QApplication::processEvents();
+  EXPECT_EQ(QApplication::focusWidget(), start->openButton());
+  expectNoScrollAreaAmong(tabStops(*window));
+}
+
 TEST_F(WelcomeTest, EscapeClosesItWithoutStoring) {
   QTest::keyClick(sheet(), Qt::Key_Escape);
   QApplication::processEvents();
@@ -656,6 +697,19 @@ TEST_F(HelpViewTest, ANewWindowOpensOnGettingStarted) {
                                           "Edit › Copy Row copies it."}));
   EXPECT_GE(view->sidebar()->width(), 200);
   EXPECT_EQ(view->minimumSize(), QSize(680, 440));
+}
+
+TEST_F(HelpViewTest, ItOpensWithTheFocusOnItsFirstTopicAndTabStopsAtNoScrollArea) {
+  show();
+  view->activateWindow();
+  QApplication::processEvents();
+  EXPECT_EQ(QApplication::focusWidget(), view->sidebar());
+  EXPECT_EQ(view->sidebar()->currentRow(), 0);
+  expectNoScrollAreaAmong(tabStops(*view));
+  select("support");  // a page with controls of its own
+  const std::vector<QWidget*> stops = tabStops(*view);
+  expectNoScrollAreaAmong(stops);
+  EXPECT_EQ(stops, (std::vector<QWidget*>{view->sidebar(), view->mailLink(), view->productPageLink()}));
 }
 
 TEST_F(HelpViewTest, AReaderHearsTheTopicListAndThePageByName) {

@@ -15,6 +15,7 @@
 #include <QScrollBar>
 #include <QStackedWidget>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <QWindow>
 
@@ -645,8 +646,9 @@ TEST_F(HeaderPanel, AtEveryWidthAndHeightGrowingOrShrinkingOrOpenedThereTheHeade
   showAt({1000, 660});
   const QSize least = view->minimumSizeHint();
   ASSERT_EQ(least.width(), 760);
-  std::vector<int> widths = {least.width(), 800, 860, 940, 1000, 1080, 1150, 1220, 1300, 1366, 1440, 1536, 1680, 1900,
-                             2200, 2560, 2400, 2050, 1800, 1600, 1440, 1290, 1150, 1060, 1000, 900, 820, least.width()};
+  std::vector<int> widths = {least.width(), 800,  860,  940,  1000, 1080, 1150, 1220,         1300, 1366,
+                             1440,          1536, 1680, 1900, 2200, 2560, 2400, 2050,         1800, 1600,
+                             1440,          1290, 1150, 1060, 1000, 900,  820,  least.width()};
   for (const Case& c : cases()) {
     SCOPED_TRACE(c.what);
     resize({1000, 660});
@@ -1094,4 +1096,99 @@ TEST_F(MainWindow, TheSelectionIsScrolledIntoViewWhateverTheRowsCount) {
   open({folder / "many" / "T1000.dbf"});  // already open: selected again, at the top
   EXPECT_EQ(selectedName(), "T1000.dbf");
   EXPECT_TRUE(selectedRowIsShown());
+}
+
+// A control whose own act makes its view anew (the table read again) leaves the focus on its
+// counterpart in the new view, by keys alone: the next Tab goes on from there.
+TEST_F(MainWindow, AControlThatMakesItsViewAnewKeepsTheFocus) {
+  // Its memo file missing: the banner offers Choose Folder…, then Reload; one record deleted.
+  vx::testing::TableSpec ledger;
+  ledger.version = 0x83;
+  ledger.fields = {{"NAME", 'C', 20}, {"NOTES", 'M', 10}};
+  ledger.records = {ledger.record({"Harbour works", "1"}, '*'), ledger.record({"Mill lease", "2"})};
+  const auto chooseSecondPage = [] {
+    QTimer::singleShot(0, [] {
+      QWidget* popup = QApplication::activePopupWidget();
+      ASSERT_NE(popup, nullptr);
+      QTest::keyClick(popup, Qt::Key_Down);
+      QTest::keyClick(popup, Qt::Key_Return);
+    });
+  };
+  struct Case {
+    const char* name;
+    std::function<QWidget*(TableFileView&)> control;
+    std::function<void()> beforeSpace;
+    bool madeAnew;
+  };
+  const std::vector<Case> cases{
+      {"a code page chosen", [](TableFileView& t) { return t.findChild<CodePageMenu*>(); }, chooseSecondPage, true},
+      {"Choose Folder…", [](TableFileView& t) { return t.banners().front()->button(); }, nullptr, true},
+      {"Reload", [](TableFileView& t) { return t.banners().front()->button(); }, nullptr, true},
+      {"deleted records shown", [](TableFileView& t) { return t.card(2)->accessory(); }, nullptr, false},
+  };
+  show();
+  open({file("LEDGER.DBF", ledger.bytes())});
+  harness.panels->folderAnswer = folder.path();  // where Choose Folder… points: the banner offers Reload
+  const auto codePage = [&] { return harness.model->selectedFile()->tableDocument()->table().codePage(); };
+  const std::int64_t firstPage = codePage();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    view->activateWindow();
+    QApplication::processEvents();
+    QPointer<TableFileView> table = qobject_cast<TableFileView*>(fileDetail()->content());
+    ASSERT_NE(table, nullptr);
+    QWidget* control = c.control(*table);
+    ASSERT_NE(control, nullptr);
+    control->setFocus(Qt::TabFocusReason);
+    if (c.beforeSpace) c.beforeSpace();
+    QTest::keyClick(control, Qt::Key_Space);
+    // Offscreen, a closed menu leaves its own window active, where a window manager would hand
+    // the activation back.
+    view->activateWindow();
+    QApplication::processEvents();
+    settle();
+    auto* now = qobject_cast<TableFileView*>(fileDetail()->content());
+    ASSERT_NE(now, nullptr);
+    EXPECT_EQ(table.isNull(), c.madeAnew);
+    QWidget* counterpart = c.control(*now);
+    EXPECT_EQ(QApplication::focusWidget(), counterpart);
+    EXPECT_EQ(view->focusWidget(), counterpart);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_NE(QApplication::focusWidget(), counterpart) << "Tab goes on from it";
+    EXPECT_TRUE(now->isAncestorOf(QApplication::focusWidget()));
+  }
+  EXPECT_NE(codePage(), firstPage) << "another page chosen";
+}
+
+// Disabled while its export runs, the Export button gives the focus back once it ends, unless
+// the user has moved on meanwhile.
+TEST_F(MainWindow, AnExportFromTheExportMenuLeavesTheFocusOnExport) {
+  show();
+  open({file("people.dbf", peopleTable(10))});
+  auto* table = qobject_cast<TableFileView*>(fileDetail()->content());
+  ASSERT_NE(table, nullptr);
+  QWidget* grid = table->grid()->tableView();
+  for (bool movedOn : {false, true}) {
+    SCOPED_TRACE(movedOn ? "moved on to the grid" : "stayed");
+    harness.panels->saveAnswer = folder / (movedOn ? "second.csv" : "first.csv");
+    view->activateWindow();
+    view->exportButton()->setFocus(Qt::TabFocusReason);
+    QTimer::singleShot(0, [] {
+      QWidget* popup = QApplication::activePopupWidget();
+      ASSERT_NE(popup, nullptr);
+      QTest::keyClick(popup, Qt::Key_Down);
+      QTest::keyClick(popup, Qt::Key_Return);
+    });
+    QTest::keyClick(view->exportButton(), Qt::Key_Space);
+    view->activateWindow();  // as the menu's window leaves it offscreen
+    QApplication::processEvents();
+    ASSERT_TRUE(harness.model->exporting());
+    EXPECT_NE(view->focusWidget(), view->exportButton()) << "disabled, it passed the focus on";
+    if (movedOn) grid->setFocus(Qt::TabFocusReason);
+    settle();
+    ASSERT_FALSE(harness.model->exporting());
+    if (view->alert()) QTest::keyClick(view->alert(), Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_EQ(view->focusWidget(), movedOn ? grid : static_cast<QWidget*>(view->exportButton()));
+  }
 }

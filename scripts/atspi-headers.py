@@ -16,7 +16,15 @@
   atspi-headers.py focus PID      clicks the third row's cell of the "Records" table, leaves the
                                   grid with Shift+Tab and comes back with Tab (xdotool), and prints
                                   what a reader last heard take the focus each time.
+  atspi-headers.py opened PID PATH
+                                  opens PATH through the Open panel of the program's active
+                                  window (Ctrl+O, the path typed until the name suggestions
+                                  show, Return), then presses Tab (xdotool); prints what a reader
+                                  heard take the focus after Return (the file's row) and after
+                                  Tab (anything but the file list), "nothing" when no focus
+                                  event came within the bound.
 """
+import os
 import sys
 import time
 
@@ -173,6 +181,111 @@ def focus(pid, seconds):
     return said
 
 
+def on_bus(pid, seconds):
+    """Waits until the program with that process id is on the accessibility bus."""
+    import pyatspi
+
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        for app in pyatspi.Registry.getDesktop(0):
+            try:
+                if app is not None and app.get_process_id() == pid:
+                    return app
+            except Exception:
+                continue
+        time.sleep(0.5)
+    sys.exit("atspi-headers: the program never showed up on the accessibility bus")
+
+
+def suggestions_shown(pid):
+    """Whether the Open panel's name suggestions are on screen: a popup, which a reader doesn't
+    see as a window of the program's own, so asked of X (a visible override-redirect window)."""
+    import subprocess
+
+    found = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(pid)], capture_output=True, text=True)
+    for window in found.stdout.split():
+        info = subprocess.run(["xwininfo", "-id", window], capture_output=True, text=True).stdout
+        if "Override Redirect State: yes" in info:
+            return True
+    return False
+
+
+def opened(pid, path, seconds):
+    import subprocess
+    import pyatspi
+    from gi.repository import GLib
+
+    on_bus(pid, seconds)
+    heard = []
+    said = []
+
+    def hear(event):
+        if event.type == "object:state-changed:focused" and event.detail1 == 1:
+            try:
+                heard.append(f"{event.source.getRoleName()} {event.source.name}")
+            except Exception:
+                heard.append("gone")
+
+    def xdotool(*arguments):
+        subprocess.run(["xdotool", *arguments], check=True)
+
+    # Each step runs when the one before has been seen to happen, or its bound has passed.
+    state = {"step": "panel", "until": time.monotonic() + seconds}
+
+    def tick():
+        step = state["step"]
+        late = time.monotonic() > state["until"]
+        if step == "panel":
+            panel = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Open$"], capture_output=True)
+            if panel.returncode == 0:
+                xdotool("type", "--delay", "20", path)
+                state.update(step="typed", until=time.monotonic() + seconds)
+            elif late:
+                said.extend(["no Open panel", "nothing"])
+                pyatspi.Registry.stop()
+                return False
+            return True
+        if step == "typed":
+            if suggestions_shown(pid) or late:
+                heard.clear()
+                xdotool("key", "Return")
+                state.update(step="returned", until=time.monotonic() + seconds)
+            return True
+        # After Return, the opened file's row; after Tab, anything but the file list and its rows,
+        # whose own focus events may come late.
+        if step == "returned":
+            fits = [what for what in heard if os.path.basename(path) in what]
+        else:
+            fits = [what for what in heard if what not in state["before"]]
+        if fits or late:
+            said.append(fits[0] if fits else "nothing")
+            if step == "tabbed":
+                pyatspi.Registry.stop()
+                return False
+            state["before"] = set(heard) | {"list Open files"}
+            heard.clear()
+            xdotool("key", "Tab")
+            state.update(step="tabbed", until=time.monotonic() + seconds)
+        return True
+
+    # As a screen reader does: every event heard, and what it came from asked about at once.
+    def read(event):
+        try:
+            source = event.source
+            source.getRoleName(), source.name, source.getState(), source.childCount
+            if source.parent is not None:
+                source.parent.name
+        except Exception:
+            pass
+        hear(event)
+
+    pyatspi.Registry.registerEventListener(read, "object", "window", "focus")
+    xdotool("key", "ctrl+o")
+    GLib.timeout_add(200, tick)
+    pyatspi.Registry.start()
+    return said
+
+
 def main():
     if len(sys.argv) == 2 and sys.argv[1] == "bus":
         sys.exit(0 if wait_for_bus(15) else BUS_MISSING)
@@ -186,6 +299,10 @@ def main():
         return
     if len(sys.argv) == 3 and sys.argv[1] == "focus":
         for heard in focus(int(sys.argv[2]), 40):
+            print(heard)
+        return
+    if len(sys.argv) == 4 and sys.argv[1] == "opened":
+        for heard in opened(int(sys.argv[2]), sys.argv[3], 30):
             print(heard)
         return
     if len(sys.argv) == 4 and sys.argv[1] == "children":

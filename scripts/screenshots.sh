@@ -20,7 +20,8 @@
 # and settings windows centred and wholly on screen; Ctrl+Q with the welcome up quits), then a
 # launch with a file (no welcome), a hand-over and the clean exit, then the column headers of a
 # corpus table and the children of a generated table of 200,000 records as a screen reader reads
-# them (scripts/atspi-headers.py), into a scratch folder;
+# them, and a file opened through the Open panel (its path typed, Return with the name
+# suggestions up) after which Tab is heard (scripts/atspi-headers.py), into a scratch folder;
 # scripts/test.sh runs it). VX_BUILD names another build folder (scripts/hardening.sh runs the
 # smoke run on its sanitizer build).
 set -euo pipefail
@@ -283,6 +284,19 @@ screen_reader() {
       fail "a screen reader reads the column headers of a search that matches nothing as: $read"
     stop
     echo "screenshots: a screen reader reads the column headers with no rows: $read"
+    # A file opened by typing its path in the Open panel, Return pressed while the panel's name
+    # suggestions show: the main window takes keys again, its file list first.
+    settings '{"settings":{"onboardingDone":true,"showDeleted":false,"askAI":true}}'
+    QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 start
+    xdotool windowactivate --sync "$(window Vellumrix)"
+    read=$(timeout 150 /usr/bin/python3 "$helper" opened "$app_pid" "$files/customers.dbf" | paste -sd "|") ||
+      fail "a screen reader could not follow a file opened through the Open panel: $read"
+    local returned tabbed
+    IFS="|" read -r returned tabbed <<<"$read"
+    [ "${returned%customers.dbf}" != "$returned" ] && [ "$tabbed" != nothing ] ||
+      fail "a file opened through the Open panel, then Tab: a screen reader heard: $read"
+    stop
+    echo "screenshots: a screen reader follows a file opened through the Open panel, then Tab: $read"
   fi
   kill "$a11y_pid" 2>/dev/null || true
   wait "$a11y_pid" 2>/dev/null || true

@@ -6,6 +6,7 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QStandardPaths>
 
@@ -88,6 +89,24 @@ class SaveDialog final : public QFileDialog {
   std::string extension_;
 };
 
+// Runs a panel over its window and leaves that window active again, however the panel closed.
+// The window manager may hand the activation back while a popup of the panel's is still open (the
+// name field's suggestions, when Return accepts the panel): Qt then drops it, and the window
+// would take no keys until a menu opened.
+int runPanel(QDialog& dialog) {
+  const QPointer<QWidget> window = dialog.parentWidget() ? dialog.parentWidget()->window() : nullptr;
+  const int result = dialog.exec();
+  for (int left = 8; left > 0 && QApplication::activePopupWidget() != nullptr; --left) {
+    QApplication::activePopupWidget()->close();
+  }
+  if (window.isNull()) return result;
+  if (QGuiApplication::focusWindow() == window->windowHandle() && QApplication::activeWindow() != window) {
+    QApplication::setActiveWindow(window);
+  }
+  window->activateWindow();
+  return result;
+}
+
 }  // namespace
 
 std::vector<std::filesystem::path> QtFilePanels::openFilesAndFolders(const std::string& message,
@@ -97,7 +116,7 @@ std::vector<std::filesystem::path> QtFilePanels::openFilesAndFolders(const std::
   dialog.setFileMode(QFileDialog::ExistingFiles);
   dialog.setLabelText(QFileDialog::Accept, text(prompt));
   dialog.setDirectory(lastFolder());
-  if (dialog.exec() != QDialog::Accepted) return {};
+  if (runPanel(dialog) != QDialog::Accepted) return {};
   lastFolder() = dialog.directory().absolutePath();
   std::vector<std::filesystem::path> paths;
   for (const QString& file : dialog.selectedFiles()) paths.push_back(pathOf(file));
@@ -112,7 +131,7 @@ std::optional<std::filesystem::path> QtFilePanels::chooseFolder(const std::strin
   dialog.setOption(QFileDialog::ShowDirsOnly);
   dialog.setLabelText(QFileDialog::Accept, text(prompt));
   dialog.setDirectory(directory.empty() ? lastFolder() : nameOf(directory));
-  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+  if (runPanel(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
   return pathOf(dialog.selectedFiles().front());
 }
 
@@ -129,7 +148,7 @@ std::optional<std::filesystem::path> QtFilePanels::save(const std::filesystem::p
   const QFileInfo start(nameOf(directory));
   dialog.setDirectory(!directory.empty() && start.isDir() ? start.absoluteFilePath() : lastFolder());
   dialog.selectFile(nameOf(proposedName));
-  if (dialog.exec() != QDialog::Accepted || !dialog.chosen) return std::nullopt;
+  if (runPanel(dialog) != QDialog::Accepted || !dialog.chosen) return std::nullopt;
   lastFolder() = dialog.directory().absolutePath();
   return dialog.chosen;
 }

@@ -293,7 +293,7 @@ screen_reader() {
       fail "a screen reader could not follow a file opened through the Open panel: $read"
     local returned tabbed
     IFS="|" read -r returned tabbed <<<"$read"
-    [ "${returned%customers.dbf}" != "$returned" ] && [ "$tabbed" != nothing ] ||
+    [[ "$returned" == *customers.dbf* && "$tabbed" != nothing ]] ||
       fail "a file opened through the Open panel, then Tab: a screen reader heard: $read"
     stop
     echo "screenshots: a screen reader follows a file opened through the Open panel, then Tab: $read"

@@ -145,6 +145,19 @@ def unmatched(pid, text, seconds):
     return headers(pid, seconds, 0)
 
 
+def focus_hearer(heard):
+    """A listener that adds "ROLE NAME" of each object that takes the focus to heard."""
+
+    def hear(event):
+        if event.type == "object:state-changed:focused" and event.detail1 == 1:
+            try:
+                heard.append(f"{event.source.getRoleName()} {event.source.name}")
+            except Exception:
+                heard.append("gone")
+
+    return hear
+
+
 def focus(pid, seconds):
     import subprocess
     import pyatspi
@@ -154,12 +167,7 @@ def focus(pid, seconds):
     box = table.queryTable().getAccessibleAt(2, 1).queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
     heard = []
 
-    def hear(event):
-        if event.type == "object:state-changed:focused" and event.detail1 == 1:
-            try:
-                heard.append(f"{event.source.getRoleName()} {event.source.name}")
-            except Exception:
-                heard.append("gone")
+    hear = focus_hearer(heard)
 
     said = []
     steps = [["mousemove", str(box.x + box.width // 2), str(box.y + box.height // 2), "click", "1"],
@@ -219,12 +227,7 @@ def opened(pid, path, seconds):
     heard = []
     said = []
 
-    def hear(event):
-        if event.type == "object:state-changed:focused" and event.detail1 == 1:
-            try:
-                heard.append(f"{event.source.getRoleName()} {event.source.name}")
-            except Exception:
-                heard.append("gone")
+    hear = focus_hearer(heard)
 
     def xdotool(*arguments):
         subprocess.run(["xdotool", *arguments], check=True)

@@ -86,10 +86,6 @@ QMargins frameOf(const QWidget& window) {
           outer.bottom() - inner.bottom()};
 }
 
-QSize outerSize(QSize size, const QMargins& frame) {
-  return size + QSize(frame.left() + frame.right(), frame.top() + frame.bottom());
-}
-
 // The content keeps the least size it asks for only while the window, frame included, still fits
 // the screen; below that its panels scroll.
 void fitLeastSize(QMainWindow& window, const QSize& room) {
@@ -108,10 +104,8 @@ void Scenes::fit(QMainWindow& window, const QRect& available, const QMargins& fr
   fitLeastSize(window, available.size().shrunkBy(frame));
   const QSize size = window.size().expandedTo(window.minimumSizeHint());
   const QRect outer =
-      over.isNull()
-          ? inside(QRect(window.geometry().topLeft() - QPoint(frame.left(), frame.top()), outerSize(size, frame)),
-                   available)
-          : placement(outerSize(size, frame), over, available);
+      over.isNull() ? inside(QRect(window.geometry().marginsAdded(frame).topLeft(), size.grownBy(frame)), available)
+                    : placement(size.grownBy(frame), over, available);
   window.resize(outer.size().shrunkBy(frame));
   window.move(outer.topLeft());
 }
@@ -144,7 +138,7 @@ void Scenes::refitFramed(QWindow* handle) {
 }
 
 bool Scenes::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() == QEvent::Expose) refitFramed(static_cast<QWindow*>(watched));
+  if (auto* handle = qobject_cast<QWindow*>(watched); handle && event->type() == QEvent::Expose) refitFramed(handle);
   if (event->type() == QEvent::Close) {
     for (std::string_view id : {"help", "settings"}) {
       if (watched == window(id)) leftAt_[std::string(id)] = static_cast<QWidget*>(watched)->geometry();

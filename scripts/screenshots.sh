@@ -12,9 +12,11 @@
 # focus-files-menu.png (where the keyboard focus is), table-W.png, plan-W.png and start-W.png (a
 # table with its memo file, the plan and the start view with the window W = 760, 1000, 1150 and
 # 1440 wide), plan-maximised-chart.png and plan-maximised-tasks.png (the project's
-# office-move.xml in a maximised window) and plan-shrunk-760.png (the same back at the least
-# width) in OUT (default: screenshots/). Every run ends the program with SIGTERM and expects exit
-# status 0.
+# office-move.xml in a maximised window), plan-shrunk-760.png (the same back at the least
+# width), and on laptop screens scaled by the desktop, 1366 × 768 at 125 % and 1920 × 1080 at
+# 200 %, the whole screen with the first window (scaled-WxH.png), the help window
+# (scaled-WxH-help.png) and an alert (scaled-WxH-alert.png) in OUT (default: screenshots/).
+# Every run ends the program with SIGTERM and expects exit status 0.
 # Usage: bash scripts/screenshots.sh [OUT] | --smoke   (--smoke: the first launch's welcome (centred
 # over the main window; Help pressed twice leaves the help window in front and active; the help
 # and settings windows centred and wholly on screen; Ctrl+Q with the welcome up quits), then a
@@ -143,17 +145,27 @@ xml += "<Task><UID>99</UID><ID>99</ID><Name>Hand back the old keys</Na"
 open(os.path.join(folder, "Office move.xml"), "w").write(xml)
 PY
 
-# Xvfb picks a free display and writes its number to fd 3.
-Xvfb -displayfd 3 -screen 0 1440x900x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 600); do [ -s "$work/display" ] && break; sleep 0.1; done
-display=$(head -n1 "$work/display")
-[ -n "$display" ] || { echo "screenshots: Xvfb did not start" >&2; cat "$work/xvfb.log" >&2; exit 1; }
-export DISPLAY=":$display"
-# Placement, stacking and focus are the window manager's: the program is seen as users see it.
-openbox --sm-disable --config-file /dev/null >"$work/openbox.log" 2>&1 &
-wm_pid=$!
-for _ in $(seq 600); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break; sleep 0.1; done
+# A screen of WIDTHxHEIGHT with its window manager. Xvfb picks a free display and writes its
+# number to fd 3.
+display_up() {
+  rm -f "$work/display"
+  Xvfb -displayfd 3 -screen 0 "$1x24" -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+  xvfb_pid=$!
+  for _ in $(seq 600); do [ -s "$work/display" ] && break; sleep 0.1; done
+  display=$(head -n1 "$work/display")
+  [ -n "$display" ] || { echo "screenshots: Xvfb did not start" >&2; cat "$work/xvfb.log" >&2; exit 1; }
+  export DISPLAY=":$display"
+  # Placement, stacking and focus are the window manager's: the program is seen as users see it.
+  openbox --sm-disable --config-file /dev/null >"$work/openbox.log" 2>&1 &
+  wm_pid=$!
+  for _ in $(seq 600); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break; sleep 0.1; done
+}
+display_down() {
+  kill "$wm_pid" "$xvfb_pid" 2>/dev/null || true
+  wait "$wm_pid" "$xvfb_pid" 2>/dev/null || true
+  wm_pid="" xvfb_pid=""
+}
+display_up 1440x900
 
 start() {
   "$program" "$@" >>"$work/program.log" 2>&1 &
@@ -201,6 +213,14 @@ in_front() {
   local stack
   stack=$(xprop -root _NET_CLIENT_LIST_STACKING | sed 's/.*# //; s/, /\n/g' | tail -n1)
   [ "$(xdotool getactivewindow)" = "$1" ] && [ "$((stack))" = "$1" ]
+}
+# Whether a window, with its window manager's frame, lies wholly on a screen of WIDTHxHEIGHT.
+on_screen() {  # WINDOW-ID WIDTHxHEIGHT
+  local x y w h left right top bottom
+  read -r x y w h < <(geometry "$1")
+  IFS=", " read -r left right top bottom < <(xprop -id "$1" _NET_FRAME_EXTENTS | sed 's/.*= //')
+  [ -n "$bottom" ] && [ $((x - left)) -ge 0 ] && [ $((y - top)) -ge 0 ] &&
+    [ $((x + w + right)) -le "${2%x*}" ] && [ $((y + h + bottom)) -le "${2#*x}" ]
 }
 # Whether window B's centre is within a few pixels of window A's, and B lies wholly on screen.
 centred_over() {
@@ -564,4 +584,30 @@ start
 main=$(window Vellumrix)
 for width in 760 1000 1440; do size "$main" "$width"; shot "start-$width" "$main"; done
 stop
+
+# Laptop screens with the desktop scaled: the first window and the help window, frames included,
+# wholly on the screen, and an alert over the window (a folder with nothing in it), the whole
+# screen grabbed each time.
+mkdir -p "$work/empty"
+for screen in 1366x768:1.25 1920x1080:2; do
+  pixels=${screen%%:*} factor=${screen##*:}
+  display_down
+  display_up "$pixels"
+  QT_SCALE_FACTOR=$factor start "$files/customers.dbf"
+  main=$(window customers.dbf)
+  eventually 60 on_screen "$main" "$pixels" || fail "at $pixels scaled $factor the window reaches beyond the screen"
+  "$grab" "$out/scaled-$pixels.png" 0 0 "${pixels%x*}" "${pixels#*x}" && echo "  scaled-$pixels.png"
+  xdotool windowactivate --sync "$main"
+  xdotool key alt+h
+  sleep 0.7
+  xdotool key Return  # the Help menu's first item
+  help=$(window "Vellumrix Help")
+  eventually 60 on_screen "$help" "$pixels" || fail "at $pixels scaled $factor the help window reaches beyond the screen"
+  "$grab" "$out/scaled-$pixels-help.png" 0 0 "${pixels%x*}" "${pixels#*x}" && echo "  scaled-$pixels-help.png"
+  xdotool key ctrl+w
+  "$program" "$work/empty"
+  window "Something went wrong" >/dev/null
+  "$grab" "$out/scaled-$pixels-alert.png" 0 0 "${pixels%x*}" "${pixels#*x}" && echo "  scaled-$pixels-alert.png"
+  stop
+done
 

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QLabel>
+#include <QStyle>
 #include <QThread>
 #include <algorithm>
 
@@ -9,8 +10,34 @@
 #include "Vellumrix/Model/Localization.h"
 
 namespace vx::platform {
+namespace {
+
+AlertPictures& alertPictures() {
+  static AlertPictures pictures;
+  return pictures;
+}
+
+}  // namespace
+
+void setAlertPictures(AlertPictures pictures) { alertPictures() = std::move(pictures); }
+
+void drawAlertPictures(QMessageBox& box) {
+  const AlertPictures& pictures = alertPictures();
+  const qreal ratio = box.devicePixelRatio();
+  // The sign goes straight onto its label: the box keeps its icon(), which says what kind it is.
+  auto* signLabel = box.findChild<QLabel*>(QStringLiteral("qt_msgboxex_icon_label"));
+  if (const QIcon sign = pictures.sign ? pictures.sign(box.icon()) : QIcon(); signLabel && !sign.isNull()) {
+    const int side = box.style()->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, &box);
+    signLabel->setPixmap(sign.pixmap(QSize(side, side), ratio));
+  }
+  for (QAbstractButton* button : box.buttons()) {
+    if (button->icon().isNull() || !pictures.button) continue;
+    if (const QIcon icon = pictures.button(box.standardButton(button)); !icon.isNull()) button->setIcon(icon);
+  }
+}
 
 void fitAlert(QMessageBox& box) {
+  drawAlertPictures(box);
   // A title bar's font is commonly a little larger and bolder than the window's; its buttons
   // and margins take about this much beside the title.
   constexpr int titleBarExtras = 170;

@@ -17,8 +17,12 @@ namespace vx::platform {
 namespace {
 
 QString text(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
-std::filesystem::path pathOf(const QString& name) { return std::filesystem::path(QFile::encodeName(name).toStdString()); }
-QString nameOf(const std::filesystem::path& path) { return QFile::decodeName(QByteArray::fromStdString(path.native())); }
+std::filesystem::path pathOf(const QString& name) {
+  return std::filesystem::path(QFile::encodeName(name).toStdString());
+}
+QString nameOf(const std::filesystem::path& path) {
+  return QFile::decodeName(QByteArray::fromStdString(path.native()));
+}
 
 // Where the next panel starts: where the last one ended.
 QString& lastFolder() {
@@ -82,6 +86,7 @@ class SaveDialog final : public QFileDialog {
     box.setInformativeText(text(localized("Replacing it overwrites what it holds now.")));
     QPushButton* replace = box.addButton(text(localized("Replace")), QMessageBox::DestructiveRole);
     box.setDefaultButton(QMessageBox::Cancel);
+    drawAlertPictures(box);
     box.exec();
     return box.clickedButton() == static_cast<QAbstractButton*>(replace);
   }

@@ -11,6 +11,7 @@
 
 #include "Sillwork/MainBundle.h"
 #include "Vellumrix/Model/SettingsStore.h"
+#include "Vellumrix/Platform/Alert.h"
 #include "Vellumrix/Platform/QtExecutor.h"
 #include "Vellumrix/Platform/QtFilePanels.h"
 #include "Vellumrix/Platform/QtPasteboard.h"
@@ -23,6 +24,7 @@
 #include "Vellumrix/Shell/Termination.h"
 #include "Vellumrix/Shell/Updater.h"
 #include "Vellumrix/Views/GanttPDF.h"
+#include "Vellumrix/Views/Symbols.h"
 #include "Vellumrix/Views/WindowOpening.h"
 
 namespace vx::shell {
@@ -121,6 +123,7 @@ int VellumrixApp::run(int argc, char** argv) {
   // A window without a title of its own (an alert) is titled with this, not the executable's name.
   QCoreApplication::setApplicationName(QString::fromStdString(sillwork::MainBundle::main().shownName()));
   QApplication::setWindowIcon(appIcon());
+  platform::setAlertPictures(views::symbolAlertPictures());
 
   auto executor = std::make_shared<platform::QtExecutor>();
   AppModel& model =

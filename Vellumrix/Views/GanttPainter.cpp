@@ -144,8 +144,12 @@ void GanttPainter::drawScale(QPainter& p, double left, double right) const {
   for (std::int64_t v = days.begin; v < days.end; ++v) {
     if (!geometry_.isMarked(v)) continue;
     double x = static_cast<double>(v) * geometry_.dayWidth;
-    p.setPen(colors_.secondary);
-    p.drawText(QPointF(x + 2, baseline), QString::fromStdString(geometry_.label(v)));
+    // A label the chart's end would cut is left out: a clipped "03-1" reads as another date.
+    const QString label = QString::fromStdString(geometry_.label(v));
+    if (x + 2 + metrics.horizontalAdvance(label) <= chartWidth_) {
+      p.setPen(colors_.secondary);
+      p.drawText(QPointF(x + 2, baseline), label);
+    }
     p.setPen(QPen(tick, 1));
     p.drawLine(QPointF(x, 18), QPointF(x, header_));
   }

@@ -70,7 +70,8 @@ class GanttPainter {
   void drawNameHeader(QPainter& p) const;
   // Name rows lo..hi (excluded), row lo at y = 0, 260 wide. Odd task indexes are striped.
   void drawNameRows(QPainter& p, std::int64_t lo, std::int64_t hi, std::optional<std::int64_t> selection) const;
-  // The scale's labels and ticks of the days that meet the x range [left, right), `header` high.
+  // The scale's labels and ticks of the days that meet the x range [left, right), `header` high;
+  // a label that would run past the chart's end is left out, its tick kept.
   void drawScale(QPainter& p, double left, double right) const;
   // Rows lo..hi (excluded) of the chart, row lo at y = 0, within the x range [left, right).
   void drawRows(QPainter& p, std::int64_t lo, std::int64_t hi, std::optional<std::int64_t> selection, double left,

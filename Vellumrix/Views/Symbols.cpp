@@ -332,6 +332,17 @@ void xmarkCircleFill(Pen& pen) {
   pen.fillCut(circle(12, 12, 10), cross, 2.2);
 }
 
+void xmark(Pen& pen) {
+  pen.line(6, 6, 18, 18, 2.4);
+  pen.line(18, 6, 6, 18, 2.4);
+}
+
+void infoCircleFill(Pen& pen) {
+  QPainterPath stem({12, 10.8});
+  stem.lineTo(12, 17);
+  pen.fillCut(circle(12, 12, 10), stem, 2.2, circle(12, 7.3, 1.35));
+}
+
 void eye(Pen& pen) {
   QPainterPath almond({2, 12});
   almond.cubicTo(6.5, 4.2, 17.5, 4.2, 22, 12);
@@ -427,10 +438,15 @@ void gearshape(Pen& pen) {
   QPainterPath gear;
   for (int i = 0; i < teeth; ++i) {
     const qreal a = 2 * std::numbers::pi * i / teeth;
-    for (auto [angle, r] : std::array<std::pair<qreal, qreal>, 4>{
-             {{a - half * 0.75, inner}, {a - half * 0.42, outer}, {a + half * 0.42, outer}, {a + half * 0.75, inner}}}) {
+    for (auto [angle, r] : std::array<std::pair<qreal, qreal>, 4>{{{a - half * 0.75, inner},
+                                                                   {a - half * 0.42, outer},
+                                                                   {a + half * 0.42, outer},
+                                                                   {a + half * 0.75, inner}}}) {
       const QPointF point(12 + r * std::cos(angle), 12 + r * std::sin(angle));
-      if (gear.elementCount() == 0) gear.moveTo(point); else gear.lineTo(point);
+      if (gear.elementCount() == 0)
+        gear.moveTo(point);
+      else
+        gear.lineTo(point);
     }
   }
   gear.closeSubpath();
@@ -469,6 +485,7 @@ constexpr std::array symbols = {
     Symbol{"flag.checkered", flagCheckered},
     Symbol{"folder", folder},
     Symbol{"gearshape", gearshape},
+    Symbol{"info.circle.fill", infoCircleFill},
     Symbol{"internaldrive", internaldrive},
     Symbol{"list.number", listNumber},
     Symbol{"lock", lock},
@@ -486,6 +503,7 @@ constexpr std::array symbols = {
     Symbol{"text.magnifyingglass", textMagnifyingglass},
     Symbol{"tray", tray},
     Symbol{"trash", trash},
+    Symbol{"xmark", xmark},
     Symbol{"xmark.circle.fill", xmarkCircleFill},
 };
 
@@ -508,12 +526,13 @@ class SymbolIconEngine : public QIconEngine {
     return scaledPixmap(size, mode, state, 1.0);
   }
 
+  // QIcon asks in device pixels: `size` is already `scale` times the size shown.
   QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State, qreal scale) override {
-    QPixmap pixmap(size * scale);
+    QPixmap pixmap(size);
     pixmap.setDevicePixelRatio(scale);
     pixmap.fill(Qt::transparent);
     QPainter painter(&pixmap);
-    paintSymbol(painter, QRectF(QPointF(0, 0), QSizeF(size)), name_, colorFor(mode));
+    paintSymbol(painter, QRectF(QPointF(0, 0), QSizeF(size) / scale), name_, colorFor(mode));
     return pixmap;
   }
 
@@ -561,6 +580,19 @@ QIcon symbolIcon(std::string_view name, std::optional<QColor> color) {
 }
 
 QIcon symbolIcon(std::string_view name, Tint tint) { return symbolIcon(name, color(tint)); }
+
+platform::AlertPictures symbolAlertPictures() {
+  return {[](QMessageBox::Icon icon) {
+            if (icon == QMessageBox::Warning) return symbolIcon("exclamationmark.triangle.fill", Tint::orange);
+            if (icon == QMessageBox::Information) return symbolIcon("info.circle.fill", Tint::accent);
+            return QIcon();
+          },
+          [](QMessageBox::StandardButton button) {
+            if (button == QMessageBox::Ok) return symbolIcon("checkmark");
+            if (button == QMessageBox::Cancel) return symbolIcon("xmark");
+            return QIcon();
+          }};
+}
 
 QPixmap symbolPixmap(std::string_view name, int side, const QColor& color, qreal devicePixelRatio) {
   QPixmap pixmap(QSize(side, side) * devicePixelRatio);

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "Vellumrix/Platform/Alert.h"
 #include "Vellumrix/Views/Look.h"
 
 class QPainter;
@@ -25,6 +26,9 @@ void paintSymbol(QPainter& painter, const QRectF& rect, std::string_view name, c
 // palette's text colour; greyed when disabled.
 QIcon symbolIcon(std::string_view name, std::optional<QColor> color = std::nullopt);
 QIcon symbolIcon(std::string_view name, Tint tint);
+
+// Alerts' signs and button icons in these symbols.
+platform::AlertPictures symbolAlertPictures();
 
 // A pixmap for the given device pixel ratio.
 QPixmap symbolPixmap(std::string_view name, int side, const QColor& color, qreal devicePixelRatio = 1.0);

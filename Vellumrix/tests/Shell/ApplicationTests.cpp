@@ -138,6 +138,55 @@ TEST_F(Application, HelpAndSettingsOpenOverTheMainWindowAndComeBackWhereTheyWere
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
+TEST_F(Application, EveryWindowOpensInsideTheScreensAreaAndNoneNeedsMore) {
+  AppCommands commands(*harness.model, {});
+  struct Case {
+    const char* what;
+    QRect area;
+  } cases[] = {
+      {"roomy", {0, 0, 1440, 900}},
+      {"1366 × 768 at 125 %", {0, 0, 1093, 614}},
+      {"1920 × 1080 at 200 %", {0, 0, 960, 540}},
+      {"the same below a panel", {0, 27, 960, 513}},
+  };
+  for (const Case& c : cases) {
+    Scenes scenes(*harness.model, [&](QMainWindow* window, std::string_view) { commands.installMenuBar(window); });
+    scenes.setAvailableArea([&c](const QScreen&) { return c.area; });
+    for (const char* id : {"main", "help", "settings"}) {
+      QMainWindow* window = scenes.open(id);
+      QApplication::processEvents();
+      const QRect outer = window->frameGeometry();
+      EXPECT_TRUE(c.area.contains(outer)) << c.what << ": " << id;
+      const QSize frame = outer.size() - window->size();
+      // The main window's first size, made no larger than the room there is.
+      if (id == std::string_view("main")) {
+        EXPECT_EQ(window->size(), QSize(1000, 660).boundedTo(c.area.size() - frame)) << c.what;
+        if (c.area.height() >= 900) {
+          EXPECT_EQ(window->centralWidget()->minimumSize(), QSize(760, 480));
+        }
+      }
+      const QSize size = window->size();
+      window->layout()->activate();
+      window->resize(1, 1);  // the least size it takes
+      EXPECT_TRUE(c.area.size().expandedTo(window->size() + frame) == c.area.size()) << c.what << ": " << id;
+      window->resize(size);
+    }
+    // A window left partly beyond the area comes back inside it, as large as it was.
+    QPointer<QMainWindow> help = scenes.window("help");
+    help->move(c.area.right() - 100, c.area.bottom() - 60);
+    const QSize size = help->size();
+    help->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_TRUE(help.isNull());
+    help = scenes.open("help");
+    QApplication::processEvents();
+    EXPECT_TRUE(c.area.contains(help->frameGeometry())) << c.what;
+    EXPECT_EQ(help->size(), size) << c.what;
+    for (QWidget* window : QApplication::topLevelWidgets()) window->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+}
+
 TEST_F(Application, WithTheWelcomeUpHelpComesForwardAndTheProgramsCommandsAnswer) {
   Scenes scenes(*harness.model, {});
   bool quit = false;
@@ -233,8 +282,6 @@ TEST_F(Application, EachSceneHasOneWindowAndTheMainWindowGoesWhenClosed) {
   ASSERT_TRUE(main);
   EXPECT_NE(qobject_cast<views::MainView*>(main.data()), nullptr);
   EXPECT_EQ(scenes.open("main"), main.data());
-  EXPECT_EQ(main->size(), QSize(1000, 660));
-  EXPECT_EQ(main->centralWidget()->minimumSize(), QSize(760, 480));
   EXPECT_TRUE(scenes.hasVisibleWindow());
   QMainWindow* help = scenes.open("help");
   EXPECT_EQ(help->windowTitle(), QStringLiteral("Vellumrix Help"));

@@ -222,6 +222,32 @@ TEST_F(GanttPDFTest, ASmallPlanOnOnePage) {
   }
 }
 
+// The words of each page that stand in the band of the date scale, right of the names.
+std::vector<std::string> scaleWords(const QString& bbox, double chartRight) {
+  std::vector<std::string> pages;
+  QRegularExpression word(R"re(<word xMin="([\d.]+)" yMin="[\d.]+" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)</word>)re");
+  for (const QString& page : bbox.split(QStringLiteral("<page ")).mid(1)) {
+    QStringList words;
+    for (auto it = word.globalMatch(page); it.hasNext();) {
+      auto match = it.next();
+      if (match.captured(3).toDouble() > 18 + 30 || match.captured(1).toDouble() < 18 + 261) continue;
+      // A label reaching past the chart's end is marked, whatever it reads.
+      words << match.captured(4) + (match.captured(2).toDouble() > chartRight ? "(cut)" : "");
+    }
+    pages.push_back(words.join(' ').toStdString());
+  }
+  return pages;
+}
+
+TEST_F(GanttPDFTest, TheScalesLastLabelIsWholeOrLeftOutOnEveryPage) {
+  // It ends on a Sunday: the chart's last column, Monday 03-18, has no room for its label.
+  auto plan = jobsPlan(201);
+  auto pdf = write(*planOf(plan->tasks(), planTime(2024, 3, 4, 480), planTime(2024, 3, 17, 1020)));
+  READ_WITH(bbox, "pdftotext", "-bbox", arg(pdf), "-");
+  const double chartRight = 18 + 261 + 16 * 26;
+  EXPECT_EQ(scaleWords(bbox, chartRight), (std::vector<std::string>{"03-04 03-11", "03-04 03-11"}));
+}
+
 TEST_F(GanttPDFTest, AFailedSaveLeavesEverythingAsItWas) {
   auto plan = jobsPlan(3);
   EXPECT_FALSE(writeGanttPDF(*plan, folder / "missing" / "plan.pdf"));

@@ -230,6 +230,26 @@ TEST_F(GanttViewTest, OnlyTheChartScrollsSideways) {
   EXPECT_EQ(after.pixelColor(10, y), after.pixelColor(before.width() - 40, y));
 }
 
+TEST_F(GanttViewTest, TheScalesLastLabelIsWholeOrLeftOut) {
+  // It ends on a Sunday: the chart's last column, Monday 03-18, has no room for its label.
+  view.setPlan(planOf({planTask("t", planTime(2024, 1, 8), planTime(2024, 1, 12))}, planTime(2024, 1, 1),
+                      planTime(2024, 3, 17)));
+  ASSERT_DOUBLE_EQ(view.geometry().dayWidth, 26);
+  view.horizontalScrollBar()->setValue(view.horizontalScrollBar()->maximum());
+  const QImage shown = view.viewport()->grab().toImage();
+  const QColor background = view.palette().color(QPalette::Base);
+  auto inked = [&](int left, int right) {
+    int count = 0;
+    for (int x = left; x < right; ++x) {
+      for (int y = 0; y < 18; ++y) count += shown.pixelColor(x, y) != background;
+    }
+    return count;
+  };
+  const int end = shown.width();
+  EXPECT_EQ(inked(end - 25, end), 0) << "a cut label in the last column";
+  EXPECT_GT(inked(end - 7 * 26 + 1, end - 6 * 26), 0) << "the Monday before it, 03-11, is labelled";
+}
+
 TEST_F(GanttViewTest, ALongPlanMakesNoWidgetPerTaskAndReachesItsEnd) {
   int widgetsBefore = int(view.findChildren<QWidget*>().size());
   view.setPlan(testing::numberedPlan(200'000, planTime(2020, 1, 6)));

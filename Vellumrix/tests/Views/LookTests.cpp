@@ -20,13 +20,45 @@ using namespace vx::views;
 namespace {
 
 // Every symbol name the views use.
-const std::vector<std::string_view> viewSymbols = {
-    "tablecells", "chart.bar.doc.horizontal", "play.rectangle", "doc", "questionmark.square.dashed", "tray",
-    "exclamationmark.triangle", "exclamationmark.triangle.fill", "folder", "square.and.arrow.up", "sidebar.right",
-    "lock", "lock.fill", "lock.shield", "list.number", "rectangle.split.3x1", "trash", "calendar",
-    "character.book.closed", "magnifyingglass", "text.magnifyingglass", "checkmark", "xmark.circle.fill", "eye",
-    "nosign", "internaldrive", "cylinder.split.1x2", "clock", "calendar.day.timeline.left", "checklist",
-    "flag.checkered", "chart.pie", "diamond", "play.circle", "envelope", "gearshape", "arrow.down.circle"};
+const std::vector<std::string_view> viewSymbols = {"tablecells",
+                                                   "chart.bar.doc.horizontal",
+                                                   "play.rectangle",
+                                                   "doc",
+                                                   "questionmark.square.dashed",
+                                                   "tray",
+                                                   "exclamationmark.triangle",
+                                                   "exclamationmark.triangle.fill",
+                                                   "folder",
+                                                   "square.and.arrow.up",
+                                                   "sidebar.right",
+                                                   "lock",
+                                                   "lock.fill",
+                                                   "lock.shield",
+                                                   "list.number",
+                                                   "rectangle.split.3x1",
+                                                   "trash",
+                                                   "calendar",
+                                                   "character.book.closed",
+                                                   "magnifyingglass",
+                                                   "text.magnifyingglass",
+                                                   "checkmark",
+                                                   "xmark.circle.fill",
+                                                   "eye",
+                                                   "nosign",
+                                                   "internaldrive",
+                                                   "cylinder.split.1x2",
+                                                   "clock",
+                                                   "calendar.day.timeline.left",
+                                                   "checklist",
+                                                   "flag.checkered",
+                                                   "chart.pie",
+                                                   "diamond",
+                                                   "play.circle",
+                                                   "envelope",
+                                                   "gearshape",
+                                                   "arrow.down.circle",
+                                                   "info.circle.fill",
+                                                   "xmark"};
 
 QImage render(std::string_view name, int side = 48, QColor ink = Qt::black) {
   QImage image(side, side, QImage::Format_ARGB32);
@@ -166,9 +198,9 @@ TEST(Colours, ASelectionWithoutTheFocusIsMutedAndStaysReadable) {
 
 TEST(TextStyles, RunFromLargeTitleDownToCaption) {
   qreal previous = 1000;
-  for (TextStyle style : {TextStyle::largeTitle, TextStyle::title, TextStyle::title2, TextStyle::title3,
-                          TextStyle::headline, TextStyle::body, TextStyle::callout, TextStyle::subheadline,
-                          TextStyle::footnote, TextStyle::caption}) {
+  for (TextStyle style :
+       {TextStyle::largeTitle, TextStyle::title, TextStyle::title2, TextStyle::title3, TextStyle::headline,
+        TextStyle::body, TextStyle::callout, TextStyle::subheadline, TextStyle::footnote, TextStyle::caption}) {
     EXPECT_LE(font(style).pointSizeF(), previous);
     previous = font(style).pointSizeF();
   }
@@ -181,7 +213,8 @@ TEST(PlainText, MarkupFromOutsideShowsAsWritten) {
   std::unique_ptr<QLabel> label(plainLabel(QStringLiteral("<b>x</b> <img src=/etc/passwd>")));
   EXPECT_EQ(label->textFormat(), Qt::PlainText);
   EXPECT_EQ(label->text(), QStringLiteral("<b>x</b> <img src=/etc/passwd>"));
-  EXPECT_EQ(plainToolTip(QStringLiteral("<b>x</b>")), QStringLiteral("<p style='white-space:pre-wrap'>&lt;b&gt;x&lt;/b&gt;</p>"));
+  EXPECT_EQ(plainToolTip(QStringLiteral("<b>x</b>")),
+            QStringLiteral("<p style='white-space:pre-wrap'>&lt;b&gt;x&lt;/b&gt;</p>"));
   EXPECT_EQ(plainToolTip(QString()), QString());
 }
 

@@ -52,7 +52,7 @@ class GridAccessible final : public QAccessibleWidget, public QAccessibleTableIn
   explicit GridAccessible(GridView* view) : QAccessibleWidget(view, QAccessible::Table) {}
   ~GridAccessible() override {
     dropCells();
-    dropHeaderCells();
+    dropHeaderCells(0);
   }
 
   void* interface_cast(QAccessible::InterfaceType type) override {
@@ -139,9 +139,11 @@ class GridAccessible final : public QAccessibleWidget, public QAccessibleTableIn
     return true;
   }
   bool unselectColumn(int) override { return false; }
+  // A header cell reads its column afresh each time: one a reader holds, say to sort again,
+  // outlives the rows it sorted.
   void modelChange(QAccessibleTableModelChangeEvent*) override {
     dropCells();
-    dropHeaderCells();
+    dropHeaderCells(headerCellCount(view()));
   }
 
  private:
@@ -165,11 +167,13 @@ class GridAccessible final : public QAccessibleWidget, public QAccessibleTableIn
   }
   // The cell at a row and column, made when first asked for; never lets another go.
   QAccessibleInterface* madeCell(int row, int column) const;
-  void dropHeaderCells() {
-    for (const QAccessible::Id id : headerCells_) {
-      if (id != 0) QAccessible::deleteAccessibleInterface(id);
+  // Those of the columns from `first` on.
+  void dropHeaderCells(int first) {
+    const auto kept = std::min(headerCells_.size(), static_cast<std::size_t>(first));
+    for (auto id = headerCells_.begin() + static_cast<std::ptrdiff_t>(kept); id != headerCells_.end(); ++id) {
+      if (*id != 0) QAccessible::deleteAccessibleInterface(*id);
     }
-    headerCells_.clear();
+    headerCells_.resize(kept);
   }
 
   struct Made {

@@ -321,7 +321,9 @@ TEST_F(DataGridTest, AFieldsHeaderSortsForAReaderAsAClickDoesAndTheNumbersOffers
     const char* first;
   };
   for (const Press& press : {Press{1, {1, true}, "7"}, Press{1, {1, false}, "120"}, Press{2, {0, true}, "Abbot"}}) {
-    table.child(press.column)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    // The header a reader holds sorts again once the rows it sorted are shown.
+    QAccessibleActionInterface* header = press.column == 1 ? age : table.child(press.column)->actionInterface();
+    header->doAction(QAccessibleActionInterface::pressAction());
     EXPECT_EQ(fixture.state->sort(), press.sort) << "column " << press.column;
     fixture.settle();
     EXPECT_EQ(view().model()->index(0, 1 + static_cast<int>(press.sort.column)).data().toString(), press.first);

@@ -1,5 +1,7 @@
 #include "UpdateBanner/UpdateBannerView.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QDialog>
 #include <QHBoxLayout>
@@ -12,6 +14,7 @@
 #include <QScreen>
 #include <QShortcut>
 #include <QVBoxLayout>
+#include <QWindow>
 #include <algorithm>
 #include <cmath>
 
@@ -153,6 +156,12 @@ class BarButton : public QPushButton {
   bool small_;
 };
 
+// The bar is a notification: a screen reader reads it out as it appears.
+QAccessibleInterface* barAccessible(const QString& className, QObject* object) {
+  if (className != QLatin1String(UpdateBannerView::staticMetaObject.className())) return nullptr;
+  return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Notification);
+}
+
 }  // namespace
 
 // The offer in the first of three forms that fits the width it is given; the last when none does.
@@ -171,9 +180,12 @@ class OfferText : public QWidget {
     setAccessibleName(shownText());
   }
 
+  // The whole offer, whatever part of it fits.
+  QString wholeText() const { return available_ + QLatin1Char(' ') + current_; }
+
   QString shownText() const {
     const int width = contentsRect().width();
-    if (longWidth() <= width) return available_ + QLatin1Char(' ') + current_;
+    if (longWidth() <= width) return wholeText();
     if (headlineMetrics().horizontalAdvance(available_) <= width) return available_;
     return short_;
   }
@@ -217,7 +229,7 @@ class OfferText : public QWidget {
 // scrolling. The width comes first: the text is laid out as it is set.
 class NotesText : public QPlainTextEdit {
  public:
-  NotesText(const QString& notes, int width, QWidget* parent) : QPlainTextEdit(parent) {
+  NotesText(const QString& notes, const QString& name, int width, QWidget* parent) : QPlainTextEdit(parent) {
     setFont(calloutFont(font()));
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -225,17 +237,25 @@ class NotesText : public QPlainTextEdit {
     viewport()->setAutoFillBackground(false);
     setFixedWidth(width);
     updateengine::showNotes(*this, notes);
+    setAccessibleName(name);
     setFixedHeight(updateengine::notesHeight(*this, maximumNotesHeight));
   }
 };
 
 // The release notes under the What’s New button: title, notes, and Open Release Notes, Close and
-// the install button. Escape closes it, Return installs.
+// the install button. Escape closes it, Return installs, and so does a click on another of the
+// program's windows. A dialog of the bar's window, named by its title: a popup would be no window
+// a screen reader finds.
 class ReleaseNotesPopover : public QDialog {
  public:
-  ReleaseNotesPopover(const QString& title, const QString& notes, QWidget* parent)
-      : QDialog(parent, Qt::Popup | Qt::FramelessWindowHint) {
+  ReleaseNotesPopover(const QString& title, const QString& notes, const QString& notesName, QWidget* window)
+      : QDialog(window, Qt::Dialog | Qt::FramelessWindowHint) {
     setObjectName(QStringLiteral("UpdateBannerNotes"));
+    setWindowTitle(title);
+    // Another of the program's windows taking the keys; none does while a browser opens notes.
+    connect(qApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow* now) {
+      if (now && now != windowHandle()) close();
+    });
     setFixedWidth(popoverWidth);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(popoverPadding, popoverPadding, popoverPadding, popoverPadding);
@@ -248,7 +268,7 @@ class ReleaseNotesPopover : public QDialog {
     headline.setPointSizeF(headline.pointSizeF() * 1.08);
     heading->setFont(headline);
     column->addWidget(heading);
-    notes_ = new NotesText(notes, popoverWidth - 2 * popoverPadding, this);
+    notes_ = new NotesText(notes, notesName, popoverWidth - 2 * popoverPadding, this);
     column->addWidget(notes_);
     buttons_ = new QHBoxLayout;
     column->addLayout(buttons_);
@@ -271,6 +291,8 @@ class ReleaseNotesPopover : public QDialog {
 
 UpdateBannerView::UpdateBannerView(UpdateBanner& banner, QWidget* parent)
     : QWidget(parent), banner_(banner), row_(new QHBoxLayout(this)) {
+  static const bool installed = (QAccessible::installFactory(barAccessible), true);
+  (void)installed;
   setObjectName(QStringLiteral("UpdateBanner"));
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
   setFont(calloutFont(QApplication::font()));
@@ -332,9 +354,11 @@ void UpdateBannerView::refresh() {
   icon_->setVisible(offer.has_value());
   offerText_->setVisible(offer.has_value());
   setAccessibleName(offer ? text("Update available") : QString());
+  setAccessibleDescription(QString());
   if (offer) {
     offerText_->setTexts(text("%@ %@ is available", {offer->appName, offer->version}),
                          text("You have version %@.", {offer->currentVersion}), text("Version %@", {offer->version}));
+    setAccessibleDescription(offerText_->wholeText());
     for (Action action : offer->actions()) addButton(action);
   }
   updateGeometry();
@@ -394,8 +418,8 @@ void UpdateBannerView::openNotes() {
     return;
   }
   closeNotes();
-  auto* popover =
-      new ReleaseNotesPopover(text("What’s New in %@ %@", {offer->appName, offer->version}), offer->notes, this);
+  auto* popover = new ReleaseNotesPopover(text("What’s New in %@ %@", {offer->appName, offer->version}), offer->notes,
+                                          text("Release notes"), window());
   popover->setAttribute(Qt::WA_DeleteOnClose);
   QHBoxLayout* row = popover->buttonRow();
   if (offer->notesURL) {
@@ -429,6 +453,7 @@ void UpdateBannerView::openNotes() {
   }
   popover->move(frame.topLeft());
   popover->show();
+  popover->activateWindow();
   install->setFocus();
 }
 

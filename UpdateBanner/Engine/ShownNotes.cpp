@@ -58,6 +58,7 @@ void showNotes(QPlainTextEdit& editor, const QString& notes) {
   editor.setReadOnly(true);
   editor.setWordWrapMode(notesWrap(shown));
   editor.setPlainText(shown);
+  editor.setAccessibleName(QStringLiteral("Release notes"));
 }
 
 }  // namespace updateengine

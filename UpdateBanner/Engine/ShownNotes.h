@@ -24,7 +24,8 @@ QString shownNotes(const QString& notes);
 inline constexpr qsizetype longestWrappedRun = 1000;
 QTextOption::WrapMode notesWrap(const QString& shown);
 
-// Shows the notes in a read-only editor, bounded and wrapped as above.
+// Shows the notes in a read-only editor, bounded and wrapped as above, named "Release notes" for a
+// screen reader.
 void showNotes(QPlainTextEdit& editor, const QString& notes);
 
 // The height the editor's notes take at its width, counted no further than `limit`, the lines

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QDialog>
 #include <QDir>
 #include <QLabel>
@@ -179,6 +180,43 @@ TEST_F(UpdateBannerViewTest, ThePopoverShowsTheNotesClosesOnEscapeAndInstallsOnR
   EXPECT_FALSE(banner->offer().has_value());
 }
 
+// What a screen reader finds: the bar as a notification of the offer, the popover as a dialog of
+// the bar's window named by its title, among the program's windows, with its notes named.
+TEST_F(UpdateBannerViewTest, AReaderHearsTheBarAsANotificationAndThePopoverAsANamedDialog) {
+  QMainWindow* window = showMainWindow({1400, 600});
+  UpdateBannerView* view = showOn(window, makeOffer("2.4", "Faster tables."));
+  QAccessibleInterface& bar = *QAccessible::queryAccessibleInterface(view);
+  EXPECT_EQ(bar.role(), QAccessible::Notification);
+  EXPECT_EQ(bar.text(QAccessible::Name), "Update available");
+  EXPECT_EQ(bar.text(QAccessible::Description), "Vellumrix 2.4 is available You have version 2.3.");
+  // Narrowed, the bar shows less; a reader still hears the whole offer.
+  window->resize(420, 600);
+  layOut(window);
+  EXPECT_EQ(bar.text(QAccessible::Description), "Vellumrix 2.4 is available You have version 2.3.");
+
+  QDialog* popover = openNotes(view);
+  ASSERT_NE(popover, nullptr);
+  EXPECT_TRUE(popover->isWindow());
+  EXPECT_EQ(popover->parentWidget(), window);
+  QAccessibleInterface& dialog = *QAccessible::queryAccessibleInterface(popover);
+  EXPECT_EQ(dialog.role(), QAccessible::Dialog);
+  EXPECT_EQ(dialog.text(QAccessible::Name), "What’s New in Vellumrix 2.4");
+  QAccessibleInterface& program = *QAccessible::queryAccessibleInterface(qApp);
+  EXPECT_GE(program.indexOfChild(&dialog), 0) << "the popover is one of the program's windows";
+  auto* notes = popover->findChild<QPlainTextEdit*>();
+  EXPECT_EQ(QAccessible::queryAccessibleInterface(notes)->text(QAccessible::Name), "Release notes");
+
+  // Another of the program's windows taking the keys closes it, as a click beside a popover does.
+  const auto takesTheKeys = [](QWidget* widget) {
+    return QTest::qWaitFor([widget] { return QGuiApplication::focusWindow() == widget->windowHandle(); });
+  };
+  ASSERT_TRUE(takesTheKeys(popover));
+  window->activateWindow();
+  ASSERT_TRUE(takesTheKeys(window));
+  EXPECT_FALSE(view->showNotes());
+  EXPECT_TRUE(banner->offer().has_value());
+}
+
 TEST_F(UpdateBannerViewTest, LongNotesScrollWithinTheirLimitAndNoAddressMeansNoLink) {
   QMainWindow* window = showMainWindow();
   QStringList lines;
@@ -303,6 +341,8 @@ TEST_F(UpdateBannerViewTest, TheBarAndPopoverInSpanish) {
   EXPECT_EQ(view->offerText(), "Versión 2.4");
   QDialog* popover = openNotes(view);
   EXPECT_EQ(popover->findChild<QLabel*>()->text(), "Novedades de Vellumrix 2.4");
+  EXPECT_EQ(popover->windowTitle(), "Novedades de Vellumrix 2.4");
+  EXPECT_EQ(popover->findChild<QPlainTextEdit*>()->accessibleName(), "Notas de la versión");
   QStringList titles;
   for (auto* button : popover->findChildren<QPushButton*>()) titles << button->text();
   EXPECT_EQ(titles, (QStringList{"Abrir notas de la versión", "Cerrar", "Instalar"}));

@@ -62,7 +62,12 @@ AboutPanel::AboutPanel(QWidget* parent) : QDialog(parent) {
   }
   credits->setPalette(palette);
   credits->setObjectName(QStringLiteral("credits"));
+  // Where the focus starts: a reader hears the panel's title, then the credits; the address can
+  // be selected and copied, by mouse or by keys.
+  credits->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+  credits->setFocusPolicy(Qt::StrongFocus);
   layout->addWidget(credits);
+  credits->setFocus();
 
   credits->setMinimumWidth(330);  // each sentence on one line
   layout->setSizeConstraint(QLayout::SetFixedSize);

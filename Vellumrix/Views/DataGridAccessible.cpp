@@ -52,7 +52,7 @@ class GridAccessible final : public QAccessibleWidget, public QAccessibleTableIn
   explicit GridAccessible(GridView* view) : QAccessibleWidget(view, QAccessible::Table) {}
   ~GridAccessible() override {
     dropCells();
-    dropHeaderCells();
+    dropHeaderCells(0);
   }
 
   void* interface_cast(QAccessible::InterfaceType type) override {
@@ -110,9 +110,10 @@ class GridAccessible final : public QAccessibleWidget, public QAccessibleTableIn
   QString rowDescription(int) const override { return {}; }
   int selectedCellCount() const override { return selectedRowCount() * columnCount(); }
   QList<QAccessibleInterface*> selectedCells() const override {
+    letGoWhenFull();
     QList<QAccessibleInterface*> cells;
     for (const int row : selectedRows()) {
-      for (int column = 0; column < columnCount(); ++column) cells.append(cellAt(row, column));
+      for (int column = 0; column < columnCount(); ++column) cells.append(madeCell(row, column));
     }
     return cells;
   }
@@ -138,9 +139,11 @@ class GridAccessible final : public QAccessibleWidget, public QAccessibleTableIn
     return true;
   }
   bool unselectColumn(int) override { return false; }
+  // A header cell reads its column afresh each time: one a reader holds, say to sort again,
+  // outlives the rows it sorted.
   void modelChange(QAccessibleTableModelChangeEvent*) override {
     dropCells();
-    dropHeaderCells();
+    dropHeaderCells(headerCellCount(view()));
   }
 
  private:
@@ -148,20 +151,29 @@ class GridAccessible final : public QAccessibleWidget, public QAccessibleTableIn
     for (const auto& [key, cell] : cells_) QAccessible::deleteAccessibleInterface(cell.id);
     cells_.clear();
   }
-  // A reader walking a long table leaves no trail of cells behind.
-  void dropCellsOutOfSight() {
+  // A reader walking a long table leaves no trail of cells behind. Called only as a call begins:
+  // cells handed out earlier in the same call stay alive until it returns.
+  void letGoWhenFull() const {
+    constexpr std::size_t keptCells = 4096;
     const Sight shown = sight(view());
+    // The cells in sight are kept, so on a wide table they alone may pass the limit.
+    const auto inSight = static_cast<std::size_t>(shown.count) * static_cast<std::size_t>(columnCount());
+    if (cells_.size() < keptCells + inSight) return;
     std::erase_if(cells_, [&](const auto& entry) {
       if (shown.contains(entry.second.row)) return false;
       QAccessible::deleteAccessibleInterface(entry.second.id);
       return true;
     });
   }
-  void dropHeaderCells() {
-    for (const QAccessible::Id id : headerCells_) {
-      if (id != 0) QAccessible::deleteAccessibleInterface(id);
+  // The cell at a row and column, made when first asked for; never lets another go.
+  QAccessibleInterface* madeCell(int row, int column) const;
+  // Those of the columns from `first` on.
+  void dropHeaderCells(int first) {
+    const auto kept = std::min(headerCells_.size(), static_cast<std::size_t>(first));
+    for (auto id = headerCells_.begin() + static_cast<std::ptrdiff_t>(kept); id != headerCells_.end(); ++id) {
+      if (*id != 0) QAccessible::deleteAccessibleInterface(*id);
     }
-    headerCells_.clear();
+    headerCells_.resize(kept);
   }
 
   struct Made {
@@ -207,16 +219,26 @@ class GridLeafAccessible : public QAccessibleInterface {
 };
 
 // One section of the header, as the header shows it. A reader asks the first row's cell for a
-// column's header; while there are no rows the header cell stands in for it.
-class GridHeaderCellAccessible final : public GridLeafAccessible, public QAccessibleTableCellInterface {
+// column's header; while there are no rows the header cell stands in for it. A field's header
+// sorts when pressed, as a click on it does; the number column's never sorts and offers nothing.
+class GridHeaderCellAccessible final : public GridLeafAccessible,
+                                       public QAccessibleTableCellInterface,
+                                       public QAccessibleActionInterface {
  public:
   GridHeaderCellAccessible(GridView* view, int column) : GridLeafAccessible(view), column_(column) {}
 
   void* interface_cast(QAccessible::InterfaceType type) override {
     const bool standsIn = view_ && view_->rowCount() == 0;
-    return standsIn && type == QAccessible::TableCellInterface ? static_cast<QAccessibleTableCellInterface*>(this)
-                                                               : nullptr;
+    if (standsIn && type == QAccessible::TableCellInterface) return static_cast<QAccessibleTableCellInterface*>(this);
+    if (sorts() && type == QAccessible::ActionInterface) return static_cast<QAccessibleActionInterface*>(this);
+    return nullptr;
   }
+  QStringList actionNames() const override { return sorts() ? QStringList{pressAction()} : QStringList(); }
+  void doAction(const QString& name) override {
+    if (name != pressAction() || !sorts()) return;
+    static_cast<DataGrid::Coordinator*>(view_->model())->sortDidChange(logicalColumn());
+  }
+  QStringList keyBindingsForAction(const QString&) const override { return {}; }
   bool isSelected() const override { return false; }
   int columnExtent() const override { return 1; }
   QList<QAccessibleInterface*> columnHeaderCells() const override {
@@ -237,7 +259,7 @@ class GridHeaderCellAccessible final : public GridLeafAccessible, public QAccess
   QRect rect() const override {
     if (!isValid()) return {};
     const QHeaderView& header = *view_->horizontalHeader();
-    const int logical = header.logicalIndex(column_);
+    const int logical = logicalColumn();
     const QRect section(header.sectionViewportPosition(logical), 0, header.sectionSize(logical), header.height());
     const QRect shown = section.intersected(header.viewport()->rect());
     return shown.isEmpty() ? QRect() : QRect(header.viewport()->mapToGlobal(shown.topLeft()), shown.size());
@@ -247,6 +269,9 @@ class GridHeaderCellAccessible final : public GridLeafAccessible, public QAccess
   int column() const { return column_; }
 
  private:
+  int logicalColumn() const { return view_->horizontalHeader()->logicalIndex(column_); }
+  bool sorts() const { return isValid() && logicalColumn() > 0; }
+
   int column_;
 };
 
@@ -311,14 +336,17 @@ class GridCellAccessible final : public GridLeafAccessible, public QAccessibleTa
 };
 
 QAccessibleInterface* GridAccessible::cellAt(int row, int column) const {
+  letGoWhenFull();
+  return madeCell(row, column);
+}
+
+QAccessibleInterface* GridAccessible::madeCell(int row, int column) const {
   const int columns = columnCount();
   if (row == 0 && rowCount() == 0) return headerCell(column);
   if (row < 0 || row >= rowCount() || column < 0 || column >= columns) return nullptr;
   const std::int64_t key = static_cast<std::int64_t>(row) * columns + column;
   if (const auto known = cells_.find(key); known != cells_.end())
     return QAccessible::accessibleInterface(known->second.id);
-  constexpr std::size_t keptCells = 4096;
-  if (cells_.size() >= keptCells) const_cast<GridAccessible*>(this)->dropCellsOutOfSight();
   auto* cell = new GridCellAccessible(&view(), row, column);
   cells_.emplace(key, Made{row, QAccessible::registerAccessibleInterface(cell)});
   return cell;

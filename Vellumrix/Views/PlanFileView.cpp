@@ -1,11 +1,8 @@
 #include "Vellumrix/Views/PlanFileView.h"
 
-#include <QButtonGroup>
-#include <QFrame>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QStackedWidget>
-#include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
@@ -19,6 +16,7 @@
 #include "Vellumrix/Views/Parts.h"
 #include "Vellumrix/Views/RecordInspector.h"
 #include "Vellumrix/Views/SearchField.h"
+#include "Vellumrix/Views/SegmentedPicker.h"
 #include "Vellumrix/Views/Texts.h"
 
 namespace vx::views {
@@ -113,23 +111,14 @@ QWidget* PlanFileView::makeTitleRow() {
   return new SplitRow(leading, trailing, 8);
 }
 
-// Two exclusive buttons side by side, as one control named "View".
-QFrame* PlanFileView::makePicker(QWidget* parent) {
-  picker_ = new QFrame(parent);
+SegmentedPicker* PlanFileView::makePicker(QWidget* parent) {
+  picker_ = new SegmentedPicker(uiText("View"), parent);
   picker_->setFixedWidth(220);
-  picker_->setAccessibleName(uiText("View"));
-  auto* layout = stack<QHBoxLayout>(picker_, 0);
-  auto* group = new QButtonGroup(picker_);
   for (PlanDocument::Tab tab : tabs) {
-    auto* button = new QToolButton(picker_);
-    button->setText(tab == PlanDocument::Tab::gantt ? uiText("Gantt Chart") : uiText("Task Table"));
-    button->setCheckable(true);
-    button->setAutoRaise(false);
-    button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    group->addButton(button);
-    layout->addWidget(button);
+    QAbstractButton* button =
+        picker_->addSegment(tab == PlanDocument::Tab::gantt ? uiText("Gantt Chart") : uiText("Task Table"));
     tabButtons_.push_back(button);
-    connect(button, &QToolButton::clicked, this, [this, tab] { doc_->setTab(tab); });
+    connect(button, &QAbstractButton::clicked, this, [this, tab] { doc_->setTab(tab); });
   }
   return picker_;
 }

@@ -12,9 +12,9 @@
 
 #include "Vellumrix/Model/Observation.h"
 #include "Vellumrix/Model/PlanDocument.h"
+#include "Vellumrix/Views/SegmentedPicker.h"
 
 class QAbstractButton;
-class QFrame;
 class QStackedWidget;
 
 namespace vx {
@@ -56,7 +56,7 @@ class PlanFileView : public QWidget {
   const std::shared_ptr<PlanDocument>& document() const { return doc_; }
   // None when the plan has no name.
   ShrinkingLabel* nameLabel() const { return name_; }
-  QFrame* picker() const { return picker_; }
+  SegmentedPicker* picker() const { return picker_; }
   QAbstractButton* tabButton(PlanDocument::Tab tab) const;
   SearchField* searchField() const { return search_; }
   StatCard* card(int index) const { return cards_.at(static_cast<std::size_t>(index)); }
@@ -70,7 +70,7 @@ class PlanFileView : public QWidget {
  private:
   QWidget* makeHeader();
   QWidget* makeTitleRow();
-  QFrame* makePicker(QWidget* parent);
+  SegmentedPicker* makePicker(QWidget* parent);
   QWidget* makeStatistics();
   void addBanners(QLayout& layout);
   QStackedWidget* makeContent();
@@ -83,7 +83,7 @@ class PlanFileView : public QWidget {
   AppModel& model_;
 
   ShrinkingLabel* name_ = nullptr;
-  QFrame* picker_ = nullptr;
+  SegmentedPicker* picker_ = nullptr;
   std::vector<QAbstractButton*> tabButtons_;
   SearchField* search_ = nullptr;
   std::vector<StatCard*> cards_;

@@ -117,6 +117,7 @@ QWidget* TableFileView::makeStatistics() {
       new StatCard(text("Fields"), grouped(table.columns().size()), "rectangle.split.3x1", Tint::accent, nullptr, row));
 
   showDeleted_ = new QCheckBox(text("Show"));
+  showDeleted_->setAccessibleName(text("Show deleted records"));
   showDeleted_->setFont(views::font(TextStyle::caption));
   showDeleted_->setEnabled(doc_->deletedCount() > 0);
   connect(showDeleted_, &QCheckBox::toggled, this, [this](bool on) { doc_->setShowDeleted(on); });

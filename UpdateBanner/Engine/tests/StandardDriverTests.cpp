@@ -81,6 +81,7 @@ TEST(StandardDriver, OfferWindowShowsVersionNotesAndAnswersByButton) {
                                      "Release notes:"}));
     for (const auto* label : window->findChildren<QLabel*>()) EXPECT_EQ(label->textFormat(), Qt::PlainText);
     EXPECT_EQ(window->findChild<QPlainTextEdit*>()->toPlainText(), "Faster <i>exports</i>");
+    EXPECT_EQ(window->findChild<QPlainTextEdit*>()->accessibleName(), "Release notes");
     EXPECT_EQ(buttons(window), (Texts{"Skip This Version", "Later", "Install"}));
 
     if (button.isEmpty()) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QAction>
 #include <QLabel>
 #include <QMainWindow>
@@ -338,6 +339,12 @@ TEST(AboutPanel, OnePanelWithNameVersionAndCredits) {
   const auto* credits = panel->findChild<QLabel*>("credits");
   EXPECT_LT(credits->font().pointSizeF(), QApplication::font().pointSizeF());
   EXPECT_EQ(credits->palette().color(QPalette::WindowText), credits->palette().color(QPalette::PlaceholderText));
+  // A reader hears the panel by its title, and the focus is on its credits.
+  QAccessibleInterface& heard = *QAccessible::queryAccessibleInterface(panel);
+  EXPECT_EQ(heard.role(), QAccessible::Dialog);
+  EXPECT_EQ(heard.text(QAccessible::Name), "About Vellumrix");
+  EXPECT_EQ(QApplication::focusWidget(), credits);
+  EXPECT_TRUE(QAccessible::queryAccessibleInterface(QApplication::focusWidget())->state().focused);
 
   // Shown again: the same panel comes forward. Its shortcuts work without a menu bar.
   f.window.activateWindow();

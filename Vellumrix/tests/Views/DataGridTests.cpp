@@ -12,9 +12,9 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QSplitterHandle>
-#include <QTextEdit>
 #include <QStyleOptionSlider>
 #include <QTest>
+#include <QTextEdit>
 #include <QToolButton>
 #include <QToolTip>
 #include <QVBoxLayout>
@@ -307,6 +307,34 @@ TEST_F(DataGridTest, HeaderClicksSortAscendingThenDescendingAndNumberNeverSorts)
   EXPECT_EQ(shown(view(), 0, 2), "7");
 }
 
+TEST_F(DataGridTest, AFieldsHeaderSortsForAReaderAsAClickDoesAndTheNumbersOffersNothing) {
+  QAccessibleInterface& table = *QAccessible::queryAccessibleInterface(&view());
+  EXPECT_EQ(table.child(0)->actionInterface(), nullptr);
+  // By its place on screen: AGE moved before NAME still sorts itself.
+  view().horizontalHeader()->moveSection(2, 1);
+  QAccessibleActionInterface* age = table.child(1)->actionInterface();
+  ASSERT_NE(age, nullptr);
+  EXPECT_EQ(age->actionNames(), QStringList{QAccessibleActionInterface::pressAction()});
+  struct Press {
+    int column;
+    GridSort sort;
+    const char* first;
+  };
+  for (const Press& press : {Press{1, {1, true}, "7"}, Press{1, {1, false}, "120"}, Press{2, {0, true}, "Abbot"}}) {
+    // The header a reader holds sorts again once the rows it sorted are shown.
+    QAccessibleActionInterface* header = press.column == 1 ? age : table.child(press.column)->actionInterface();
+    header->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(fixture.state->sort(), press.sort) << "column " << press.column;
+    fixture.settle();
+    EXPECT_EQ(view().model()->index(0, 1 + static_cast<int>(press.sort.column)).data().toString(), press.first);
+  }
+  EXPECT_EQ(view().horizontalHeader()->sortIndicatorSection(), 1);
+  EXPECT_EQ(view().horizontalHeader()->sortIndicatorOrder(), Qt::AscendingOrder);
+  // Nothing else it could be asked to do sorts.
+  table.child(2)->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+  EXPECT_EQ(fixture.state->sort(), (GridSort{0, true}));
+}
+
 TEST_F(DataGridTest, SelectedRecordFollowsSortsAndSurvivesASearchThatHidesIt) {
   clickRow(view(), 1);
   EXPECT_EQ(fixture.state->selection(), 1);
@@ -585,6 +613,39 @@ TEST(DataGridReader, TheChildrenOfTenMillionRowsAreTheHeaderAndTheRowsInSight) {
   QTest::keyClick(&view, Qt::Key_End, Qt::ControlModifier);
   EXPECT_EQ(everyChild(), "r9999999c11");
   EXPECT_EQ(accessible.child(accessible.childCount() - 1)->tableCellInterface()->rowIndex(), 9'999'999);
+}
+
+TEST(DataGridReader, TheSelectedCellsOfAWideTableStayAliveThoughTheirRowIsOutOfSight) {
+  constexpr int fields = 300;
+  CountedGrid grid(10'000, fields, 700, 500);
+  GridView& view = grid.view();
+  QAccessibleInterface& accessible = *QAccessible::queryAccessibleInterface(&view);
+  QAccessibleTableInterface& cells = *accessible.tableInterface();
+  view.chooseRow(0);
+  view.setFirstVisibleRow(5'000);
+  // Every cell in sight made, as a reader walking the table's children makes them: more than
+  // a grid keeps of cells out of sight.
+  for (int index = 0; index < accessible.childCount(); ++index) ASSERT_NE(accessible.child(index), nullptr);
+  ASSERT_GT(accessible.childCount(), 4096);
+
+  const QList<QAccessibleInterface*> selected = cells.selectedCells();
+  ASSERT_EQ(selected.size(), fields + 1);
+  for (int column = 0; column <= fields; ++column) {
+    // Asked of the registry first: a cell let go would be read after its end.
+    ASSERT_NE(QAccessible::uniqueId(selected[column]), 0u) << "column " << column;
+    ASSERT_EQ(selected[column]->tableCellInterface()->rowIndex(), 0);
+    ASSERT_EQ(selected[column]->tableCellInterface()->columnIndex(), column);
+  }
+  EXPECT_EQ(selected[fields]->text(QAccessible::Name), "r0c299");
+
+  // Still the cells out of sight are let go as a reader walks on, those in sight kept.
+  const QAccessible::Id walkedId = QAccessible::uniqueId(cells.cellAt(9'000, 1));
+  const QAccessible::Id shownId = QAccessible::uniqueId(accessible.child(fields + 1 + 3));
+  for (int row = 9'001; row < 9'100; ++row) {
+    for (int column = 0; column <= fields; column += 3) ASSERT_NE(cells.cellAt(row, column), nullptr);
+  }
+  EXPECT_EQ(QAccessible::accessibleInterface(walkedId), nullptr);
+  EXPECT_NE(QAccessible::accessibleInterface(shownId), nullptr);
 }
 
 // The focus events a reader heard, each with its cell, and the marks a test put between them.

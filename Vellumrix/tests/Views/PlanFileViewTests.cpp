@@ -287,6 +287,40 @@ TEST_F(PlanFileViewTest, AReaderKnowsTheTaskTableByItsNameAndTabEndsOnTheCurrent
   listenToGridEvents(previous);
 }
 
+// Each choice of the picker as a reader hears it: "name role checked".
+QStringList heardChoices(QWidget& picker) {
+  QAccessibleInterface& group = *QAccessible::queryAccessibleInterface(&picker);
+  QStringList heard;
+  for (int index = 0; index < group.childCount(); ++index) {
+    QAccessibleInterface& choice = *group.child(index);
+    heard << choice.text(QAccessible::Name) + (choice.role() == QAccessible::RadioButton ? " radio" : " other") +
+                 (choice.state().checked ? " checked" : "");
+  }
+  return heard;
+}
+
+TEST_F(PlanFileViewTest, AReaderHearsThePickerAsOneChoiceOfTwoThatTheArrowsAndItsActionSwitch) {
+  PlanFileView& v = show(*testing::officeMovePlan());
+  QAccessibleInterface& group = *QAccessible::queryAccessibleInterface(v.picker());
+  EXPECT_EQ(group.role(), QAccessible::Grouping);
+  EXPECT_EQ(group.text(QAccessible::Name), "View");
+  EXPECT_EQ(heardChoices(*v.picker()), (QStringList{"Gantt Chart radio checked", "Task Table radio"}));
+
+  QApplication::setActiveWindow(&v);
+  v.tabButton(Tab::gantt)->setFocus();
+  QTest::keyClick(v.tabButton(Tab::gantt), Qt::Key_Right);
+  EXPECT_EQ(doc->tab(), Tab::tasks);
+  EXPECT_EQ(heardChoices(*v.picker()), (QStringList{"Gantt Chart radio", "Task Table radio checked"}));
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Left);
+  EXPECT_EQ(doc->tab(), Tab::gantt);
+
+  QAccessibleInterface& table = *group.child(1);
+  ASSERT_NE(table.actionInterface(), nullptr);
+  table.actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+  EXPECT_EQ(doc->tab(), Tab::tasks);
+  EXPECT_EQ(heardChoices(*v.picker()), (QStringList{"Gantt Chart radio", "Task Table radio checked"}));
+}
+
 TEST_F(PlanFileViewTest, TabSearchAndSelectionOutliveTheView) {
   show(*testing::officeMovePlan());
   click(view->tabButton(Tab::tasks));

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
 #include <QHeaderView>
@@ -125,6 +126,7 @@ TEST_F(TableViewTest, DeletedCardHidesAndShowsDeletedRecords) {
   QCheckBox& box = *view->showDeletedBox();
   ASSERT_TRUE(box.isEnabled());
   EXPECT_EQ(box.text(), "Show");
+  EXPECT_EQ(QAccessible::queryAccessibleInterface(&box)->text(QAccessible::Name), "Show deleted records");
   QTest::mouseClick(&box, Qt::LeftButton, {}, QPoint(6, box.height() / 2));
   EXPECT_TRUE(doc->showDeleted());
   app.settle();

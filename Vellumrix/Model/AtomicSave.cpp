@@ -14,7 +14,8 @@
 namespace vx {
 namespace {
 
-constexpr std::string_view marker = ".vx-";
+// Distinctive enough that no one names a file of their own so: such files are removed.
+constexpr std::string_view marker = ".vellumrix-";
 constexpr std::size_t saltLength = 8;
 
 // A hidden name beside the destination that no one else is using. It carries the writer's

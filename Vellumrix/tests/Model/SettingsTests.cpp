@@ -446,17 +446,17 @@ TEST(SettingsTests, ASaveRemovesOnlyTheLeftoversOfItsOwnWritersThatAreGone) {
     std::string name;
     bool removed;
   } cases[] = {
-      {".a.csv.vx-" + gone + "-0123abcd", true},
-      {".vx-" + gone + "-zzzzzzzz", true},            // a name too long to repeat
-      {".other.pdf.vx-" + gone + "-0123abcd", true},  // any destination's in the folder
-      {".a.csv.vx-" + self + "-0123abcd", false},     // its writer still at work
-      {".b.csv.vx-" + gone + "-0123abcd", false},     // locked: a writer the process id cannot reach
-      {".a.csv.vx-" + gone + "-0123abc", false},
-      {".a.csv.vx-" + gone + "-0123ABCD", false},
-      {"a.csv.vx-" + gone + "-0123abcd", false},
-      {".a.csv.vx--" + gone + "-0123abcd", false},
-      {".a.csv.vx-0123abcd", false},
-      {".d.csv.vx-" + gone + "-0123abcd", false},  // a folder
+      {".a.csv.vellumrix-" + gone + "-0123abcd", true},
+      {".vellumrix-" + gone + "-zzzzzzzz", true},            // a name too long to repeat
+      {".other.pdf.vellumrix-" + gone + "-0123abcd", true},  // any destination's in the folder
+      {".a.csv.vellumrix-" + self + "-0123abcd", false},     // its writer still at work
+      {".b.csv.vellumrix-" + gone + "-0123abcd", false},     // locked: a writer the process id cannot reach
+      {".a.csv.vellumrix-" + gone + "-0123abc", false},
+      {".a.csv.vellumrix-" + gone + "-0123ABCD", false},
+      {"a.csv.vellumrix-" + gone + "-0123abcd", false},
+      {".a.csv.vellumrix--" + gone + "-0123abcd", false},
+      {".a.csv.vellumrix-0123abcd", false},
+      {".d.csv.vellumrix-" + gone + "-0123abcd", false},  // a folder
   };
   for (const auto& c : cases) {
     if (c.name.starts_with(".d.")) {

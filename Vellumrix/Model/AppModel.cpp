@@ -85,8 +85,7 @@ void AppModel::setSettings(AppSettings settings) {
 void AppModel::reportSettingsSave(const SettingsSaveResult& result) {
   std::string told;
   if (result.keptAside) told = settingsKeptAsideMessage(*result.keptAside);
-  if (result.failure && !settingsFailureTold_) {
-    settingsFailureTold_ = true;
+  if (result.failure && settingsFailuresTold_.insert(result.failure->errorNumber()).second) {
     told += (told.empty() ? "" : "\n\n") + settingsSaveFailureMessage(*result.failure);
   }
   if (!told.empty()) setProblem(std::move(told));

@@ -17,6 +17,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <stop_token>
 #include <string>
 #include <unordered_map>
@@ -197,7 +198,7 @@ class AppModel : public Observable<AppModelProperty> {
   bool exporting_ = false;
   bool scanning_ = false;
   AppSettings settings_;
-  bool settingsFailureTold_ = false;
+  std::set<int> settingsFailuresTold_;  // the system's reasons, each told once a run
   ai::AIAvailability aiStatus_;
   std::stop_source questionStop_;
   bool quitting_ = false;

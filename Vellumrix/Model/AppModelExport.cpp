@@ -25,9 +25,15 @@ std::int64_t writeFile(const AppModel::ExportJob& job) {
   }
   // The library writes the database straight into the temporary file beside the destination:
   // a copy made elsewhere first would write every byte twice, and past the memory the system
-  // lets wait for the disk, twice as slowly.
-  AtomicFile out(job.destination);
-  SQLiteExport::write(*job.table, *job.rows, job.name, out.temporaryPath());
+  // lets wait for the disk, twice as slowly. The library opens a path, so that file has a name.
+  AtomicFile out(job.destination, AtomicFile::Naming::named);
+  try {
+    SQLiteExport::write(*job.table, *job.rows, job.name, out.temporaryPath());
+  } catch (const SQLiteExport::Failure& e) {
+    // A full disk, say, is the file's failure, told as for the other formats.
+    if (e.errorNumber() == 0) throw;
+    throw out.failure(e.errorNumber());
+  }
   out.commit();
   return 0;
 }

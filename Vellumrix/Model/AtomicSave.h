@@ -6,6 +6,11 @@
 // mode; a new one gets 0666 less the umask. A symbolic link is written through: its target is
 // replaced and the link stays. A file the user may not write is not replaced. On failure the
 // old file stays and no temporary file is left.
+//
+// The temporary file has no name until it is complete, so a process killed part-way leaves
+// nothing behind. Where it must have a name (a file system without unnamed files, or a writer
+// that opens a path), the name is hidden and carries the writer's process id, and the writer
+// holds a lock on it; every save removes such names in its folder whose writer is gone.
 
 #include <cerrno>
 #include <filesystem>
@@ -42,7 +47,9 @@ class WriteProtectedError : public FileWriteError {
 // FileWriteError. Destroying it uncommitted removes the temporary file.
 class AtomicFile {
  public:
-  explicit AtomicFile(std::filesystem::path destination);
+  // `named`: the temporary file gets its hidden name at once, for a writer that opens a path.
+  enum class Naming { unnamed, named };
+  explicit AtomicFile(std::filesystem::path destination, Naming naming = Naming::unnamed);
   AtomicFile(const AtomicFile&) = delete;
   AtomicFile& operator=(const AtomicFile&) = delete;
   ~AtomicFile();
@@ -52,9 +59,15 @@ class AtomicFile {
   void commit();
 
   const std::filesystem::path& destination() const { return destination_; }
+  // The error of a write to this file that failed for the system's reason `errorNumber`.
+  FileWriteError failure(int errorNumber) const { return FileWriteError(errorNumber, destination_, target_); }
+  // Empty until commit() for an unnamed temporary file.
   const std::filesystem::path& temporaryPath() const { return temporary_; }
 
  private:
+  bool openUnnamed();
+  void openNamed();
+  int giveName() noexcept;
   void discard() noexcept;
 
   std::filesystem::path destination_;

@@ -168,9 +168,15 @@ std::string settingsKeptAsideMessage(const std::filesystem::path& keptAs) {
 }
 
 std::string settingsSaveFailureMessage(const FileWriteError& error) {
-  return localizedFormat(
-      "Your settings couldn’t be saved: %@. They apply until you quit Vellumrix; check that you may write to “%@”.",
-      {reason(error.errorNumber()), landingText(error)});
+  const int number = error.errorNumber();
+  if (number == EACCES || number == EPERM || number == EROFS) {
+    return localizedFormat(
+        "Your settings couldn’t be saved: %@. They apply until you quit Vellumrix; check that you may write to “%@”.",
+        {reason(number), landingText(error)});
+  }
+  // A full disk, say: advice about permissions would mislead.
+  return localizedFormat("Your settings couldn’t be saved in “%@”: %@. They apply until you quit Vellumrix.",
+                         {landingText(error), reason(number)});
 }
 
 std::string explanation(ai::AIUnavailableReason reason) {

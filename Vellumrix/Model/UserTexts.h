@@ -43,7 +43,8 @@ std::string projectXMLFailureMessage(std::exception_ptr error);
 
 // Told once a settings file that could not be used was moved aside to `keptAs`.
 std::string settingsKeptAsideMessage(const std::filesystem::path& keptAs);
-// Told at the first failed settings save of a run: the system's reason and the file.
+// Told at the first failed settings save of a run for each reason: the system's reason and the
+// file; where the reason is a permission, the advice to check it.
 std::string settingsSaveFailureMessage(const FileWriteError& error);
 
 // AIUnavailableReason.explanation.

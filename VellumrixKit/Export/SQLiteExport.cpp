@@ -3,11 +3,12 @@
 #include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
-#include <unistd.h>
 #include <unicode/locid.h>
 #include <unicode/unistr.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <memory>
 #include <optional>
@@ -21,7 +22,17 @@ namespace {
 using Connection = std::unique_ptr<sqlite3, decltype(&sqlite3_close)>;
 using Statement = std::unique_ptr<sqlite3_stmt, decltype(&sqlite3_finalize)>;
 
-[[noreturn]] void fail(sqlite3* db) { throw Failure::sqlite(sqlite3_errmsg(db)); }
+// The system's reason behind the library's error: the library reports a full disk without one.
+int systemError(sqlite3* db) {
+  switch (sqlite3_errcode(db)) {
+    case SQLITE_FULL: return ENOSPC;
+    case SQLITE_IOERR:
+    case SQLITE_CANTOPEN: return sqlite3_system_errno(db);
+    default: return 0;
+  }
+}
+
+[[noreturn]] void fail(sqlite3* db) { throw Failure::sqlite(sqlite3_errmsg(db), systemError(db)); }
 
 void execute(sqlite3* db, const std::string& sql) {
   if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) fail(db);

@@ -15,16 +15,22 @@ namespace vx::SQLiteExport {
 
 class Failure : public std::exception {
  public:
-  // The library's message for the step that failed, or "open" when the file could not be opened.
-  static Failure sqlite(std::string message) { return Failure(std::move(message)); }
+  // The library's message for the step that failed, or "open" when the file could not be opened;
+  // with the system's error number behind it where there is one (a full disk, a failed write).
+  static Failure sqlite(std::string message, int errorNumber = 0) { return Failure(std::move(message), errorNumber); }
 
   const std::string& message() const { return message_; }
+  // 0 when the library gave no reason of the system's.
+  int errorNumber() const { return errorNumber_; }
   const char* what() const noexcept override { return message_.c_str(); }
-  friend bool operator==(const Failure& a, const Failure& b) { return a.message_ == b.message_; }
+  friend bool operator==(const Failure& a, const Failure& b) {
+    return a.message_ == b.message_ && a.errorNumber_ == b.errorNumber_;
+  }
 
  private:
-  explicit Failure(std::string message) : message_(std::move(message)) {}
+  Failure(std::string message, int errorNumber) : message_(std::move(message)), errorNumber_(errorNumber) {}
   std::string message_;
+  int errorNumber_;
 };
 
 // Replaces any file at `file` with a database holding one table of `rows`; a regular file there

@@ -1,13 +1,22 @@
 // Exports of the rows a grid shows, Copy Row and the Gantt chart PDF, on the manual executor
 // with fake panels, pasteboard and PDF writer. The real readers check what was written.
 
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sched.h>
+#include <signal.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
-#include <gtest/gtest.h>
+#include <cstring>
+#include <functional>
 
 #include "TestSupport/Command.h"
 #include "Vellumrix/Model/AppModel.h"
+#include "Vellumrix/Model/AtomicSave.h"
 #include "Vellumrix/Model/UserTexts.h"
 #include "support/ModelTestSupport.h"
 
@@ -17,8 +26,8 @@ namespace {
 namespace fs = std::filesystem;
 using testing::ModelHarness;
 using testing::namesIn;
-using testing::planXML;
 using testing::peopleTable;
+using testing::planXML;
 using testing::readFile;
 using testing::runCommand;
 using testing::shellQuoted;
@@ -55,6 +64,107 @@ class FailingTable final : public RecordTable {
  private:
   std::vector<ColumnInfo> columns_{{"V", ColumnKind::text, "C 5"}};
 };
+
+void say(int pipe, const std::string& line) {
+  std::string text = line + "\n";
+  if (::write(pipe, text.data(), text.size()) != static_cast<ssize_t>(text.size())) ::_exit(2);
+}
+
+// A process of its own that runs `body`, which tells the test what it did through the pipe it
+// is given. Killed, if still running, when it goes.
+class ChildProcess {
+ public:
+  explicit ChildProcess(const std::function<void(int pipe)>& body) {
+    int ends[2];
+    if (::pipe2(ends, O_CLOEXEC) != 0) throw std::system_error(errno, std::generic_category(), "pipe");
+    pid_ = ::fork();
+    if (pid_ < 0) throw std::system_error(errno, std::generic_category(), "fork");
+    if (pid_ == 0) {
+      ::close(ends[0]);
+      try {
+        body(ends[1]);
+      } catch (...) {
+        ::_exit(1);
+      }
+      ::_exit(0);
+    }
+    ::close(ends[1]);
+    from_ = ends[0];
+  }
+  ChildProcess(const ChildProcess&) = delete;
+  ChildProcess& operator=(const ChildProcess&) = delete;
+  ~ChildProcess() {
+    kill();
+    ::close(from_);
+  }
+
+  // What the child said up to its next line end, or up to its end.
+  std::string nextLine() {
+    std::string line;
+    char c = 0;
+    while (::read(from_, &c, 1) == 1 && c != '\n') line += c;
+    return line;
+  }
+
+  void kill() {
+    if (pid_ <= 0) return;
+    ::kill(pid_, SIGKILL);
+    ::waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  int from_ = -1;
+};
+
+// A table whose export stops at its 50th row, says so and waits: a long export, part-way.
+class StallingTable final : public RecordTable {
+ public:
+  explicit StallingTable(int pipe) : pipe_(pipe) {}
+  const std::vector<ColumnInfo>& columns() const override { return columns_; }
+  std::int64_t rowCount() const override { return 100; }
+  CellValue cell(std::int64_t row, std::int64_t) const override {
+    if (row == 50) {
+      say(pipe_, "under way");
+      for (;;) ::pause();
+    }
+    return CellValue::ofText("row " + std::to_string(row));
+  }
+
+ private:
+  int pipe_;
+  std::vector<ColumnInfo> columns_{{"V", ColumnKind::text, "C 10"}};
+};
+
+// Rows of letters that do not compress, 200 KB in all.
+class NoiseTable final : public RecordTable {
+ public:
+  const std::vector<ColumnInfo>& columns() const override { return columns_; }
+  std::int64_t rowCount() const override { return 100; }
+  CellValue cell(std::int64_t row, std::int64_t) const override {
+    auto state = static_cast<std::uint32_t>(row) + 1;
+    std::string text;
+    for (int i = 0; i < 2000; ++i) {
+      state = state * 1664525u + 1013904223u;
+      text += static_cast<char>('a' + (state >> 24) % 26);
+    }
+    return CellValue::ofText(text);
+  }
+
+ private:
+  std::vector<ColumnInfo> columns_{{"V", ColumnKind::memo, "M"}};
+};
+
+bool makesUnnamedFiles(const fs::path& folder) {
+  int fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+  if (fd >= 0) ::close(fd);
+  return fd >= 0;
+}
+
+AppModel::ExportJob jobOf(ExportFormat format, std::shared_ptr<const RecordTable> table, const fs::path& destination) {
+  return {format, table, allRowsOf(table->rowCount()), "rows", destination, table->rowCount()};
+}
 
 // A table of ten people, opened and selected, its grid showing NAME1, NAME4 and NAME7 after a
 // search and a descending sort.
@@ -103,8 +213,7 @@ TEST(ExportTests, EachFormatHoldsTheShownRowsInTheirOrder) {
                                      "print(s.title, [[c.value for c in r] for r in s.iter_rows()])") +
                          " " + shellQuoted(out / "people.xlsx"));
   EXPECT_EQ(book.status, 0) << book.output;
-  EXPECT_EQ(book.output,
-            "people [['NAME', 'CITY'], ['NAME7', 'Oslo'], ['NAME4', 'Oslo'], ['NAME1', 'Oslo']]\n");
+  EXPECT_EQ(book.output, "people [['NAME', 'CITY'], ['NAME7', 'Oslo'], ['NAME4', 'Oslo'], ['NAME1', 'Oslo']]\n");
 
   EXPECT_EQ(e.exportTo(ExportFormat::sqlite, out / "people.sqlite"), std::nullopt);
   auto database = runCommand("sqlite3 " + shellQuoted(out / "people.sqlite") + " " +
@@ -165,8 +274,7 @@ TEST(ExportTests, GuardsEndAnExportOrCopySilently) {
          e.h.model->setSelectionID(e.h.openOne(e.folder / "notes.txt")->id());
        },
        [](AppModel& m) { m.exportRows(ExportFormat::csv); }},
-      {"a failed file",
-       [](Exporting& e) { e.h.model->setSelectionID(e.h.openOne(e.folder / "missing.dbf")->id()); },
+      {"a failed file", [](Exporting& e) { e.h.model->setSelectionID(e.h.openOne(e.folder / "missing.dbf")->id()); },
        [](AppModel& m) { m.exportRows(ExportFormat::sqlite); }},
       {"an export running",
        [](Exporting& e) {
@@ -213,6 +321,75 @@ TEST(ExportTests, AFailedWriteLeavesTheOldFileAndNothingBesideIt) {
   EXPECT_EQ(readFile(e.folder / "keep.csv"), "old bytes");
   EXPECT_EQ(namesIn(e.folder.path()), (std::vector<std::string>{"keep.csv", "people.dbf"}));
   EXPECT_TRUE(e.temp.leftovers().empty());
+}
+
+TEST(ExportTests, AnExportKilledPartWayLeavesOnlyTheFinishedFilesOnceTheNextIsWritten) {
+  struct Case {
+    const char* name;
+    std::function<void(const fs::path& target, int pipe)> write;
+    bool leavesNothingAtOnce;  // where the file system makes unnamed files
+  } cases[] = {
+      {"an SQLite export, whose library writes to a named file",
+       [](const fs::path& target, int pipe) {
+         AppModel::writeExport(jobOf(ExportFormat::sqlite, std::make_shared<StallingTable>(pipe), target));
+       },
+       false},
+      {"a file written in pieces",
+       [](const fs::path& target, int pipe) {
+         AtomicFile file(target);
+         file.write(std::string(1 << 20, 'x'));
+         say(pipe, "under way");
+         for (;;) ::pause();
+       },
+       true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder folder;
+    const fs::path target = folder / "rows.out";
+    writeFile(target, "the old bytes");
+    ChildProcess child([&](int pipe) { c.write(target, pipe); });
+    ASSERT_EQ(child.nextLine(), "under way");
+    child.kill();
+    EXPECT_EQ(readFile(target), "the old bytes");
+    if (c.leavesNothingAtOnce && makesUnnamedFiles(folder.path())) {
+      EXPECT_EQ(namesIn(folder.path()), std::vector<std::string>{"rows.out"});
+    }
+
+    auto next = AppModel::writeExport(
+        {ExportFormat::csv, std::make_shared<FailingTable>(), allRowsOf(5), "rows", folder / "next.csv", 5});
+    EXPECT_EQ(next.failure, std::nullopt);
+    EXPECT_EQ(namesIn(folder.path()), (std::vector<std::string>{"next.csv", "rows.out"}));
+    EXPECT_EQ(readFile(target), "the old bytes");
+  }
+}
+
+// The disk is a file system of 16 KiB mounted in a process of its own, so the mount goes with it.
+TEST(ExportTests, AFullDiskIsToldAsTheFileThatCouldNotBeSavedInEveryFormat) {
+  TempFolder folder;
+  ChildProcess child([&](int pipe) {
+    if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        ::mount("vellumrix-test", folder.path().c_str(), "tmpfs", 0, "size=16k") != 0) {
+      return say(pipe, std::string("skip: ") + std::strerror(errno));
+    }
+    auto table = std::make_shared<NoiseTable>();
+    for (ExportFormat format : allExportFormats) {
+      auto result = AppModel::writeExport(jobOf(format, table, folder / ("full." + std::string(rawValue(format)))));
+      say(pipe, result.failure.value_or("saved"));
+      std::string names;
+      for (const auto& name : namesIn(folder.path())) names += name + " ";
+      say(pipe, "left: " + names);
+    }
+  });
+  std::string line = child.nextLine();
+  if (line.starts_with("skip")) GTEST_SKIP() << "no small file system could be mounted (" << line << ")";
+  for (ExportFormat format : allExportFormats) {
+    SCOPED_TRACE(rawValue(format));
+    EXPECT_EQ(line,
+              "The file “full." + std::string(rawValue(format)) + "” couldn’t be saved: No space left on device.");
+    EXPECT_EQ(child.nextLine(), "left: ");
+    line = child.nextLine();
+  }
 }
 
 TEST(ExportTests, AFailureWhileTheQuitWaitsIsToldInAnAlertOfItsOwn) {
@@ -329,10 +506,12 @@ TEST(ExportTests, WhatHappensAfterTheStartOrDuringThePanelNeverMixesRowsAndTable
 }
 
 TEST(ExportTests, NotesSayWhatExcelHadToCut) {
-  std::string rows = "Excel sheets hold at most 1,048,575 rows, so the rest were left out. CSV and SQLite exports keep "
-                     "every row.";
-  std::string cut = "3 long texts (memo fields) were cut to Excel’s limit of 32,767 characters a cell. CSV and SQLite "
-                    "exports keep them whole.";
+  std::string rows =
+      "Excel sheets hold at most 1,048,575 rows, so the rest were left out. CSV and SQLite exports keep "
+      "every row.";
+  std::string cut =
+      "3 long texts (memo fields) were cut to Excel’s limit of 32,767 characters a cell. CSV and SQLite "
+      "exports keep them whole.";
   std::string both = rows;
   both.append("\n\n").append(cut);
   struct Case {
@@ -397,7 +576,8 @@ TEST(ExportTests, TheGanttPDFGetsTheWholePlanInPlanOrder) {
   e.h.model->setSelectionID(file->id());
   file->grid()->setSearch("Task");
   file->grid()->setSort(GridSort{2, false});
-  file->grid()->setFilter(RecordFilter{{RecordFilter::Condition{0, RecordFilter::Op::atLeast, "3", std::nullopt}}, true});
+  file->grid()->setFilter(
+      RecordFilter{{RecordFilter::Condition{0, RecordFilter::Op::atLeast, "3", std::nullopt}}, true});
   e.h.executor->settle();
   ASSERT_EQ(file->grid()->rows(), (RowList{4, 3, 2}));
 

@@ -1,8 +1,10 @@
 // The persisted settings: their JSON form, the file store under the XDG folder, the atomic-save
 // helper beneath it, and how the model saves and applies a change.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -289,18 +291,33 @@ std::string saveFailureText(const std::string& reason, const fs::path& file) {
          file.string() + "”.";
 }
 
-TEST(SettingsTests, OnlyTheFirstFailedSaveOfARunIsTold) {
+// A failure that no permission explains.
+std::string plainSaveFailureText(const std::string& reason, const fs::path& file) {
+  return "Your settings couldn’t be saved in “" + file.string() + "”: " + reason +
+         ". They apply until you quit Vellumrix.";
+}
+
+TEST(SettingsTests, EachKindOfFailedSaveIsToldOnceARun) {
   testing::ModelHarness h;
-  h.settingsStore->failure = FileWriteError(EROFS, "/media/ro/Vellumrix/settings.json");
+  const fs::path file = "/media/ro/Vellumrix/settings.json";
+  h.settingsStore->failure = FileWriteError(EROFS, file);
   h.model = std::make_unique<AppModel>(h.services(FileReader::system()));
   h.model->setSettings(AppSettings{true, false, true});
-  EXPECT_EQ(h.model->problem(), saveFailureText("Read-only file system", "/media/ro/Vellumrix/settings.json"));
+  EXPECT_EQ(h.model->problem(), saveFailureText("Read-only file system", file));
   h.model->setProblem(std::nullopt);
   h.model->setSettings(AppSettings{true, true, true});
+  EXPECT_EQ(h.model->problem(), std::nullopt) << "the same failure again";
+
+  h.settingsStore->failure = FileWriteError(ENOSPC, file);
   h.model->setSettings(AppSettings{true, true, false});
+  EXPECT_EQ(h.model->problem(), plainSaveFailureText("No space left on device", file)) << "a failure of another kind";
+  h.model->setProblem(std::nullopt);
+  h.model->setSettings(AppSettings{false, true, false});
+  h.settingsStore->failure = FileWriteError(EROFS, file);
+  h.model->setSettings(AppSettings{false, false, false});
   EXPECT_EQ(h.model->problem(), std::nullopt);
-  EXPECT_EQ(h.model->settings(), (AppSettings{true, true, false})) << "in force for this run";
-  EXPECT_EQ(h.settingsStore->saves, 3);
+  EXPECT_EQ(h.model->settings(), (AppSettings{false, false, false})) << "in force for this run";
+  EXPECT_EQ(h.settingsStore->saves, 5);
 }
 
 TEST(SettingsTests, ASettingsFileThatCannotBeWrittenIsLeftAsItWasAndTheFailureToldOnce) {
@@ -309,6 +326,7 @@ TEST(SettingsTests, ASettingsFileThatCannotBeWrittenIsLeftAsItWasAndTheFailureTo
     const char* name;
     std::function<void(const fs::path& folder)> make;  // the folder is "Vellumrix"
     const char* reason;
+    std::string (*told)(const std::string& reason, const fs::path& file);
     bool needsUnprivileged = false;
   } cases[] = {
       {"a write-protected file",
@@ -316,27 +334,28 @@ TEST(SettingsTests, ASettingsFileThatCannotBeWrittenIsLeftAsItWasAndTheFailureTo
          writeFile(folder / "settings.json", stored);
          fs::permissions(folder / "settings.json", fs::perms(0444));
        },
-       "Permission denied"},
-      {"a file in the folder's place", [](const fs::path& folder) { writeFile(folder, "mine"); }, "Not a directory"},
+       "Permission denied", saveFailureText},
+      {"a file in the folder's place", [](const fs::path& folder) { writeFile(folder, "mine"); }, "Not a directory",
+       plainSaveFailureText},
       {"a folder in the file's place",
        [](const fs::path& folder) {
          fs::create_directories(folder / "settings.json");
          writeFile(folder / "settings.json" / "keep", "x");
        },
-       "Is a directory"},
+       "Is a directory", plainSaveFailureText},
       {"a read-only folder",
        [&](const fs::path& folder) {
          writeFile(folder / "settings.json", stored);
          fs::permissions(folder, fs::perms(0555));
        },
-       "Permission denied", true},
+       "Permission denied", saveFailureText, true},
       {"an unreadable file in a read-only folder, which cannot be kept aside",
        [&](const fs::path& folder) {
          writeFile(folder / "settings.json", stored);
          fs::permissions(folder / "settings.json", fs::perms::none);
          fs::permissions(folder, fs::perms(0555));
        },
-       "Permission denied", true},
+       "Permission denied", saveFailureText, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -357,7 +376,7 @@ TEST(SettingsTests, ASettingsFileThatCannotBeWrittenIsLeftAsItWasAndTheFailureTo
 
     FileSettingsModel m(file);
     m.model().setSettings(AppSettings{true, false, true});
-    EXPECT_EQ(m.model().problem(), saveFailureText(c.reason, file));
+    EXPECT_EQ(m.model().problem(), c.told(c.reason, file));
     m.model().setProblem(std::nullopt);
     m.model().setSettings(AppSettings{true, true, true});
     EXPECT_EQ(m.model().problem(), std::nullopt) << "told once a run";
@@ -409,6 +428,54 @@ TEST(SettingsTests, AFailedAtomicSaveLeavesTheOldFileAndNothingBesideIt) {
   }
   EXPECT_EQ(readFile(folder / "old.txt"), "old");
   EXPECT_EQ(namesIn(folder.path()), (std::vector<std::string>{"old.txt", "taken"}));
+}
+
+// A process id no process has: a child's, once it has ended and been waited for.
+pid_t endedProcessID() {
+  pid_t pid = ::fork();
+  if (pid == 0) ::_exit(0);
+  ::waitpid(pid, nullptr, 0);
+  return pid;
+}
+
+TEST(SettingsTests, ASaveRemovesOnlyTheLeftoversOfItsOwnWritersThatAreGone) {
+  TempFolder folder;
+  const std::string gone = std::to_string(endedProcessID());
+  const std::string self = std::to_string(::getpid());
+  struct Case {
+    std::string name;
+    bool removed;
+  } cases[] = {
+      {".a.csv.vellumrix-" + gone + "-0123abcd", true},
+      {".vellumrix-" + gone + "-zzzzzzzz", true},            // a name too long to repeat
+      {".other.pdf.vellumrix-" + gone + "-0123abcd", true},  // any destination's in the folder
+      {".a.csv.vellumrix-" + self + "-0123abcd", false},     // its writer still at work
+      {".b.csv.vellumrix-" + gone + "-0123abcd", false},     // locked: a writer the process id cannot reach
+      {".a.csv.vellumrix-" + gone + "-0123abc", false},
+      {".a.csv.vellumrix-" + gone + "-0123ABCD", false},
+      {"a.csv.vellumrix-" + gone + "-0123abcd", false},
+      {".a.csv.vellumrix--" + gone + "-0123abcd", false},
+      {".a.csv.vellumrix-0123abcd", false},
+      {".d.csv.vellumrix-" + gone + "-0123abcd", false},  // a folder
+  };
+  for (const auto& c : cases) {
+    if (c.name.starts_with(".d.")) {
+      fs::create_directory(folder / c.name);
+    } else {
+      writeFile(folder / c.name, "x");
+    }
+  }
+  int held = ::open((folder / cases[4].name).c_str(), O_RDWR | O_CLOEXEC);
+  struct flock lock {};
+  lock.l_type = F_WRLCK;
+  lock.l_whence = SEEK_SET;
+  lock.l_len = 1;
+  ASSERT_EQ(::fcntl(held, F_OFD_SETLK, &lock), 0);
+
+  saveAtomically(folder / "a.csv", "new");
+  ::close(held);
+  for (const auto& c : cases) EXPECT_EQ(fs::exists(folder / c.name), !c.removed) << c.name;
+  EXPECT_EQ(readFile(folder / "a.csv"), "new");
 }
 
 TEST(SettingsTests, SavePanelsAddTheExtensionUnlessTheNameEndsInIt) {

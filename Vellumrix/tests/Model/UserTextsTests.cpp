@@ -278,6 +278,12 @@ TEST(UserTextsTests, ErrorsBecomeOneSentence) {
       {exportErrorMessage(error(SQLiteExport::Failure::sqlite("disk I/O error"))), "SQLite: disk I/O error"},
       {exportErrorMessage(error(FileWriteError(ENOENT, "/gone/out.csv"))),
        "The file “out.csv” couldn’t be saved: No such file or directory."},
+      {settingsSaveFailureMessage(FileWriteError(EACCES, "/c/settings.json")),
+       "Your settings couldn’t be saved: Permission denied. They apply until you quit Vellumrix; check that you may "
+       "write to “/c/settings.json”."},
+      {settingsSaveFailureMessage(FileWriteError(ENOSPC, "/c/settings.json")),
+       "Your settings couldn’t be saved in “/c/settings.json”: No space left on device. They apply until you quit "
+       "Vellumrix."},
   };
   for (const auto& c : cases) EXPECT_EQ(c.actual, c.expected);
 }

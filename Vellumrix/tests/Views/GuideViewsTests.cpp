@@ -564,7 +564,7 @@ TEST_F(WelcomeTest, GetStartedAgainAfterCompletionSavesNothingNew) {
   EXPECT_FALSE(app.model->sheet());
 }
 
-TEST_F(WelcomeTest, ASettingsSaveThatFailsIsToldOnceWhenTheSheetHasClosed) {
+TEST_F(WelcomeTest, ASettingsSaveThatFailsIsToldOnceForEachReasonWhenTheSheetHasClosed) {
   app.settingsStore->failure = FileWriteError(EACCES, "/home/ann/.config/Vellumrix/settings.json");
   QTest::keyClick(sheet(), Qt::Key_Return);
   QApplication::processEvents();
@@ -586,6 +586,16 @@ TEST_F(WelcomeTest, ASettingsSaveThatFailsIsToldOnceWhenTheSheetHasClosed) {
   QApplication::processEvents();
   EXPECT_EQ(window->alert(), nullptr) << "told once a run";
   EXPECT_EQ(app.settingsStore->saves, 2);
+
+  app.settingsStore->failure = FileWriteError(ENOSPC, "/home/ann/.config/Vellumrix/settings.json");
+  changed.showDeleted = false;
+  app.model->setSettings(changed);
+  QApplication::processEvents();
+  alert = window->alert();
+  ASSERT_NE(alert, nullptr) << "a failure of another kind";
+  EXPECT_EQ(alert->informativeText(),
+            QStringLiteral("Your settings couldn’t be saved in “/home/ann/.config/Vellumrix/settings.json”: No space "
+                           "left on device. They apply until you quit Vellumrix."));
 }
 
 TEST_F(WelcomeTest, GetStartedLeavesTheFocusOnTheStartViewsFirstControl) {

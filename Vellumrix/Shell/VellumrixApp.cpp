@@ -3,6 +3,8 @@
 #include <unicode/uloc.h>
 
 #include <QApplication>
+#include <QFile>
+#include <QSettings>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
@@ -84,6 +86,14 @@ void useUserLocales() {
   uloc_setDefault(icuLocaleName(name).c_str(), &status);
 }
 
+void keepQtSettingsInSettingsFolder() {
+  const std::string folder = FileSettingsStore::defaultFile().parent_path().native();
+  // Unix has one format under both names.
+  for (QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat}) {
+    QSettings::setPath(format, QSettings::UserScope, QFile::decodeName(QByteArray::fromStdString(folder)));
+  }
+}
+
 std::vector<std::filesystem::path> argumentPaths(int argc, const char* const* argv) {
   std::vector<std::filesystem::path> paths;
   for (int i = 1; i < argc; ++i) {
@@ -105,6 +115,7 @@ void finishRunning(AppModel& model, Executor& executor) {
 
 int VellumrixApp::run(int argc, char** argv) {
   useUserLocales();
+  keepQtSettingsInSettingsFolder();
   sillwork::MainBundle::setMain(programBundle());
   auto paths = argumentPaths(argc, argv);
   const InstanceAddress address = InstanceAddress::inRuntimeFolder();

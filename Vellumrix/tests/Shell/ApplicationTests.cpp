@@ -5,10 +5,14 @@
 #include <unicode/locid.h>
 
 #include <QDialog>
+#include <QDir>
+#include <QFileDialog>
 #include <QMainWindow>
 #include <QPushButton>
 #include <QScreen>
+#include <QSettings>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -18,6 +22,7 @@
 #include <cstdlib>
 #include <thread>
 
+#include "TestSupport/ScopedEnv.h"
 #include "Vellumrix/Model/Localization.h"
 #include "Vellumrix/Platform/QtExecutor.h"
 #include "Vellumrix/Shell/AppCommands.h"
@@ -309,6 +314,24 @@ TEST(Arguments, AreAbsolutePathsKeptAsBytes) {
   ASSERT_EQ(paths.size(), 2u);
   EXPECT_EQ(paths[0], fs::current_path() / "rel/\xE9.dbf");
   EXPECT_EQ(paths[1], fs::path("/abs/x.xml"));
+}
+
+TEST(QtSettings, AFilePanelRemembersItsFolderInsideTheSettingsFolderOnly) {
+  QTemporaryDir config;
+  {
+    const vx::testing::ScopedEnv configHome("XDG_CONFIG_HOME", QFile::encodeName(config.path()).constData());
+    keepQtSettingsInSettingsFolder();
+    QFileDialog dialog;
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setDirectory(config.path());
+  }
+  for (QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat}) {
+    QSettings::setPath(format, QSettings::UserScope,
+                       QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation));
+  }
+  EXPECT_TRUE(QFile::exists(config.filePath("Vellumrix/QtProject.conf")));
+  EXPECT_EQ(QDir(config.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+            QStringList{"Vellumrix"});
 }
 
 TEST(UserLocales, NumbersFollowTheAskedLocaleEvenWhereTheCLibraryLacksIt) {

@@ -19,6 +19,7 @@
 #include "Vellumrix/Shell/AppCommands.h"
 #include "Vellumrix/Shell/AppDelegate.h"
 #include "Vellumrix/Shell/AppIcon.h"
+#include "Vellumrix/Shell/MemoryReturn.h"
 #include "Vellumrix/Shell/ProgramBundle.h"
 #include "Vellumrix/Shell/Scenes.h"
 #include "Vellumrix/Shell/SingleInstance.h"
@@ -159,6 +160,7 @@ int VellumrixApp::run(int argc, char** argv) {
   // The menus' opener, stored while none is: the main window's replaces it each time it shows.
   if (!views::appOpenWindow()) views::appOpenWindow() = views::environmentOpenWindow();
   AppDelegate delegate(model);
+  MemoryReturn memoryReturn(model);
 
   InstanceServer server;
   if (election == InstanceLock::Election::primary && !server.listen(address)) {

@@ -27,6 +27,7 @@
 #include "Vellumrix/Platform/QtExecutor.h"
 #include "Vellumrix/Shell/AppCommands.h"
 #include "Vellumrix/Shell/AppDelegate.h"
+#include "Vellumrix/Shell/MemoryReturn.h"
 #include "Vellumrix/Shell/Scenes.h"
 #include "Vellumrix/Shell/SingleInstance.h"
 #include "Vellumrix/Shell/Termination.h"
@@ -104,6 +105,28 @@ TEST_F(Application, ALaunchThatOpensFilesShowsNoWelcomeAndLeavesItForTheNextLaun
   }
   launch(delegate, {});
   EXPECT_EQ(harness.model->sheet(), Sheet::welcome);
+}
+
+TEST_F(Application, MemoryGoesBackOnceAWhileAfterTheLastOfARowOfCloses) {
+  int trims = 0;
+  MemoryReturn memory(*harness.model, [&] { ++trims; });
+  ManualExecutor& executor = *harness.executor;
+  auto files = harness.open({table("A.DBF"), table("B.DBF"), table("C.DBF")});
+  executor.advance(MemoryReturn::delay * 2);
+  executor.runBackground();
+  EXPECT_EQ(trims, 0) << "opening keeps its memory";
+  harness.model->close(files[0]);
+  executor.advance(MemoryReturn::delay / 2);
+  harness.model->close(files[1]);
+  executor.advance(MemoryReturn::delay / 2);
+  executor.runBackground();
+  EXPECT_EQ(trims, 0) << "a close that follows puts it off";
+  executor.advance(MemoryReturn::delay / 2);
+  EXPECT_EQ(trims, 0) << "given back off the window's thread";
+  executor.runBackground();
+  EXPECT_EQ(trims, 1);
+  executor.settle();
+  EXPECT_EQ(trims, 1);
 }
 
 TEST(WindowPlacement, CentresOverTheMainWindowWhollyOnScreen) {

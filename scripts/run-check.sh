@@ -31,6 +31,31 @@ cleanup() {
 trap cleanup EXIT
 
 git clone --quiet "$root" "$work/clone"
+
+# A user who may not install a missing package, with sudo absent and with sudo refusing: the run
+# says an administrator must, with the line to run as root, and fails. Only stubs and a few
+# tools are on its PATH, so the machine's own sudo and packages don't decide it.
+nosudo="$work/nosudo"
+mkdir -p "$nosudo/bin"
+for tool in bash dirname awk grep; do ln -s "$(command -v "$tool")" "$nosudo/bin/$tool"; done
+printf '#!/bin/sh\necho 1000\n' >"$nosudo/bin/id"
+printf '#!/bin/sh\nfor p; do case $p in -*|qt6-base-dev) ;; *) echo "$p installed" ;; esac; done\n' \
+  >"$nosudo/bin/dpkg-query"
+chmod +x "$nosudo/bin/id" "$nosudo/bin/dpkg-query"
+for sudo in absent refusing; do
+  if [ "$sudo" = refusing ]; then
+    printf '#!/bin/sh\necho "nobody is not in the sudoers file." >&2\nexit 1\n' >"$nosudo/bin/sudo"
+    chmod +x "$nosudo/bin/sudo"
+  fi
+  status=0
+  env PATH="$nosudo/bin" HOME="$nosudo" "$(command -v bash)" "$work/clone/scripts/run.sh" >"$work/run.log" 2>&1 ||
+    status=$?
+  [ "$status" -ne 0 ] || fail "with sudo $sudo, the run went on without a package"
+  grep -q 'an administrator must install these' "$work/run.log" || fail "with sudo $sudo, no word of an administrator"
+  [ "$(tail -n1 "$work/run.log")" = "    apt-get install --no-install-recommends qt6-base-dev" ] ||
+    fail "with sudo $sudo, the run did not end on the line to run as root"
+done
+echo "run check: a user who may not install a missing package is told who must, and how"
 # Named, the test build's compiler cache (the user's own, or the one it keeps in build/) serves
 # the run build, which reuses what the test build compiled; unnamed, the run would keep a cache
 # of its own in build-run/.

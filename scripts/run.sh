@@ -4,7 +4,8 @@
 # "Open With Vellumrix"), then starts it with the files and folders given. A Vellumrix already
 # running takes the files over. --uninstall removes the desktop entry, the icons, the folders the
 # run made for them and build-run/ (which holds the build's compiler cache too): the home is left
-# as it was found, apart from the settings folder.
+# as it was found, apart from the settings folder (and the configuration folder holding it, when
+# the run made that: it goes once it is empty).
 # Usage: bash scripts/run.sh [FILE…] | --uninstall
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -15,7 +16,10 @@ targets=(vellumrix vellumrix-icon)
 data="${XDG_DATA_HOME:-$HOME/.local/share}"
 entry="$data/applications/vellumrix.desktop"
 icons="$data/icons/hicolor"
-# The folders the run made on the way to the entry and icons (~/.local, ~/.local/share, …).
+# The program keeps its settings in a folder of its own under this one.
+config="${XDG_CONFIG_HOME:-$HOME/.config}"
+# The folders the run made on the way to the entry and icons (~/.local, ~/.local/share, …) and
+# the configuration folder, which the program makes for its settings when it is missing.
 made="$build/made-folders"
 
 refresh_desktop_database() {
@@ -45,7 +49,7 @@ if [ $# -eq 1 ] && [ "$1" = "--uninstall" ]; then
   fi
   rm -rf "$build"
   echo "Removed Vellumrix's desktop entry and icons from $data, and its build, $build."
-  settings="${XDG_CONFIG_HOME:-$HOME/.config}/Vellumrix"
+  settings="$config/Vellumrix"
   if [ -d "$settings" ]; then echo "Your settings stay in $settings: delete that folder too to remove them."; fi
   exit 0
 fi
@@ -86,7 +90,7 @@ if ! up_to_date; then
   mv "$stamp.next" "$stamp"
 fi
 
-for folder in "$data/applications" "$icons"; do
+for folder in "$data/applications" "$icons" "$config"; do
   while [ ! -e "$folder" ]; do
     grep -qxF "$folder" "$made" 2>/dev/null || printf '%s\n' "$folder" >>"$made"
     folder=$(dirname "$folder")

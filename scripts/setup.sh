@@ -46,8 +46,20 @@ done
 
 as_root() { if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi; }
 
+# Without root, sudo must exist and let this user in (it asks for the password here); else the
+# user learns who can install the packages and how, not sudo's own refusal.
+may_install() {
+  [ "$(id -u)" -eq 0 ] && return 0
+  command -v sudo >/dev/null && sudo -v
+}
+
 if [ ${#missing[@]} -gt 0 ]; then
   echo "Installing what $what needs: ${missing[*]}"
+  if ! may_install; then
+    echo "This user may not install packages: an administrator must install these, running this line as root:" >&2
+    echo "    apt-get install --no-install-recommends ${missing[*]}" >&2
+    exit 1
+  fi
   as_root apt-get update -qq
   as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi

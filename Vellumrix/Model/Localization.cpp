@@ -1,6 +1,7 @@
 #include "Vellumrix/Model/Localization.h"
 
 #include <unicode/numberformatter.h>
+#include <unicode/numsys.h>
 #include <unicode/unistr.h>
 
 #include <atomic>
@@ -16,6 +17,16 @@ using icu::number::LocalizedNumberFormatter;
 using icu::number::NumberFormatter;
 using icu::number::Precision;
 
+// The locale gives the grouping and the decimal mark; the digits are always 0–9, as in the
+// windows' English texts, the tables' cells, dates and code pages beside them. Arabic-Indic
+// digits would also turn "2 / 1,520" around in a left-to-right line.
+LocalizedNumberFormatter withLatinDigits(const icu::Locale& locale) {
+  UErrorCode status = U_ZERO_ERROR;
+  icu::NumberingSystem* latin = icu::NumberingSystem::createInstanceByName("latn", status);
+  if (latin == nullptr) return NumberFormatter::withLocale(locale);
+  return NumberFormatter::withLocale(locale).adoptSymbols(latin);
+}
+
 // Formatters are immutable once made, so any thread may use them; the shell replaces them
 // once at start, before any other thread formats.
 struct Formatters {
@@ -24,9 +35,9 @@ struct Formatters {
   LocalizedNumberFormatter twoDecimals;
 
   explicit Formatters(const icu::Locale& locale)
-      : integer(NumberFormatter::withLocale(locale)),
-        oneDecimal(NumberFormatter::withLocale(locale).precision(Precision::maxFraction(1))),
-        twoDecimals(NumberFormatter::withLocale(locale).precision(Precision::maxFraction(2))) {}
+      : integer(withLatinDigits(locale)),
+        oneDecimal(withLatinDigits(locale).precision(Precision::maxFraction(1))),
+        twoDecimals(withLatinDigits(locale).precision(Precision::maxFraction(2))) {}
 };
 
 std::atomic<std::shared_ptr<const Formatters>>& formatterSlot() {

@@ -2,8 +2,8 @@
 // The user's words: every text the user sees is an English template looked up through
 // localized() (the template is its own key; there are no catalogues yet, so it comes back as
 // it is), with "%@" for texts and "%lld" for whole numbers in sentence order. Whole numbers are
-// grouped for the user's locale by ICU; the shell sets the locale once at start, tests pin
-// en_US. Safe to call from any thread.
+// grouped for the user's locale by ICU, always in the digits 0–9; the shell sets the locale
+// once at start, tests pin en_US. Safe to call from any thread.
 
 #include <cstdint>
 #include <filesystem>
@@ -47,7 +47,7 @@ std::string localizedCount(std::int64_t count, std::string_view one, std::string
 // The ICU locale whose number format "%lld" uses ("en_US", "de_DE"); until it is set, ICU's
 // default locale.
 void setTextLocale(std::string_view localeName);
-// A whole number grouped for the locale ("1,048,575" in en_US).
+// A whole number grouped for the locale ("1,048,575" in en_US and ar_EG, "1.048.575" in de_DE).
 std::string groupedInteger(std::int64_t number);
 // A file size in decimal units for the locale: "1 byte", "999 bytes", "12 KB", "1.2 MB", "3.45 GB".
 std::string byteCountText(std::int64_t bytes);

@@ -3,6 +3,8 @@
 #include <unicode/uloc.h>
 
 #include <QApplication>
+#include <QFile>
+#include <QSettings>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
@@ -18,6 +20,7 @@
 #include "Vellumrix/Shell/AppCommands.h"
 #include "Vellumrix/Shell/AppDelegate.h"
 #include "Vellumrix/Shell/AppIcon.h"
+#include "Vellumrix/Shell/MemoryReturn.h"
 #include "Vellumrix/Shell/ProgramBundle.h"
 #include "Vellumrix/Shell/Scenes.h"
 #include "Vellumrix/Shell/SingleInstance.h"
@@ -86,6 +89,14 @@ void useUserLocales() {
   uloc_setDefault(icuLocaleName(name).c_str(), &status);
 }
 
+void keepQtSettingsInSettingsFolder() {
+  const std::string folder = FileSettingsStore::defaultFile().parent_path().native();
+  // Unix has one format under both names.
+  for (QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat}) {
+    QSettings::setPath(format, QSettings::UserScope, QFile::decodeName(QByteArray::fromStdString(folder)));
+  }
+}
+
 std::vector<std::filesystem::path> argumentPaths(int argc, const char* const* argv) {
   std::vector<std::filesystem::path> paths;
   for (int i = 1; i < argc; ++i) {
@@ -107,6 +118,7 @@ void finishRunning(AppModel& model, Executor& executor) {
 
 int VellumrixApp::run(int argc, char** argv) {
   useUserLocales();
+  keepQtSettingsInSettingsFolder();
   sillwork::MainBundle::setMain(programBundle());
   auto paths = argumentPaths(argc, argv);
   const InstanceAddress address = InstanceAddress::inRuntimeFolder();
@@ -151,6 +163,7 @@ int VellumrixApp::run(int argc, char** argv) {
   // The menus' opener, stored while none is: the main window's replaces it each time it shows.
   if (!views::appOpenWindow()) views::appOpenWindow() = views::environmentOpenWindow();
   AppDelegate delegate(model);
+  MemoryReturn memoryReturn(model);
 
   InstanceServer server;
   if (election == InstanceLock::Election::primary && !server.listen(address)) {

@@ -25,6 +25,10 @@ class VellumrixApp {
 // The C and ICU locales from the user's environment.
 void useUserLocales();
 
+// Qt's own settings (the folders its file panels remember) in Vellumrix's settings folder, so
+// the program writes nothing else in the user's configuration folder.
+void keepQtSettingsInSettingsFolder();
+
 // The arguments as absolute paths, kept as bytes.
 std::vector<std::filesystem::path> argumentPaths(int argc, const char* const* argv);
 

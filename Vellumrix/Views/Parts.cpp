@@ -146,12 +146,20 @@ void ShrinkingLabel::paintEvent(QPaintEvent*) {
 
 // MARK: StatCard
 
+namespace {
+
+// A value is a figure ("2 / 1,520", a date, a name): isolated as left-to-right text, its parts
+// keep their order in a line of either direction.
+QString leftToRight(const QString& value) { return QChar(0x2066) + value + QChar(0x2069); }
+
+}  // namespace
+
 StatCard::StatCard(const QString& title, const QString& value, std::string_view symbol, Tint tint, QWidget* accessory,
                    QWidget* parent)
     : QWidget(parent),
       title_(title),
       tint_(tint),
-      value_(new ShrinkingLabel(value, valueScale, this)),
+      value_(new ShrinkingLabel(leftToRight(value), valueScale, this)),
       accessory_(accessory) {
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(12, 9, 12, 9);
@@ -182,10 +190,13 @@ StatCard::StatCard(const QString& title, const QString& value, std::string_view 
   updateAccessibleName();
 }
 
-QString StatCard::value() const { return value_->text(); }
+QString StatCard::value() const {
+  const QString shown = value_->text();
+  return shown.mid(1, shown.size() - 2);
+}
 
 void StatCard::setValue(const QString& value) {
-  value_->setText(value);
+  value_->setText(leftToRight(value));
   updateAccessibleName();
 }
 
@@ -218,7 +229,7 @@ int StatCard::idealWidth() const {
   return margins.left() + margins.right() + std::max({label_->sizeHint().width(), valueWidth(), accessory});
 }
 
-void StatCard::updateAccessibleName() { setAccessibleName(title_ + QStringLiteral(", ") + value_->text()); }
+void StatCard::updateAccessibleName() { setAccessibleName(title_ + QStringLiteral(", ") + value()); }
 
 void StatCard::paintEvent(QPaintEvent*) {
   QPainter painter(this);
@@ -449,8 +460,8 @@ SplitRow::Places SplitRow::placesAt(int width) const {
   if (!fitsOnOneLineAt(width)) {
     const int leadingHeight = heightAt(*leading_, width);
     const int trailingWidth = std::min(width, trailingWidthLeast());
-    return {QRect(0, 0, width, leadingHeight), QRect(width - trailingWidth, leadingHeight + spacing_, trailingWidth,
-                                                     heightAt(*trailing_, trailingWidth))};
+    return {QRect(0, 0, width, leadingHeight),
+            QRect(width - trailingWidth, leadingHeight + spacing_, trailingWidth, heightAt(*trailing_, trailingWidth))};
   }
   // The trailing part takes what it wants of the room the leading part leaves.
   const int trailingWidth = std::min(trailingWidthWanted(), width - spacing_ - leadingWidthWanted());

@@ -26,8 +26,15 @@ TEST(UserTextsTests, PlaceholdersFillInOrderWithNumbersGroupedForTheLocale) {
   EXPECT_EQ(formatText("%@ has %lld rows, %lld%% done", {"T", 1'048'575, 5}), "T has 1,048,575 rows, 5% done");
   EXPECT_EQ(formatText("%lld and %@", {-32'767}), "-32,767 and ");
   EXPECT_EQ(groupedInteger(999), "999");
-  setTextLocale("de_DE");
-  EXPECT_EQ(groupedInteger(1'048'575), "1.048.575");
+  // The locale groups; the digits stay 0–9 whatever its own are.
+  for (const auto& [locale, grouped, size] : {std::tuple{"de_DE", "1.048.575", "1,2 MB"},
+                                              {"ar_EG", "1,048,575", "1.2 MB"},
+                                              {"fa_IR", "1,048,575", "1.2 MB"},
+                                              {"hi_IN", "10,48,575", "1.2 MB"}}) {
+    setTextLocale(locale);
+    EXPECT_EQ(groupedInteger(1'048'575), grouped) << locale;
+    EXPECT_EQ(byteCountText(1'200'000), size) << locale;
+  }
   setTextLocale("en_US");
   EXPECT_EQ(groupedInteger(1'048'575), "1,048,575");
   struct Case {

@@ -5,10 +5,14 @@
 #include <unicode/locid.h>
 
 #include <QDialog>
+#include <QDir>
+#include <QFileDialog>
 #include <QMainWindow>
 #include <QPushButton>
 #include <QScreen>
+#include <QSettings>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -18,10 +22,12 @@
 #include <cstdlib>
 #include <thread>
 
+#include "TestSupport/ScopedEnv.h"
 #include "Vellumrix/Model/Localization.h"
 #include "Vellumrix/Platform/QtExecutor.h"
 #include "Vellumrix/Shell/AppCommands.h"
 #include "Vellumrix/Shell/AppDelegate.h"
+#include "Vellumrix/Shell/MemoryReturn.h"
 #include "Vellumrix/Shell/Scenes.h"
 #include "Vellumrix/Shell/SingleInstance.h"
 #include "Vellumrix/Shell/Termination.h"
@@ -99,6 +105,28 @@ TEST_F(Application, ALaunchThatOpensFilesShowsNoWelcomeAndLeavesItForTheNextLaun
   }
   launch(delegate, {});
   EXPECT_EQ(harness.model->sheet(), Sheet::welcome);
+}
+
+TEST_F(Application, MemoryGoesBackOnceAWhileAfterTheLastOfARowOfCloses) {
+  int trims = 0;
+  MemoryReturn memory(*harness.model, [&] { ++trims; });
+  ManualExecutor& executor = *harness.executor;
+  auto files = harness.open({table("A.DBF"), table("B.DBF"), table("C.DBF")});
+  executor.advance(MemoryReturn::delay * 2);
+  executor.runBackground();
+  EXPECT_EQ(trims, 0) << "opening keeps its memory";
+  harness.model->close(files[0]);
+  executor.advance(MemoryReturn::delay / 2);
+  harness.model->close(files[1]);
+  executor.advance(MemoryReturn::delay / 2);
+  executor.runBackground();
+  EXPECT_EQ(trims, 0) << "a close that follows puts it off";
+  executor.advance(MemoryReturn::delay / 2);
+  EXPECT_EQ(trims, 0) << "given back off the window's thread";
+  executor.runBackground();
+  EXPECT_EQ(trims, 1);
+  executor.settle();
+  EXPECT_EQ(trims, 1);
 }
 
 TEST(WindowPlacement, CentresOverTheMainWindowWhollyOnScreen) {
@@ -356,6 +384,24 @@ TEST(Arguments, AreAbsolutePathsKeptAsBytes) {
   ASSERT_EQ(paths.size(), 2u);
   EXPECT_EQ(paths[0], fs::current_path() / "rel/\xE9.dbf");
   EXPECT_EQ(paths[1], fs::path("/abs/x.xml"));
+}
+
+TEST(QtSettings, AFilePanelRemembersItsFolderInsideTheSettingsFolderOnly) {
+  QTemporaryDir config;
+  {
+    const vx::testing::ScopedEnv configHome("XDG_CONFIG_HOME", QFile::encodeName(config.path()).constData());
+    keepQtSettingsInSettingsFolder();
+    QFileDialog dialog;
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setDirectory(config.path());
+  }
+  for (QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat}) {
+    QSettings::setPath(format, QSettings::UserScope,
+                       QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation));
+  }
+  EXPECT_TRUE(QFile::exists(config.filePath("Vellumrix/QtProject.conf")));
+  EXPECT_EQ(QDir(config.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+            QStringList{"Vellumrix"});
 }
 
 TEST(UserLocales, NumbersFollowTheAskedLocaleEvenWhereTheCLibraryLacksIt) {

@@ -11,9 +11,11 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QTest>
+#include <QTextLayout>
 #include <QTimer>
 #include <set>
 
+#include "Vellumrix/Model/Localization.h"
 #include "Vellumrix/Model/UserTexts.h"
 #include "Vellumrix/Views/AskBar.h"
 #include "Vellumrix/Views/CodePageMenu.h"
@@ -144,6 +146,38 @@ TEST_F(TableViewTest, DeletedCardHidesAndShowsDeletedRecords) {
   app.settle();
   EXPECT_NE(cardValue(records), narrowed);
   EXPECT_TRUE(cardValue(records).endsWith(" / 4,988"));
+}
+
+// Where the label draws the first character of `part` of its text, laid out as it paints it.
+qreal shownAt(const ShrinkingLabel& label, const QString& part) {
+  const qsizetype at = label.text().indexOf(part);
+  EXPECT_GE(at, 0) << part.toStdString();
+  QTextLayout layout(label.text(), label.font());
+  QTextOption option;
+  option.setTextDirection(label.layoutDirection());
+  layout.setTextOption(option);
+  layout.beginLayout();
+  QTextLine line = layout.createLine();
+  line.setLineWidth(label.width());
+  layout.endLayout();
+  return line.cursorToX(static_cast<int>(at) + 1);
+}
+
+TEST_F(TableViewTest, RecordsFigureKeepsItsOrderUnderAnArabicLocaleInEitherDirection) {
+  struct ArabicNumbers {
+    ArabicNumbers() { setTextLocale("ar_EG"); }
+    ~ArabicNumbers() { setTextLocale("en_US"); }
+  } arabic;
+  show(citizens(1520, 2));
+  QTest::keyClicks(view->searchField(), "match");
+  app.settle();
+  ASSERT_EQ(cardValue(records), "2 / 1,520") << "digits as in the grid and the dates beside it";
+  for (Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::RightToLeft}) {
+    SCOPED_TRACE(direction);
+    view->setLayoutDirection(direction);
+    const ShrinkingLabel& label = *view->card(records)->valueLabel();
+    EXPECT_LT(shownAt(label, "2 "), shownAt(label, "1,520"));
+  }
 }
 
 TEST_F(TableViewTest, WithoutDeletedRecordsShowIsDisabledAndTheCardKeepsTheAccent) {

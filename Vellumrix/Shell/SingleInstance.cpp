@@ -282,7 +282,12 @@ Attempt sendOnce(const InstanceAddress& address, const InstanceLaunchFrames& lau
     if (*byte != instanceAcknowledgement) return Attempt::noAnswer;
   }
   // Past the deadline this launch says it wasn't answered, so it must not commit.
-  if (deadline.hasExpired() || !sent(instanceCommit())) return failed();
+  if (deadline.hasExpired()) return failed();
+  // The confirmation may come, and the connection close, before the commit is known to be
+  // written: the reply decides.
+  const std::string commit = instanceCommit();
+  socket.write(commit.data(), static_cast<qint64>(commit.size()));
+  socket.flush();
   // A running program that quits meanwhile never confirms: this launch tries again and finds the
   // lock free.
   const auto confirmation = reply(socket, deadline);

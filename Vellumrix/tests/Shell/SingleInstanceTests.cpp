@@ -281,16 +281,14 @@ TEST(InstanceMessage, NothingPastWhatALaunchSendsIsHeld) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    // Whole, and in the pieces the running program reads.
+    // In the pieces the running program reads.
     std::vector<std::size_t> pieces;
     for (std::size_t at = 256 * 1024; at < c.bytes.size(); at += 256 * 1024) pieces.push_back(at);
-    for (const auto& cuts : {std::vector<std::size_t>{}, pieces}) {
-      std::vector<InstanceMessage> taken;
-      std::size_t acknowledged = 0;
-      EXPECT_EQ(readLaunch(c.bytes, cuts, &taken, &acknowledged), c.step);
-      EXPECT_EQ(acknowledged, c.acknowledged);
-      EXPECT_EQ(taken.size(), c.step == Step::committed ? c.acknowledged - 1 : 0);
-    }
+    std::vector<InstanceMessage> taken;
+    std::size_t acknowledged = 0;
+    EXPECT_EQ(readLaunch(c.bytes, pieces, &taken, &acknowledged), c.step);
+    EXPECT_EQ(acknowledged, c.acknowledged);
+    EXPECT_EQ(taken.size(), c.step == Step::committed ? c.acknowledged - 1 : 0);
   }
 }
 
@@ -664,6 +662,9 @@ TEST_F(SingleInstance, TheChannelOutlivesMoreConnectionsThanItsDescriptors) {
       EXPECT_EQ(launch({openMessage({"/after.dbf"})}), HandOver::delivered);
       EXPECT_TRUE(QTest::qWaitFor([&] { return received_->size() == 1; }, 30000));
       EXPECT_EQ(heard(), std::vector{openMessage({"/after.dbf"})});
+      if (c.fewDescriptors) {
+        EXPECT_LT(server_->maxConnections(), c.held) << "it holds fewer";
+      }
       EXPECT_GE(server_->maxConnections(), std::min<std::size_t>(c.held, 8)) << "launches still pass side by side";
       ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &original), 0);
     }

@@ -104,7 +104,7 @@ bool peerIsThisUser(qintptr socketDescriptor);
 
 // Sends a launch's messages to the running program, waits for every acknowledgement, commits and
 // waits for the confirmation: delivered means the running program took all of them, any other
-// outcome that it takes none (barring a confirmation sent as the deadline passed).
+// outcome that it takes none, unless it stalls past the deadline while it takes them.
 // Keeps trying until the deadline: the holder of the lock may still be starting, or be quitting
 // and drop the launch. Between tries it asks `vacated`, which takes the lock when it is free: the
 // holder has quit, and this launch runs the program itself. Too large when there is nothing the

@@ -264,28 +264,35 @@ def instance_messages():
     def message(body):
         return struct.pack(">I", len(body)) + body
 
-    write(t, "reopen", message(b"reopen\0"))
-    write(t, "open-one", message(b"open\0/home/user/Customers.dbf\0"))
-    write(t, "open-three", message(b"open\0/data/a.dbf\0/data/b.xml\0/data/folder\0"))
-    write(t, "open-latin1-name", message(b"open\0/data/M\xfcller.dbf\0"))
-    write(t, "relative", message(b"open\0relative/a.dbf\0"))
-    write(t, "no-paths", message(b"open\0"))
-    write(t, "unknown-verb", message(b"quit\0"))
-    write(t, "too-long-prefix", b"\x7f\xff\xff\xff" + b"open\0")
-    write(t, "trailing", message(b"reopen\0") + b"x")
-    write(t, "short", b"\0\0")
+    # What a launch sends: its greeting, its messages, its commit; each message also alone in one.
+    greeting, commit = message(b"launch 2\0"), message(b"commit\0")
+
+    def launch(*bodies):
+        return greeting + b"".join(message(b) for b in bodies) + commit
+
+    write(t, "reopen", launch(b"reopen\0"))
+    write(t, "open-one", launch(b"open\0/home/user/Customers.dbf\0"))
+    write(t, "open-three", launch(b"open\0/data/a.dbf\0/data/b.xml\0/data/folder\0"))
+    write(t, "open-latin1-name", launch(b"open\0/data/M\xfcller.dbf\0"))
+    write(t, "relative", launch(b"open\0relative/a.dbf\0"))
+    write(t, "no-paths", launch(b"open\0"))
+    write(t, "unknown-verb", launch(b"quit\0"))
+    write(t, "too-long-prefix", greeting + b"\x7f\xff\xff\xff" + b"open\0")
+    write(t, "trailing", launch(b"reopen\0") + b"x")
+    write(t, "short", greeting + b"\0\0")
     longest = b"/" + b"n" * 4095
-    write(t, "path-longest", message(b"open\0" + longest + b"\0"))
-    write(t, "path-too-long", message(b"open\0/a\0" + longest + b"n\0"))
-    write(t, "paths-most", message(b"open\0" + b"/\0" * 10000))
-    write(t, "paths-too-many", message(b"open\0" + b"/\0" * 10001))
-    # A launch: its greeting, its messages, its commit.
-    greeting, commit = message(b"launch\0"), message(b"commit\0")
-    one = message(b"open\0/data/a.dbf\0")
-    write(t, "launch", greeting + one + message(b"reopen\0") + commit)
-    write(t, "launch-hung-up", greeting + one)
+    write(t, "path-longest", launch(b"open\0" + longest + b"\0"))
+    write(t, "path-too-long", launch(b"open\0/a\0" + longest + b"n\0"))
+    write(t, "paths-most", launch(b"open\0" + b"/\0" * 10000))
+    write(t, "paths-too-many", launch(b"open\0" + b"/\0" * 10001))
+    one = b"open\0/data/a.dbf\0"
+    write(t, "launch", launch(one, b"reopen\0"))
+    write(t, "launch-hung-up", greeting + message(one))
     write(t, "launch-short-length", greeting + struct.pack(">I", 12) + b"open\0/data/a.dbf\0/b\0" + commit)
-    write(t, "launch-commit-first", greeting + commit + one)
+    write(t, "launch-commit-first", greeting + commit + message(one))
+    write(t, "launch-many-reopens", launch(*([b"reopen\0"] * 1025)))
+    write(t, "launch-older", message(b"launch\0") + message(one) + commit)
+    write(t, "launch-first-build", message(one))
 
 
 def feeds():

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <future>
 #include <map>
+#include <mutex>
 #include <thread>
 
 #include "AIKit/AISession.h"
@@ -84,15 +86,28 @@ TEST_F(AISessionTest, TheTimeLimitCancelsASlowModel) {
 
 TEST_F(AISessionTest, AModelIgnoringCancellationDoesNotHoldTheCaller) {
   std::promise<void> gate;
+  std::once_flag opened;
+  const auto open = [&] { std::call_once(opened, [&] { gate.set_value(); }); };
   auto model = gatedModel(gate.get_future().share());
   AISession session(model, "", 0.2s);
+  // A caller held until the model answers is freed after a minute, and the case fails.
+  std::jthread guard([&](std::stop_token stop) {
+    std::mutex mutex;
+    std::condition_variable_any wake;
+    std::unique_lock lock(mutex);
+    wake.wait_for(lock, stop, quickly, [] { return false; });
+    if (!stop.stop_requested()) open();
+  });
+  const auto start = Clock::now();
   EXPECT_EQ(failureOf([&] { session.respond("?", 10); }).kind, AIFailure::Kind::timeout);
+  ASSERT_LT(Clock::now() - start, quickly) << "the caller waited for the model";
   EXPECT_GE(AITask::running(), 1u);  // the model runs on, owning what it uses
   std::weak_ptr<FakeModel> watch = model;
   model.reset();
   session.model.reset();
   EXPECT_FALSE(watch.expired());
-  gate.set_value();
+  guard.request_stop();
+  open();
   EXPECT_TRUE(AITask::waitUntilNoneLeft(quickly));
   EXPECT_TRUE(watch.expired());  // and lets go of it when it ends; its answer went nowhere
 }

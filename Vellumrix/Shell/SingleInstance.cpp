@@ -1,5 +1,6 @@
 #include "Vellumrix/Shell/SingleInstance.h"
 
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,33 +16,36 @@
 namespace vx::shell {
 namespace {
 
-constexpr char acknowledgement = '\x06';
+// A turn of the window thread spent on one connection at most, hang-ups and time-outs included.
+constexpr std::chrono::milliseconds turnBudget(2);
+// Read from the socket only when no whole frame is left: Qt reads no further ahead than this.
+constexpr qint64 readChunk = 256 * 1024;
 
-// One launch's connection: its frames are read one per turn of the event loop and acknowledged;
-// its messages go out only when it commits.
+// A launch that gave up has hung up; the system may know it before Qt does.
+bool peerHungUp(QLocalSocket& socket) {
+  if (socket.state() != QLocalSocket::ConnectedState) return true;
+  pollfd descriptor{static_cast<int>(socket.socketDescriptor()), POLLRDHUP, 0};
+  return ::poll(&descriptor, 1, 0) != 0;
+}
+
+// One launch's connection: its frames are read in short turns of the event loop and acknowledged.
+// Once it commits, its messages go out one a turn, then it is confirmed.
 class Connection : public QObject {
  public:
   Connection(QLocalSocket* socket, std::chrono::milliseconds timeout, InstanceServer* server)
       : QObject(socket), socket_(socket), server_(server) {
-    // A commit that arrived in time is read before the connection is given up.
-    QTimer::singleShot(timeout, this, [this] { finish(); });
-    connect(socket, &QLocalSocket::readyRead, this, [this] { step(); });
-    connect(socket, &QLocalSocket::disconnected, this, [this] { finish(); });
-    step();
+    socket->setReadBufferSize(readChunk);
+    // A launch that hangs up or takes too long has given up: it would never see its confirmation.
+    QTimer::singleShot(timeout, this, [this] { giveUp(); });
+    connect(socket, &QLocalSocket::readyRead, this, [this] { schedule(); });
+    connect(socket, &QLocalSocket::disconnected, this, [this] { giveUp(); });
+    schedule();
   }
 
-  bool awaitsCommit() const { return !done_ && session_.awaitsCommit() && socket_->bytesAvailable() == 0; }
+  // About to commit or being delivered: a launch that will be confirmed.
+  bool isProtected() const { return !done_ && (delivering_ || session_.awaitsCommit()); }
 
-  // Reads what has arrived and lets the connection go: committed or dropped.
-  void finish() {
-    // Bytes the system holds that no notification has brought yet.
-    if (!done_ && socket_->state() == QLocalSocket::ConnectedState) socket_->waitForReadyRead(0);
-    while (!done_ && takeFrame()) {
-    }
-    drop();
-  }
-
-  // Changes nothing: the sender learns only that no acknowledgement came.
+  // Changes nothing: the sender learns only that no confirmation came.
   void drop() {
     if (done_) return;
     done_ = true;
@@ -50,47 +54,82 @@ class Connection : public QObject {
   }
 
  private:
-  // One frame at most; true when another may follow at once.
-  bool takeFrame() {
-    if (done_) return false;
-    if (server_->isClosed()) {
-      drop();
-      return false;
-    }
-    if (socket_->bytesAvailable() > 0) session_.receive(socket_->readAll().toStdString());
-    switch (session_.next()) {
-      case InstanceSession::Step::more: return false;
-      case InstanceSession::Step::invalid: drop(); return false;
-      case InstanceSession::Step::acknowledge:
-        socket_->write(&acknowledgement, 1);
-        socket_->flush();
-        return true;
-      case InstanceSession::Step::committed: break;
-    }
-    done_ = true;
-    QPointer<InstanceServer> server(server_);
-    for (auto& message : session_.takeMessages()) {
-      QMetaObject::invokeMethod(
-          server_,
-          [server, message = std::move(message)] {
-            if (server && !server->isClosed()) emit server->messageReceived(message);
-          },
-          Qt::QueuedConnection);
-    }
-    socket_->disconnectFromServer();
-    socket_->deleteLater();
-    return false;
+  // Once delivery has begun the messages all go out: a launch's files open all or none.
+  void giveUp() {
+    if (!delivering_) drop();
   }
 
-  void step() {
-    if (takeFrame() && session_.hasUnread())
+  void schedule() {
+    if (scheduled_ || done_ || delivering_) return;
+    scheduled_ = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+          scheduled_ = false;
+          read();
+        },
+        Qt::QueuedConnection);
+  }
+
+  void read() {
+    const QDeadlineTimer turn(turnBudget);
+    while (!done_) {
+      if (server_->isClosed()) return drop();
+      switch (session_.next()) {
+        case InstanceSession::Step::more:
+          if (socket_->bytesAvailable() == 0) return;  // readyRead brings the rest
+          receive();
+          break;
+        case InstanceSession::Step::invalid: return drop();
+        case InstanceSession::Step::acknowledge:
+          socket_->write(&instanceAcknowledgement, 1);
+          socket_->flush();
+          break;
+        case InstanceSession::Step::committed: return commit();
+      }
+      if (turn.hasExpired()) return schedule();
+    }
+  }
+
+  void receive() {
+    const QByteArray bytes = socket_->read(readChunk);
+    session_.receive({bytes.constData(), static_cast<std::size_t>(bytes.size())});
+  }
+
+  void commit() {
+    if (peerHungUp(*socket_)) return drop();
+    delivering_ = true;
+    messages_ = session_.takeMessages();
+    QMetaObject::invokeMethod(
+        this, [this] { deliver(); }, Qt::QueuedConnection);
+  }
+
+  void deliver() {
+    // Quitting: the launch is not confirmed, tries again and runs a Vellumrix of its own.
+    if (server_->isClosed()) {
+      delivering_ = false;
+      return drop();
+    }
+    if (delivered_ < messages_.size()) {
+      emit server_->messageReceived(messages_[delivered_++]);
       QMetaObject::invokeMethod(
-          this, [this] { step(); }, Qt::QueuedConnection);
+          this, [this] { deliver(); }, Qt::QueuedConnection);
+      return;
+    }
+    done_ = true;
+    socket_->write(&instanceConfirmation, 1);
+    socket_->flush();
+    socket_->disconnectFromServer();
+    socket_->deleteLater();
   }
 
   QLocalSocket* socket_;
   InstanceServer* server_;
   InstanceSession session_;
+  std::vector<InstanceMessage> messages_;
+  std::size_t delivered_ = 0;
+  bool scheduled_ = false;
+  bool delivering_ = false;
   bool done_ = false;
 };
 
@@ -128,7 +167,7 @@ void InstanceServer::close() {
   closed_ = true;
   watch_.stop();
   server_.close();
-  // Connections are the server's children until they go; an acknowledged one has nothing left.
+  // Connections are the server's children until they go; a confirmed one has nothing left.
   for (auto* socket : server_.findChildren<QLocalSocket*>()) socket->abort();
 }
 
@@ -156,9 +195,11 @@ void InstanceServer::watch() {
                           std::pair<quint64, quint64>(file.st_dev, file.st_ino) == socketFile_;
   if (server_.isListening() && fileIsOurs) return;
   if (!server_.isListening()) {
-    // It stopped because an accept failed, most likely for want of descriptors: hold fewer.
+    // It stopped because an accept failed, most likely for want of descriptors: hold fewer until
+    // accepts succeed again, never so few that launches can't pass side by side.
     std::erase_if(held_, [](const QPointer<QObject>& c) { return c.isNull(); });
-    if (held_.size() >= 2) maxConnections_ = std::min(maxConnections_, held_.size() / 2);
+    const std::size_t fewest = std::min(mostConnections_, fewestConnections);
+    maxConnections_ = std::max(fewest, std::min(maxConnections_, held_.size() / 2));
     dropHeld(maxConnections_ / 2);
   }
   listenAgain();
@@ -168,11 +209,11 @@ void InstanceServer::dropHeld(std::size_t keep) {
   std::erase_if(held_, [](const QPointer<QObject>& c) { return c.isNull(); });
   for (auto it = held_.begin(); held_.size() > keep && it != held_.end();) {
     auto* connection = static_cast<Connection*>(it->data());
-    if (connection->awaitsCommit()) {
+    if (connection->isProtected()) {
       ++it;
       continue;
     }
-    connection->finish();
+    connection->drop();
     it = held_.erase(it);
   }
 }
@@ -184,9 +225,11 @@ void InstanceServer::accept() {
       socket->deleteLater();
       continue;
     }
+    // An accept that succeeds found a descriptor: the cap grows back.
+    maxConnections_ = std::min(mostConnections_, maxConnections_ + 1);
     dropHeld(maxConnections_ - 1);
     if (held_.size() >= maxConnections_) {
-      // Every connection held is about to commit: this one tries again.
+      // Every connection held is about to be confirmed: this one tries again.
       socket->abort();
       socket->deleteLater();
       continue;
@@ -206,8 +249,18 @@ bool peerIsThisUser(qintptr socketDescriptor) {
 
 namespace {
 
-// One try: connected, sent, acknowledged and committed, or not.
+// One try: connected, sent, acknowledged, committed and confirmed, or not.
 enum class Attempt { delivered, unreachable, dropped, noAnswer };
+
+// Reads one reply byte; none when the connection closed or the deadline passed.
+std::optional<char> reply(QLocalSocket& socket, const QDeadlineTimer& deadline) {
+  while (socket.bytesAvailable() == 0) {
+    if (!socket.waitForReadyRead(static_cast<int>(deadline.remainingTime()))) return std::nullopt;
+  }
+  char byte = 0;
+  if (!socket.getChar(&byte)) return std::nullopt;
+  return byte;
+}
 
 Attempt sendOnce(const InstanceAddress& address, const InstanceLaunchFrames& launch, const QDeadlineTimer& deadline) {
   QLocalSocket socket;
@@ -215,32 +268,31 @@ Attempt sendOnce(const InstanceAddress& address, const InstanceLaunchFrames& lau
   if (!socket.waitForConnected(static_cast<int>(deadline.remainingTime()))) return Attempt::unreachable;
   // A connection closed before the deadline was dropped by the other side; silence is no answer.
   const auto failed = [&] { return deadline.hasExpired() ? Attempt::noAnswer : Attempt::dropped; };
-  const auto written = [&] {
+  const auto sent = [&](const std::string& bytes) {
+    socket.write(bytes.data(), static_cast<qint64>(bytes.size()));
     while (socket.bytesToWrite() > 0) {
       if (!socket.waitForBytesWritten(static_cast<int>(deadline.remainingTime()))) return false;
     }
     return socket.state() == QLocalSocket::ConnectedState;
   };
-  socket.write(launch.frames.data(), static_cast<qint64>(launch.frames.size()));
-  if (!written()) return failed();
-  for (std::size_t acknowledged = 0; acknowledged < launch.count;) {
-    while (socket.bytesAvailable() == 0) {
-      if (!socket.waitForReadyRead(static_cast<int>(deadline.remainingTime()))) return failed();
-    }
-    char reply = 0;
-    if (!socket.getChar(&reply) || reply != acknowledgement) return Attempt::noAnswer;
-    ++acknowledged;
+  if (!sent(launch.frames)) return failed();
+  for (std::size_t acknowledged = 0; acknowledged < launch.count; ++acknowledged) {
+    const auto byte = reply(socket, deadline);
+    if (!byte) return failed();
+    if (*byte != instanceAcknowledgement) return Attempt::noAnswer;
   }
   // Past the deadline this launch says it wasn't answered, so it must not commit.
-  if (deadline.hasExpired()) return Attempt::noAnswer;
-  // Written at once, whatever the clock says from here: the running program has read every frame,
-  // so the socket's buffer is empty.
+  if (deadline.hasExpired()) return failed();
+  // The confirmation may come, and the connection close, before the commit is known to be
+  // written: the reply decides.
   const std::string commit = instanceCommit();
   socket.write(commit.data(), static_cast<qint64>(commit.size()));
   socket.flush();
-  if (socket.bytesToWrite() > 0 || socket.state() != QLocalSocket::ConnectedState) return failed();
-  socket.disconnectFromServer();
-  return Attempt::delivered;
+  // A running program that quits meanwhile never confirms: this launch tries again and finds the
+  // lock free.
+  const auto confirmation = reply(socket, deadline);
+  if (confirmation == instanceConfirmation) return Attempt::delivered;
+  return confirmation ? Attempt::noAnswer : failed();
 }
 
 }  // namespace

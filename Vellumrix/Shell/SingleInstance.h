@@ -59,30 +59,31 @@ class InstanceServer : public QObject {
 
   bool listen(const InstanceAddress& address);
   QString errorString() const { return server_.errorString(); }
-  // Stops listening and drops every message not yet acknowledged: its sender tries again and
-  // finds the lock free. No message is received after this.
+  // Stops listening and drops every launch not yet confirmed: its sender tries again and finds
+  // the lock free. No message is received after this.
   void close();
   bool isClosed() const { return closed_; }
 
-  // A sender has this long to deliver its whole launch; longer than a launch waits, so that a
-  // commit sent in time is never dropped unread.
+  // A sender has this long to send its whole launch and commit; a launch waits less.
   void setReadTimeout(std::chrono::milliseconds timeout) { readTimeout_ = timeout; }
-  // Past this many connections held at once, the oldest one that has not yet been acknowledged
-  // in full is dropped (its sender tries again).
-  void setMaxConnections(std::size_t count) { maxConnections_ = count; }
+  // Past this many connections held at once, the oldest one not about to be confirmed is dropped
+  // (its sender tries again). Fewer for a while after the system ran out of descriptors.
+  void setMaxConnections(std::size_t count) { maxConnections_ = mostConnections_ = count; }
+  std::size_t maxConnections() const { return maxConnections_; }
   // How often it makes sure it still listens.
   void setWatchInterval(std::chrono::milliseconds interval) { watch_.setInterval(interval); }
 
  signals:
   // A good message of a launch from a process of this user, once that launch committed. Each
-  // arrives in its own turn of the event loop, in the launch's order.
+  // arrives in its own turn of the event loop, in the launch's order; the launch is confirmed
+  // after the last.
   void messageReceived(const vx::shell::InstanceMessage& message);
 
  private:
   void accept();
   bool listenAgain();
   void watch();
-  // Drops held connections not awaiting their commit, oldest first, until `keep` are left.
+  // Drops held connections not about to be confirmed, oldest first, until `keep` are left.
   void dropHeld(std::size_t keep);
 
   QLocalServer server_{this};  // its connections are found among this one's children
@@ -91,15 +92,19 @@ class InstanceServer : public QObject {
   std::deque<QPointer<QObject>> held_;
   QTimer watch_;
   std::chrono::milliseconds readTimeout_{10000};
-  std::size_t maxConnections_ = 64;
+  std::size_t mostConnections_ = 64;
+  std::size_t maxConnections_ = mostConnections_;
+  // The cap after a descriptor shortage, for launches side by side.
+  static constexpr std::size_t fewestConnections = 8;
   bool closed_ = false;
 };
 
 // True when the peer of a connected local socket runs as this process's user.
 bool peerIsThisUser(qintptr socketDescriptor);
 
-// Sends a launch's messages to the running program, waits for every acknowledgement and commits:
-// delivered means the running program has all of them, any other outcome that it takes none.
+// Sends a launch's messages to the running program, waits for every acknowledgement, commits and
+// waits for the confirmation: delivered means the running program took all of them, any other
+// outcome that it takes none, unless it stalls past the deadline while it takes them.
 // Keeps trying until the deadline: the holder of the lock may still be starting, or be quitting
 // and drop the launch. Between tries it asks `vacated`, which takes the lock when it is free: the
 // holder has quit, and this launch runs the program itself. Too large when there is nothing the

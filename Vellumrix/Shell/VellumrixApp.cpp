@@ -62,8 +62,10 @@ std::optional<int> handOverToRunningInstance(const InstanceAddress& address,
     case HandOver::noAnswer: break;
   }
   // Nothing of this launch opens there: the running program takes a launch's files only once
-  // it has all of them.
-  std::fprintf(stderr, "vellumrix: Vellumrix is already running but didn’t answer\n");
+  // it has all of them, and confirms once it took them.
+  std::fprintf(stderr, paths.empty() ? "vellumrix: Vellumrix is already running but didn’t answer\n"
+                                     : "vellumrix: Vellumrix is already running but didn’t answer: the files weren’t "
+                                       "handed over\n");
   return 1;
 }
 

@@ -54,15 +54,16 @@ HandOver handOver(shell::AppDelegate& delegate, AppModel& model, const views::Ma
   const std::size_t expected = model.files().size() + paths.size();
   resetLongestEvent();
   const auto start = std::chrono::steady_clock::now();
-  // As the instance server delivers a launch's files: message by message, each read and handed
-  // on inside an event of the window thread.
-  const auto split = shell::openMessages(paths);
-  std::vector<std::string> messages;
-  for (const auto& message : *split) messages.push_back(*shell::encodeInstanceMessage(message));
-  for (const auto& bytes : messages) {
+  // As the instance server delivers a launch's files: the launch's bytes read as the running
+  // program reads them, then each message handed on in an event of the window thread of its own.
+  const auto launch = shell::encodeInstanceLaunch(*shell::openMessages(paths));
+  shell::InstanceSession session;
+  session.receive(launch->frames + shell::instanceCommit());
+  while (session.next() == shell::InstanceSession::Step::acknowledge) {
+  }
+  for (auto& message : session.takeMessages()) {
     QMetaObject::invokeMethod(
-        QCoreApplication::instance(),
-        [&delegate, &bytes] { delegate.openURLs(shell::decodeInstanceMessage(bytes).message->paths); },
+        QCoreApplication::instance(), [&delegate, message = std::move(message)] { delegate.openURLs(message.paths); },
         Qt::QueuedConnection);
   }
   auto nextLook = start;

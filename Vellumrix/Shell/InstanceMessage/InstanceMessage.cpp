@@ -8,9 +8,9 @@ namespace {
 constexpr std::size_t prefixBytes = 4;
 constexpr std::string_view openVerb = "open";
 constexpr std::string_view reopenVerb = "reopen";
-// A launch's first frame and its last; an older launch, which sends neither, is never
-// acknowledged and so never believes it handed its files over.
-constexpr std::string_view greeting("launch\0", 7);
+// A launch's first frame and its last. A launch of another build greets differently, or not at
+// all: it is never acknowledged, and says the running program didn't answer.
+constexpr std::string_view greeting("launch 2\0", 9);
 constexpr std::string_view commit("commit\0", 7);
 
 bool isGoodPath(std::string_view path) {
@@ -45,13 +45,17 @@ std::string framed(std::string_view body) {
   return out.append(body);
 }
 
+// All a launch sends before the running program confirms it.
+constexpr std::size_t maxLaunchWithCommit = maxInstanceLaunchBytes + prefixBytes + commit.size();
+
+enum class Status { incomplete, complete, invalid };
+
 struct Frame {
-  InstanceMessageDecoding::Status status;
+  Status status;
   std::string_view body;
 };
 
 Frame frameAt(std::string_view received) {
-  using Status = InstanceMessageDecoding::Status;
   if (received.size() < prefixBytes) return {Status::incomplete, {}};
   std::uint32_t length = 0;
   for (std::size_t i = 0; i < prefixBytes; ++i) length = (length << 8) | static_cast<unsigned char>(received[i]);
@@ -95,16 +99,8 @@ std::optional<std::vector<InstanceMessage>> openMessages(const std::vector<std::
   return messages;
 }
 
-InstanceMessageDecoding decodeInstanceMessage(std::string_view received) {
-  using Status = InstanceMessageDecoding::Status;
-  const Frame frame = frameAt(received);
-  if (frame.status != Status::complete) return {frame.status, std::nullopt};
-  auto message = parseBody(frame.body);
-  if (!message) return {Status::invalid, std::nullopt};
-  return {Status::complete, std::move(message), prefixBytes + frame.body.size()};
-}
-
 std::optional<InstanceLaunchFrames> encodeInstanceLaunch(const std::vector<InstanceMessage>& messages) {
+  if (messages.size() > maxInstanceLaunchMessages) return std::nullopt;
   InstanceLaunchFrames launch{framed(greeting), 1};
   for (const auto& message : messages) {
     auto bytes = encodeInstanceMessage(message);
@@ -117,19 +113,33 @@ std::optional<InstanceLaunchFrames> encodeInstanceLaunch(const std::vector<Insta
 
 std::string instanceCommit() { return framed(commit); }
 
+void InstanceSession::receive(std::string_view bytes) {
+  if (done_ || overflow_) return;
+  // What lies past the most a launch sends is never held: reading fails when it gets there.
+  if (bytes.size() > maxLaunchWithCommit - total_) {
+    bytes = bytes.substr(0, maxLaunchWithCommit - total_);
+    overflow_ = true;
+  }
+  total_ += bytes.size();
+  // Once per read, never per frame: each byte moves at most once.
+  received_.erase(0, offset_);
+  offset_ = 0;
+  received_ += bytes;
+}
+
+InstanceSession::Step InstanceSession::fail() {
+  done_ = true;
+  messages_.clear();
+  received_.clear();
+  offset_ = 0;
+  return Step::invalid;
+}
+
 InstanceSession::Step InstanceSession::next() {
-  using Status = InstanceMessageDecoding::Status;
   if (done_) return Step::invalid;
-  const Frame frame = frameAt(received_);
-  if (frame.status == Status::incomplete) return Step::more;
-  const auto fail = [this] {
-    done_ = true;
-    messages_.clear();
-    received_.clear();
-    return Step::invalid;
-  };
+  const Frame frame = frameAt(std::string_view(received_).substr(offset_));
   if (frame.status == Status::invalid) return fail();
-  const std::size_t size = prefixBytes + frame.body.size();
+  if (frame.status == Status::incomplete) return overflow_ ? fail() : Step::more;
   Step step = Step::acknowledge;
   if (!greeted_) {
     if (frame.body != greeting) return fail();
@@ -141,11 +151,10 @@ InstanceSession::Step InstanceSession::next() {
     step = Step::committed;
   } else {
     auto message = parseBody(frame.body);
-    held_ += size;
-    if (!message || held_ > maxInstanceLaunchBytes) return fail();
+    if (!message || messages_.size() == maxInstanceLaunchMessages) return fail();
     messages_.push_back(std::move(*message));
   }
-  received_.erase(0, size);
+  offset_ += prefixBytes + frame.body.size();
   return step;
 }
 

@@ -4,10 +4,11 @@
 // path and a NUL, or "reopen\0". Paths are bytes, never text: an old 8-bit name arrives as it
 // was given.
 //
-// A launch sends all of its frames on one connection: "launch\0" first, then its messages. The
+// A launch sends all of its frames on one connection: "launch 2\0" first, then its messages. The
 // running program acknowledges each frame and holds the messages; once every frame is
-// acknowledged the launch sends "commit\0" and only then do the messages take effect. A launch
-// that gives up before its commit leaves nothing behind, so what it says happened is true.
+// acknowledged the launch sends "commit\0", the messages take effect, and the running program
+// confirms. A launch says its files were handed over only once that confirmation came: a launch
+// that gives up earlier, or whose connection goes, leaves nothing behind or tries again.
 
 #include <cstddef>
 #include <filesystem>
@@ -41,15 +42,10 @@ inline constexpr std::size_t pathsPerSentMessage = 2500;
 inline constexpr std::size_t bytesPerSentMessage = 1024 * 1024;
 // What the running program holds for one launch until its commit, frames included.
 inline constexpr std::size_t maxInstanceLaunchBytes = 64 * 1024 * 1024;
-
-struct InstanceMessageDecoding {
-  enum class Status { incomplete, complete, invalid };
-  Status status = Status::incomplete;
-  std::optional<InstanceMessage> message;  // only when complete
-  std::size_t size = 0;                    // the bytes it took, when complete
-
-  friend bool operator==(const InstanceMessageDecoding&, const InstanceMessageDecoding&) = default;
-};
+// The messages of one launch: at 2,500 names each, far more than the longest command line the
+// system passes a program carries. Counted apart from the bytes, since a flood of tiny frames
+// costs the reader per frame.
+inline constexpr std::size_t maxInstanceLaunchMessages = 1024;
 
 // None when the message would pass a limit, or a path is empty, relative or holds a NUL.
 std::optional<std::string> encodeInstanceMessage(const InstanceMessage& message);
@@ -59,23 +55,21 @@ std::optional<std::string> encodeInstanceMessage(const InstanceMessage& message)
 // never be sent (empty, relative, too long or holding a NUL), or when there are no paths.
 std::optional<std::vector<InstanceMessage>> openMessages(const std::vector<std::filesystem::path>& paths);
 
-// The frame at the start of `received`; bytes after it are the next frame's. Incomplete until
-// the announced length has arrived; invalid as soon as the bytes cannot become a good message (a
-// length over the limit, an unknown verb, a relative, empty or too long path, an open without
-// paths or with too many).
-InstanceMessageDecoding decodeInstanceMessage(std::string_view received);
-
 // What a launch writes: the greeting and its messages, every frame to be acknowledged before it
 // writes the commit. None when a message can't be encoded or the launch passes what the running
-// program holds for one.
+// program holds for one (its bytes or its count of messages).
 struct InstanceLaunchFrames {
   std::string frames;
   std::size_t count = 0;  // the acknowledgements to wait for
 };
 std::optional<InstanceLaunchFrames> encodeInstanceLaunch(const std::vector<InstanceMessage>& messages);
 std::string instanceCommit();
+// Bytes the running program sends: one per frame taken, and one once a commit took effect.
+inline constexpr char instanceAcknowledgement = '\x06';
+inline constexpr char instanceConfirmation = '\x04';
 
 // The running program's side of one connection: the bytes received so far, read frame by frame.
+// It holds no more than a launch can send before its commit, and reads each byte once.
 class InstanceSession {
  public:
   enum class Step {
@@ -85,20 +79,24 @@ class InstanceSession {
     invalid,      // the bytes can't be a launch: drop the connection and its messages
   };
 
-  void receive(std::string_view bytes) { received_ += bytes; }
+  // Bytes past the most a launch sends up to its commit are never held: reading fails there.
+  void receive(std::string_view bytes);
   // Reads at most one frame, so a launch of many frames is taken in several steps.
   Step next();
   std::vector<InstanceMessage> takeMessages() { return std::move(messages_); }
-  // Every frame received is acknowledged and the commit may come: dropping the connection now
-  // would lose a launch that believes it handed its files over.
-  bool awaitsCommit() const { return greeted_ && !messages_.empty() && received_.empty() && !done_; }
-  bool hasUnread() const { return !received_.empty(); }
+  // Every frame received is acknowledged and the commit may come: a launch about to be confirmed.
+  bool awaitsCommit() const { return greeted_ && !messages_.empty() && !hasUnread() && !done_; }
+  bool hasUnread() const { return offset_ < received_.size(); }
 
  private:
+  Step fail();
+
   std::string received_;
+  std::size_t offset_ = 0;  // where the next frame starts
+  std::size_t total_ = 0;   // every byte received
   std::vector<InstanceMessage> messages_;
-  std::size_t held_ = 0;
   bool greeted_ = false;
+  bool overflow_ = false;
   bool done_ = false;
 };
 

@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
+#include <QLocalServer>
 #include <QLocalSocket>
 #include <QSignalSpy>
 #include <QSocketNotifier>
@@ -18,6 +19,7 @@
 #include <QTest>
 #include <QTimer>
 #include <atomic>
+#include <cerrno>
 #include <map>
 #include <memory>
 #include <thread>
@@ -26,7 +28,7 @@
 #include "support/Spawn.h"
 
 using namespace vx::shell;
-using Status = InstanceMessageDecoding::Status;
+using Step = InstanceSession::Step;
 
 namespace {
 
@@ -42,6 +44,28 @@ InstanceMessage openMessage(std::vector<std::filesystem::path> paths) {
   return {InstanceMessage::Kind::open, std::move(paths)};
 }
 
+// The frame a launch of this build opens with.
+std::string greeting() {
+  const std::string reopen = *encodeInstanceMessage(InstanceMessage{});
+  const std::string frames = encodeInstanceLaunch({InstanceMessage{}})->frames;
+  return frames.substr(0, frames.size() - reopen.size());
+}
+
+struct Reading {
+  Step step;
+  std::vector<InstanceMessage> messages;
+};
+
+// One frame as the running program reads it after a greeting.
+Reading readFrame(std::string_view bytes) {
+  InstanceSession session;
+  session.receive(greeting());
+  EXPECT_EQ(session.next(), Step::acknowledge);
+  session.receive(bytes);
+  const Step step = session.next();
+  return {step, session.takeMessages()};
+}
+
 // "open" with `count` copies of `path`.
 std::string openBody(const std::string& path, std::size_t count) {
   std::string body("open\0", 5);
@@ -51,51 +75,51 @@ std::string openBody(const std::string& path, std::size_t count) {
 
 }  // namespace
 
-TEST(InstanceMessage, DecodesWhatASecondLaunchSends) {
+TEST(InstanceMessage, ReadsWhatASecondLaunchSends) {
   struct Case {
     std::string bytes;
-    Status status;
+    Step step;
     std::optional<InstanceMessage> message;
   };
   const std::vector<Case> cases = {
-      {framed("reopen\0"sv), Status::complete, InstanceMessage{}},
-      {framed("open\0/a/b.dbf\0/c\0"sv), Status::complete, openMessage({"/a/b.dbf", "/c"})},
-      {framed("open\0/data/M\xFCller.dbf\0"sv), Status::complete, openMessage({"/data/M\xFCller.dbf"})},
-      {"", Status::incomplete, std::nullopt},
-      {"\0\0\0"s, Status::incomplete, std::nullopt},
-      {framed("open\0/a\0"sv).substr(0, 9), Status::incomplete, std::nullopt},
-      {"\0\0\0\0"s, Status::invalid, std::nullopt},
-      {"\0\x80\0\0open\0"s, Status::invalid, std::nullopt},               // announces more than 8 MiB
-      {framed("reopen\0"sv) + "x", Status::complete, InstanceMessage{}},  // the rest is the next frame's
-      {framed("open\0"sv), Status::invalid, std::nullopt},
-      {framed("reopen\0/a\0"sv), Status::invalid, std::nullopt},
-      {framed("open\0relative.dbf\0"sv), Status::invalid, std::nullopt},
-      {framed("open\0/a\0\0"sv), Status::invalid, std::nullopt},
-      {framed("open\0/a"sv), Status::invalid, std::nullopt},
-      {framed("quit\0"sv), Status::invalid, std::nullopt},
-      {framed("garbage"), Status::invalid, std::nullopt},
+      {framed("reopen\0"sv), Step::acknowledge, InstanceMessage{}},
+      {framed("open\0/a/b.dbf\0/c\0"sv), Step::acknowledge, openMessage({"/a/b.dbf", "/c"})},
+      {framed("open\0/data/M\xFCller.dbf\0"sv), Step::acknowledge, openMessage({"/data/M\xFCller.dbf"})},
+      {"", Step::more, std::nullopt},
+      {"\0\0\0"s, Step::more, std::nullopt},
+      {framed("open\0/a\0"sv).substr(0, 9), Step::more, std::nullopt},
+      {"\0\0\0\0"s, Step::invalid, std::nullopt},
+      {"\0\x80\0\0open\0"s, Step::invalid, std::nullopt},                  // announces more than 8 MiB
+      {framed("reopen\0"sv) + "x", Step::acknowledge, InstanceMessage{}},  // the rest is the next frame's
+      {framed("open\0"sv), Step::invalid, std::nullopt},
+      {framed("reopen\0/a\0"sv), Step::invalid, std::nullopt},
+      {framed("open\0relative.dbf\0"sv), Step::invalid, std::nullopt},
+      {framed("open\0/a\0\0"sv), Step::invalid, std::nullopt},
+      {framed("open\0/a"sv), Step::invalid, std::nullopt},
+      {framed("quit\0"sv), Step::invalid, std::nullopt},
+      {framed("garbage"), Step::invalid, std::nullopt},
       // A path no file can have, and more paths than any launch passes.
-      {framed(openBody("/" + std::string(maxInstancePathBytes - 1, 'n'), 1)), Status::complete,
+      {framed(openBody("/" + std::string(maxInstancePathBytes - 1, 'n'), 1)), Step::acknowledge,
        openMessage({"/" + std::string(maxInstancePathBytes - 1, 'n')})},
-      {framed(openBody("/" + std::string(maxInstancePathBytes, 'n'), 1)), Status::invalid, std::nullopt},
-      {framed(openBody("/a", 1) + "/" + std::string(maxInstancePathBytes, 'n') + '\0'), Status::invalid, std::nullopt},
-      {framed(openBody("/", maxInstancePaths)), Status::complete,
+      {framed(openBody("/" + std::string(maxInstancePathBytes, 'n'), 1)), Step::invalid, std::nullopt},
+      {framed(openBody("/a", 1) + "/" + std::string(maxInstancePathBytes, 'n') + '\0'), Step::invalid, std::nullopt},
+      {framed(openBody("/", maxInstancePaths)), Step::acknowledge,
        openMessage(std::vector<std::filesystem::path>(maxInstancePaths, "/"))},
-      {framed(openBody("/", maxInstancePaths + 1)), Status::invalid, std::nullopt},
+      {framed(openBody("/", maxInstancePaths + 1)), Step::invalid, std::nullopt},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.bytes));
-    const auto decoded = decodeInstanceMessage(c.bytes);
-    EXPECT_EQ(decoded.status, c.status);
-    EXPECT_EQ(decoded.message, c.message);
+    const auto read = readFrame(c.bytes);
+    EXPECT_EQ(read.step, c.step);
+    EXPECT_EQ(read.messages, c.message ? std::vector{*c.message} : std::vector<InstanceMessage>{});
   }
 }
 
-TEST(InstanceMessage, EncodesOnlyWhatTheDecoderTakes) {
+TEST(InstanceMessage, EncodesOnlyWhatTheReaderTakes) {
   for (const auto& message : {InstanceMessage{}, openMessage({"/x/\xE9t\xE9.dbf", "/y folder"})}) {
     const auto bytes = encodeInstanceMessage(message);
     ASSERT_TRUE(bytes);
-    EXPECT_EQ(decodeInstanceMessage(*bytes).message, message);
+    EXPECT_EQ(readFrame(*bytes).messages, std::vector{message});
   }
   EXPECT_FALSE(encodeInstanceMessage(openMessage({})));
   EXPECT_FALSE(encodeInstanceMessage(openMessage({"relative"})));
@@ -110,7 +134,7 @@ TEST(InstanceMessage, EncodesOnlyWhatTheDecoderTakes) {
   const auto atLimit = encodeInstanceMessage(openMessage(paths));
   ASSERT_TRUE(atLimit);
   EXPECT_EQ(atLimit->size(), maxInstanceMessageBytes);
-  EXPECT_EQ(decodeInstanceMessage(*atLimit).message, openMessage(paths));
+  EXPECT_EQ(readFrame(*atLimit).messages, std::vector{openMessage(paths)});
   paths.back() += "b";
   EXPECT_FALSE(encodeInstanceMessage(openMessage(paths)));
 }
@@ -142,13 +166,15 @@ TEST(InstanceMessage, ManyFilesGoInSeveralMessagesThatJoinBackInOrder) {
     const auto messages = openMessages(c.paths);
     ASSERT_TRUE(messages) << c.name;
     EXPECT_EQ(messages->size(), c.messages) << c.name;
+    const auto launch = encodeInstanceLaunch(*messages);
+    ASSERT_TRUE(launch) << c.name;
+    InstanceSession session;
+    session.receive(launch->frames + instanceCommit());
+    for (std::size_t i = 0; i < launch->count; ++i) ASSERT_EQ(session.next(), Step::acknowledge) << c.name;
+    ASSERT_EQ(session.next(), Step::committed) << c.name;
     std::vector<std::filesystem::path> joined;
-    for (const auto& message : *messages) {
-      const auto bytes = encodeInstanceMessage(message);
-      ASSERT_TRUE(bytes) << c.name;
-      const auto decoded = decodeInstanceMessage(*bytes);
-      ASSERT_EQ(decoded.status, Status::complete) << c.name;
-      joined.insert(joined.end(), decoded.message->paths.begin(), decoded.message->paths.end());
+    for (const auto& message : session.takeMessages()) {
+      joined.insert(joined.end(), message.paths.begin(), message.paths.end());
     }
     EXPECT_EQ(joined, c.paths) << c.name;
   }
@@ -159,7 +185,8 @@ TEST(InstanceMessage, ManyFilesGoInSeveralMessagesThatJoinBackInOrder) {
 
 // A launch's bytes as the running program reads them, whatever way they are split.
 InstanceSession::Step readLaunch(std::string_view bytes, const std::vector<std::size_t>& cuts,
-                                 std::vector<InstanceMessage>* committed = nullptr) {
+                                 std::vector<InstanceMessage>* committed = nullptr,
+                                 std::size_t* acknowledged = nullptr) {
   InstanceSession session;
   std::size_t from = 0;
   for (std::size_t i = 0; i <= cuts.size(); ++i) {
@@ -167,7 +194,10 @@ InstanceSession::Step readLaunch(std::string_view bytes, const std::vector<std::
     session.receive(bytes.substr(from, to - from));
     from = to;
     for (auto step = session.next(); step != InstanceSession::Step::more; step = session.next()) {
-      if (step == InstanceSession::Step::acknowledge) continue;
+      if (step == InstanceSession::Step::acknowledge) {
+        if (acknowledged) ++*acknowledged;
+        continue;
+      }
       if (step == InstanceSession::Step::committed && committed) *committed = session.takeMessages();
       return step;
     }
@@ -176,7 +206,6 @@ InstanceSession::Step readLaunch(std::string_view bytes, const std::vector<std::
 }
 
 TEST(InstanceMessage, ALaunchIsTakenOnlyWhenItCommitsAndTheSameHoweverItArrives) {
-  using Step = InstanceSession::Step;
   const auto frames = encodeInstanceLaunch({openMessage({"/a.dbf", "/b.dbf"}), openMessage({"/c.dbf"})});
   ASSERT_TRUE(frames);
   EXPECT_EQ(frames->count, 3u) << "the greeting and two messages";
@@ -184,7 +213,6 @@ TEST(InstanceMessage, ALaunchIsTakenOnlyWhenItCommitsAndTheSameHoweverItArrives)
   std::string body = openBody("/a.dbf", 1) + "/b.dbf"s + '\0';
   std::string shortPrefix = framed(body);
   shortPrefix[3] = static_cast<char>(openBody("/a.dbf", 1).size());  // ends after the first path
-  const std::string greeting = frames->frames.substr(0, frames->frames.find("open") - 4);
   struct Case {
     const char* name;
     std::string bytes;
@@ -194,12 +222,14 @@ TEST(InstanceMessage, ALaunchIsTakenOnlyWhenItCommitsAndTheSameHoweverItArrives)
       {"a whole launch", launch, Step::committed},
       {"bytes after the commit are never read", launch + "garbage", Step::committed},
       {"hung up before the commit", frames->frames, Step::more},
-      {"a length shorter than the body", greeting + shortPrefix + instanceCommit(), Step::invalid},
-      {"a length longer than the body", greeting + framed(body).replace(3, 1, 1, '\x20') + instanceCommit(),
+      {"a length shorter than the body", greeting() + shortPrefix + instanceCommit(), Step::invalid},
+      {"a length longer than the body", greeting() + framed(body).replace(3, 1, 1, '\x20') + instanceCommit(),
        Step::more},
       {"an older launch: one message, no greeting", framed("open\0/a.dbf\0"sv), Step::invalid},
-      {"a commit before any message", greeting + instanceCommit(), Step::invalid},
-      {"a bad message among good ones", greeting + framed("open\0relative\0"sv) + instanceCommit(), Step::invalid},
+      {"an older launch: its own greeting", framed("launch\0"sv) + framed("open\0/a.dbf\0"sv) + instanceCommit(),
+       Step::invalid},
+      {"a commit before any message", greeting() + instanceCommit(), Step::invalid},
+      {"a bad message among good ones", greeting() + framed("open\0relative\0"sv) + instanceCommit(), Step::invalid},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -218,12 +248,48 @@ TEST(InstanceMessage, ALaunchIsTakenOnlyWhenItCommitsAndTheSameHoweverItArrives)
       EXPECT_EQ(whole, (std::vector{openMessage({"/a.dbf", "/b.dbf"}), openMessage({"/c.dbf"})}));
     }
   }
-  // More than the running program holds for one launch is refused by the launch itself.
+}
+
+TEST(InstanceMessage, NothingPastWhatALaunchSendsIsHeld) {
+  // The largest launch a launch sends is taken whole; past it the launch refuses itself.
   const auto full = openMessage(std::vector<std::filesystem::path>(maxInstanceMessageBytes / (maxInstancePathBytes + 2),
                                                                    "/" + std::string(maxInstancePathBytes - 1, 'a')));
-  const std::size_t fullSize = encodeInstanceMessage(full)->size();
-  EXPECT_TRUE(encodeInstanceLaunch(std::vector(maxInstanceLaunchBytes / fullSize - 1, full)));
-  EXPECT_FALSE(encodeInstanceLaunch(std::vector(maxInstanceLaunchBytes / fullSize + 1, full)));
+  const std::string fullFrame = *encodeInstanceMessage(full);
+  const std::size_t most = maxInstanceLaunchBytes / fullFrame.size() - 1;
+  const auto largest = encodeInstanceLaunch(std::vector(most, full));
+  ASSERT_TRUE(largest);
+  EXPECT_FALSE(encodeInstanceLaunch(std::vector(most + 2, full)));
+  EXPECT_FALSE(encodeInstanceLaunch(std::vector(maxInstanceLaunchMessages + 1, InstanceMessage{})));
+  const std::string reopen = *encodeInstanceMessage(InstanceMessage{});
+  std::string mostMessages = greeting();
+  for (std::size_t i = 0; i < maxInstanceLaunchMessages; ++i) mostMessages += reopen;
+  // Good frames past the bytes a launch sends with its commit: read up to there, no further.
+  const std::size_t byteLimit = maxInstanceLaunchBytes + instanceCommit().size();
+  std::string tooManyBytes = greeting();
+  while (tooManyBytes.size() <= byteLimit) tooManyBytes += fullFrame;
+  struct Case {
+    const char* name;
+    std::string bytes;
+    Step step;
+    std::size_t acknowledged;
+  };
+  const std::vector<Case> cases = {
+      {"the largest launch", largest->frames + instanceCommit(), Step::committed, most + 1},
+      {"the most messages", mostMessages + instanceCommit(), Step::committed, maxInstanceLaunchMessages + 1},
+      {"a message more", mostMessages + reopen + instanceCommit(), Step::invalid, maxInstanceLaunchMessages + 1},
+      {"more bytes", tooManyBytes, Step::invalid, 1 + (byteLimit - greeting().size()) / fullFrame.size()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    // In the pieces the running program reads.
+    std::vector<std::size_t> pieces;
+    for (std::size_t at = 256 * 1024; at < c.bytes.size(); at += 256 * 1024) pieces.push_back(at);
+    std::vector<InstanceMessage> taken;
+    std::size_t acknowledged = 0;
+    EXPECT_EQ(readLaunch(c.bytes, pieces, &taken, &acknowledged), c.step);
+    EXPECT_EQ(acknowledged, c.acknowledged);
+    EXPECT_EQ(taken.size(), c.step == Step::committed ? c.acknowledged - 1 : 0);
+  }
 }
 
 class SingleInstance : public testing::Test {
@@ -246,23 +312,27 @@ class SingleInstance : public testing::Test {
     return result;
   }
 
-  // Writes raw bytes as a launch would, reads acknowledgements until `acknowledgements` came or
-  // the server hung up, then hangs up itself; what came back.
-  std::string exchange(const std::string& bytes, std::size_t acknowledgements = SIZE_MAX) {
+  // Writes raw bytes as a launch would, reads replies until `count` came or the server hung up,
+  // then hangs up itself; what came back.
+  std::string exchange(const std::string& bytes, std::size_t count = SIZE_MAX) {
     QLocalSocket socket;
     socket.connectToServer(address_.socket);
     if (!socket.waitForConnected(5000)) return "unreachable";
     socket.write(bytes.data(), static_cast<qint64>(bytes.size()));
+    return replies(socket, count);
+  }
+  // What the server sends back, while it serves: until `count` bytes came or it hung up.
+  static std::string replies(QLocalSocket& socket, std::size_t count) {
     std::string replies;
     EXPECT_TRUE(QTest::qWaitFor(
         [&] {
           socket.waitForReadyRead(1);
           replies += socket.readAll().toStdString();
-          return replies.size() >= acknowledgements || socket.state() != QLocalSocket::ConnectedState;
+          return replies.size() >= count || socket.state() != QLocalSocket::ConnectedState;
         },
         30000))
         << "the server lets every connection go in the end";
-    return replies;
+    return replies + socket.readAll().toStdString();
   }
 
   // The test becomes the running program: it holds the lock and listens, its messages heard in
@@ -285,6 +355,12 @@ class SingleInstance : public testing::Test {
     std::vector<InstanceMessage> messages;
     for (const auto& signal : *received_) messages.push_back(signal[0].value<InstanceMessage>());
     return messages;
+  }
+  // A launch's exit status, or -1 when a signal ended it, while this program serves.
+  static int exitServing(pid_t pid) {
+    int status = 0;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ::waitpid(pid, &status, WNOHANG) == pid; }, 120000));
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
   // What a launch of the built program needs to find this one.
   std::map<std::string, std::string> launchEnvironment() const {
@@ -311,20 +387,184 @@ TEST_F(SingleInstance, BadLaunchesAreDroppedAndTheNextGoodOneArrives) {
   ASSERT_NO_FATAL_FAILURE(becomeTheRunningProgram());
   server_->setReadTimeout(std::chrono::milliseconds(100));
   const auto good = encodeInstanceLaunch({openMessage({"/a.dbf"})});
-  const std::string greeting = good->frames.substr(0, good->frames.size() - framed("open\0/a.dbf\0"sv).size());
   std::string oversized = "\0\x80\0\1"s;  // announces more than 8 MiB
   oversized.append(4096, 'a');
   EXPECT_EQ(exchange("garbage"), "");
   EXPECT_EQ(exchange(framed("open\0/a.dbf\0"sv)), "") << "an older launch is never told it was heard";
-  EXPECT_EQ(exchange(greeting + framed("open\0relative.dbf\0"sv)), "\x06");
-  EXPECT_EQ(exchange(greeting + oversized), "\x06");
+  EXPECT_EQ(exchange(framed("launch\0"sv) + framed("open\0/a.dbf\0"sv)), "") << "nor one that greets as it did";
+  EXPECT_EQ(exchange(greeting() + framed("open\0relative.dbf\0"sv)), "\x06");
+  EXPECT_EQ(exchange(greeting() + oversized), "\x06");
   EXPECT_EQ(exchange(good->frames.substr(0, good->frames.size() - 2)), "\x06") << "too slow: never finished";
   server_->setReadTimeout(30s);  // the launches from here on take however long the machine needs
   EXPECT_EQ(exchange(good->frames, good->count), "\x06\x06") << "hung up before its commit";
   EXPECT_EQ(exchange(good->frames + instanceCommit().substr(0, 5), good->count), "\x06\x06") << "half a commit";
+  EXPECT_EQ(exchange(good->frames + instanceCommit()), "\x06\x06\x04") << "confirmed";
   EXPECT_EQ(launch({openMessage({"/b.dbf"})}), HandOver::delivered);
   ASSERT_TRUE(holdsNoConnection());
-  EXPECT_EQ(heard(), std::vector{openMessage({"/b.dbf"})});
+  EXPECT_EQ(heard(), (std::vector{openMessage({"/a.dbf"}), openMessage({"/b.dbf"})}));
+}
+
+TEST_F(SingleInstance, AConnectionLetGoToMakeRoomIsNeverConfirmed) {
+  ASSERT_NO_FATAL_FAILURE(becomeTheRunningProgram());
+  server_->setMaxConnections(1);
+  const std::string hello = greeting(), message = *encodeInstanceMessage(openMessage({"/a.dbf"}));
+  // When the second connection comes: before the first is read, between its frames, or once it
+  // awaits its commit.
+  enum class Second { atOnce, afterTheGreeting, onceAcknowledged };
+  for (int run = 0; run < 9; ++run) {
+    const auto when = static_cast<Second>(run % 3);
+    SCOPED_TRACE(run);
+    received_->clear();
+    QLocalSocket first, second;
+    first.connectToServer(address_.socket);
+    ASSERT_TRUE(first.waitForConnected(5000));
+    std::string got;
+    first.write(hello.data(), static_cast<qint64>(hello.size()));
+    if (when == Second::afterTheGreeting) got += replies(first, 1);
+    first.write(message.data(), static_cast<qint64>(message.size()));
+    first.flush();
+    if (when == Second::onceAcknowledged) got += replies(first, 2 - got.size());
+    second.connectToServer(address_.socket);
+    ASSERT_TRUE(second.waitForConnected(5000));
+    if (got.size() < 2) got += replies(first, 2 - got.size());
+    if (got == "\x06\x06") {
+      first.write(instanceCommit().data(), static_cast<qint64>(instanceCommit().size()));
+      got += replies(first, 1);
+    }
+    second.abort();
+    first.abort();
+    ASSERT_TRUE(holdsNoConnection());
+    if (got == "\x06\x06\x04") {
+      EXPECT_EQ(heard(), std::vector{openMessage({"/a.dbf"})});
+    } else {
+      EXPECT_LT(got.size(), 2u) << "acknowledged in full, then let go";
+      EXPECT_TRUE(heard().empty());
+    }
+  }
+}
+
+// A stand-in for the running program that acknowledges every frame and hangs up at the commit.
+class HangsUpAtTheCommit : public QObject {
+ public:
+  explicit HangsUpAtTheCommit(const InstanceAddress& address) {
+    QLocalServer::removeServer(address.socket);
+    listening = server_.listen(address.socket);
+    connect(&server_, &QLocalServer::newConnection, this, [this] {
+      while (QLocalSocket* socket = server_.nextPendingConnection()) serve(socket);
+    });
+  }
+  bool listening = false;
+  int commits = 0;
+
+ private:
+  void serve(QLocalSocket* socket) {
+    auto session = std::make_shared<InstanceSession>();
+    connect(socket, &QLocalSocket::readyRead, socket, [this, socket, session] {
+      const QByteArray bytes = socket->readAll();
+      session->receive({bytes.constData(), static_cast<std::size_t>(bytes.size())});
+      for (auto step = session->next(); step != Step::more; step = session->next()) {
+        if (step != Step::acknowledge) {
+          commits += step == Step::committed;
+          socket->abort();
+          return;
+        }
+        socket->write(&instanceAcknowledgement, 1);
+      }
+    });
+  }
+  QLocalServer server_;
+};
+
+TEST_F(SingleInstance, ALaunchNeverConfirmedIsNotHandedOver) {
+  HangsUpAtTheCommit standIn(address_);
+  ASSERT_TRUE(standIn.listening);
+  EXPECT_EQ(launch({openMessage({"/a.dbf"}), InstanceMessage{}}, 2s), HandOver::noAnswer);
+  EXPECT_GE(standIn.commits, 1);
+}
+
+TEST_F(SingleInstance, ALaunchTakenAsTheProgramQuitsRunsAVellumrixOfItsOwn) {
+  ASSERT_NO_FATAL_FAILURE(becomeTheRunningProgram());
+  // It quits as the launch's first message arrives.
+  QObject::connect(server_.get(), &InstanceServer::messageReceived, [this] {
+    server_->close();
+    lock_->release();
+  });
+  InstanceLock later(address_);
+  std::atomic<bool> done = false;
+  HandOver result{};
+  std::thread sender([&] {
+    result = handOver(address_, {openMessage({"/a.dbf"}), openMessage({"/b.dbf"})}, 60s,
+                      [&] { return later.elect() == InstanceLock::Election::primary; });
+    done = true;
+  });
+  EXPECT_TRUE(QTest::qWaitFor([&] { return done.load(); }, 120000));
+  sender.join();
+  EXPECT_EQ(result, HandOver::vacated) << "not confirmed: it runs its own";
+  EXPECT_EQ(heard(), std::vector{openMessage({"/a.dbf"})});
+}
+
+// Sends reopen frames after a greeting from a thread: `bytes` of them, then hangs up; with none,
+// without end, connecting again whenever it is dropped, until it is stopped.
+class Flood {
+ public:
+  Flood(const InstanceAddress& address, std::size_t bytes) {
+    const QByteArray path = QFile::encodeName(address.socket);
+    std::string frames = greeting();
+    const std::string reopen = *encodeInstanceMessage(InstanceMessage{});
+    while (frames.size() < (bytes != 0 ? bytes : 1024 * 1024)) frames += reopen;
+    thread_ = std::thread([this, path, frames, bytes] {
+      do {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un addr{};
+        addr.sun_family = AF_UNIX;
+        std::memcpy(addr.sun_path, path.constData(), static_cast<std::size_t>(path.size()));
+        // A send that waits wakes up now and then to see whether it should stop.
+        const timeval wake{0, 100000};
+        ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &wake, sizeof wake);
+        if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) {
+          ++connections;
+          for (std::size_t sent = 0; !stop_;) {
+            const ssize_t n = ::send(fd, frames.data() + sent, frames.size() - sent, MSG_NOSIGNAL);
+            if (n < 0 && errno == EAGAIN) continue;
+            if (n <= 0) break;
+            sent += static_cast<std::size_t>(n);
+            if (sent < frames.size()) continue;
+            if (bytes != 0) break;
+            sent = greeting().size();  // the frames again, without the greeting
+          }
+        }
+        ::close(fd);
+      } while (bytes == 0 && !stop_);
+      finished = true;
+    });
+  }
+  ~Flood() {
+    stop_ = true;
+    thread_.join();
+  }
+  std::atomic<int> connections = 0;
+  std::atomic<bool> finished = false;
+
+ private:
+  std::atomic<bool> stop_ = false;
+  std::thread thread_;
+};
+
+TEST_F(SingleInstance, ALaunchArrivesAfterAndDuringAFlood) {
+  ASSERT_NO_FATAL_FAILURE(becomeTheRunningProgram());
+  {
+    Flood eightMiB(address_, 8 * 1024 * 1024);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return eightMiB.finished.load(); }, 60000));
+    EXPECT_EQ(eightMiB.connections, 1);
+  }
+  EXPECT_EQ(launch({openMessage({"/after.dbf"})}), HandOver::delivered);
+  {
+    Flood endless(address_, 0);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return endless.connections >= 3; }, 30000)) << "dropped, again and again";
+    EXPECT_EQ(launch({openMessage({"/during.dbf"})}), HandOver::delivered);
+  }
+  ASSERT_TRUE(holdsNoConnection());
+  EXPECT_EQ(heard(), (std::vector{openMessage({"/after.dbf"}), openMessage({"/during.dbf"})}));
 }
 
 TEST_F(SingleInstance, ALaunchOfSeveralMessagesArrivesWholeAndInOrder) {
@@ -414,14 +654,24 @@ TEST_F(SingleInstance, TheChannelOutlivesMoreConnectionsThanItsDescriptors) {
         few.rlim_cur = static_cast<rlim_t>(openDescriptors() + 24);
         ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &few), 0);
       }
-      if (c.socketFileDeleted) ASSERT_TRUE(QFile::remove(address_.socket));
+      if (c.socketFileDeleted) {
+        ASSERT_TRUE(QFile::remove(address_.socket));
+      }
       EXPECT_TRUE(hoarder.waitUntilHeld());
       // Still held: the launch comes after the burst, not after its end.
       EXPECT_EQ(launch({openMessage({"/after.dbf"})}), HandOver::delivered);
       EXPECT_TRUE(QTest::qWaitFor([&] { return received_->size() == 1; }, 30000));
       EXPECT_EQ(heard(), std::vector{openMessage({"/after.dbf"})});
+      if (c.fewDescriptors) {
+        EXPECT_LT(server_->maxConnections(), c.held) << "it holds fewer";
+      }
+      EXPECT_GE(server_->maxConnections(), std::min<std::size_t>(c.held, 8)) << "launches still pass side by side";
       ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &original), 0);
     }
+    // Descriptors to spare again: the cap grows back as connections are accepted.
+    Hoarder later(address_, static_cast<int>(2 * c.held));
+    EXPECT_TRUE(later.waitUntilHeld());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return server_->maxConnections() == c.held; }, 30000));
     server_.reset();
     lock_.reset();
   }
@@ -505,13 +755,13 @@ TEST_F(SingleInstance, TheBuiltProgramHandsItsFilesOverAsBytes) {
   const std::string here = std::filesystem::current_path().native();
   const pid_t opener = vx::testing::spawnProgram(VX_PROGRAM, {latin1, "/abs/plan.xml", "-style", tooLong}, env);
   ASSERT_TRUE(received.wait(60000));
-  EXPECT_EQ(vx::testing::waitForExit(opener), 0);
+  EXPECT_EQ(exitServing(opener), 0);
   EXPECT_EQ(received[0][0].value<InstanceMessage>(), openMessage({std::filesystem::path(here) / latin1, "/abs/plan.xml",
                                                                   std::filesystem::path(here) / "-style", tooLong}));
 
   const pid_t reopener = vx::testing::spawnProgram(VX_PROGRAM, {}, env);
   ASSERT_TRUE(received.wait(60000));
-  EXPECT_EQ(vx::testing::waitForExit(reopener), 0);
+  EXPECT_EQ(exitServing(reopener), 0);
   EXPECT_EQ(received[1][0].value<InstanceMessage>(), InstanceMessage{});
 }
 
@@ -527,9 +777,7 @@ TEST_F(SingleInstance, ALaunchWithMoreFilesThanOneMessageHandsThemAllOver) {
   }
   const pid_t opener = vx::testing::spawnProgram(VX_PROGRAM, arguments, env);
   const auto messages = static_cast<qsizetype>((paths.size() + pathsPerSentMessage - 1) / pathsPerSentMessage);
-  while (received.size() < messages && received.wait(60000)) {
-  }
-  EXPECT_EQ(vx::testing::waitForExit(opener), 0);
+  EXPECT_EQ(exitServing(opener), 0);
   ASSERT_EQ(received.size(), messages);
   std::vector<std::filesystem::path> joined;
   for (const auto& signal : received) {

@@ -1,6 +1,7 @@
 #include "Vellumrix/Platform/QtFilePanels.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QGridLayout>
@@ -11,18 +12,32 @@
 
 #include "Vellumrix/Model/Localization.h"
 #include "Vellumrix/Platform/Alert.h"
+#include "Vellumrix/Platform/StartFolder.h"
+#include "VellumrixKit/DBF/FileReader.h"
 
 namespace vx::platform {
 namespace {
 
 QString text(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
-std::filesystem::path pathOf(const QString& name) { return std::filesystem::path(QFile::encodeName(name).toStdString()); }
-QString nameOf(const std::filesystem::path& path) { return QFile::decodeName(QByteArray::fromStdString(path.native())); }
+std::filesystem::path pathOf(const QString& name) {
+  return std::filesystem::path(QFile::encodeName(name).toStdString());
+}
+QString nameOf(const std::filesystem::path& path) {
+  return QFile::decodeName(QByteArray::fromStdString(path.native()));
+}
 
 // Where the next panel starts: where the last one ended.
 QString& lastFolder() {
   static QString folder = QStandardPaths::writableLocation(QStandardPaths::HomeLocation);
   return folder;
+}
+
+// The given folder, else where the last panel ended: the first that answers as a folder in
+// time, else the home folder. The window waits that long at most for a mount that stalls.
+QString startIn(const std::filesystem::path& directory) {
+  auto folder =
+      startFolder({directory, pathOf(lastFolder())}, FileReader::system().isFolder, std::chrono::milliseconds(500));
+  return folder ? QFileInfo(nameOf(*folder)).absoluteFilePath() : QDir::homePath();
 }
 
 // A dialog of Qt's own, with the panel's message above everything else.
@@ -96,7 +111,7 @@ std::vector<std::filesystem::path> QtFilePanels::openFilesAndFolders(const std::
   prepare(dialog, message);
   dialog.setFileMode(QFileDialog::ExistingFiles);
   dialog.setLabelText(QFileDialog::Accept, text(prompt));
-  dialog.setDirectory(lastFolder());
+  dialog.setDirectory(startIn({}));
   if (dialog.exec() != QDialog::Accepted) return {};
   lastFolder() = dialog.directory().absolutePath();
   std::vector<std::filesystem::path> paths;
@@ -111,7 +126,7 @@ std::optional<std::filesystem::path> QtFilePanels::chooseFolder(const std::strin
   dialog.setFileMode(QFileDialog::Directory);
   dialog.setOption(QFileDialog::ShowDirsOnly);
   dialog.setLabelText(QFileDialog::Accept, text(prompt));
-  dialog.setDirectory(directory.empty() ? lastFolder() : nameOf(directory));
+  dialog.setDirectory(startIn(directory));
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
   return pathOf(dialog.selectedFiles().front());
 }
@@ -126,8 +141,7 @@ std::optional<std::filesystem::path> QtFilePanels::save(const std::filesystem::p
   dialog.setOption(QFileDialog::DontConfirmOverwrite);  // asked above, for the name with its extension
   dialog.setNameFilter(text(type.description) + QStringLiteral(" (*.") + text(type.extension) + QStringLiteral(")"));
   // A folder that has gone since (or none at all) leaves the panel where the last one ended.
-  const QFileInfo start(nameOf(directory));
-  dialog.setDirectory(!directory.empty() && start.isDir() ? start.absoluteFilePath() : lastFolder());
+  dialog.setDirectory(startIn(directory));
   dialog.selectFile(nameOf(proposedName));
   if (dialog.exec() != QDialog::Accepted || !dialog.chosen) return std::nullopt;
   lastFolder() = dialog.directory().absolutePath();

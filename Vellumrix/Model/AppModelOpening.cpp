@@ -119,7 +119,7 @@ void AppModel::open(std::vector<std::filesystem::path> urls, std::function<void(
   run->urls = std::move(urls);
   run->done = std::move(done);
   // One run at a time, so that a launch's files handed over in several messages open in their
-  // order. The first slice of an idle model opens at once.
+  // order. An idle model starts at once.
   openRuns_.push_back(run);
   if (openRuns_.size() == 1) continueOpening(run);
 }

@@ -33,7 +33,8 @@ QString& lastFolder() {
 }
 
 // The given folder, else where the last panel ended: the first that answers as a folder in
-// time, else the home folder. The window waits that long at most for a mount that stalls.
+// time, else the home folder. The window waits that long at most for a mount that stalls. A
+// dialog is made with it: made without, it would first list the working folder.
 QString startIn(const std::filesystem::path& directory) {
   auto folder =
       startFolder({directory, pathOf(lastFolder())}, FileReader::system().isFolder, std::chrono::milliseconds(500));
@@ -72,7 +73,8 @@ class OpenDialog final : public QFileDialog {
 // The name gets the type's extension before the question whether to replace a file.
 class SaveDialog final : public QFileDialog {
  public:
-  SaveDialog(QWidget* parent, std::string extension) : QFileDialog(parent), extension_(std::move(extension)) {}
+  SaveDialog(QWidget* parent, const QString& directory, std::string extension)
+      : QFileDialog(parent, QString(), directory), extension_(std::move(extension)) {}
 
   void accept() override {
     const QStringList files = selectedFiles();
@@ -107,11 +109,10 @@ class SaveDialog final : public QFileDialog {
 
 std::vector<std::filesystem::path> QtFilePanels::openFilesAndFolders(const std::string& message,
                                                                      const std::string& prompt) {
-  OpenDialog dialog(QApplication::activeWindow());
+  OpenDialog dialog(QApplication::activeWindow(), QString(), startIn({}));
   prepare(dialog, message);
   dialog.setFileMode(QFileDialog::ExistingFiles);
   dialog.setLabelText(QFileDialog::Accept, text(prompt));
-  dialog.setDirectory(startIn({}));
   if (dialog.exec() != QDialog::Accepted) return {};
   lastFolder() = dialog.directory().absolutePath();
   std::vector<std::filesystem::path> paths;
@@ -121,12 +122,11 @@ std::vector<std::filesystem::path> QtFilePanels::openFilesAndFolders(const std::
 
 std::optional<std::filesystem::path> QtFilePanels::chooseFolder(const std::string& message, const std::string& prompt,
                                                                 const std::filesystem::path& directory) {
-  QFileDialog dialog(QApplication::activeWindow());
+  QFileDialog dialog(QApplication::activeWindow(), QString(), startIn(directory));
   prepare(dialog, message);
   dialog.setFileMode(QFileDialog::Directory);
   dialog.setOption(QFileDialog::ShowDirsOnly);
   dialog.setLabelText(QFileDialog::Accept, text(prompt));
-  dialog.setDirectory(startIn(directory));
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
   return pathOf(dialog.selectedFiles().front());
 }
@@ -134,14 +134,13 @@ std::optional<std::filesystem::path> QtFilePanels::chooseFolder(const std::strin
 std::optional<std::filesystem::path> QtFilePanels::save(const std::filesystem::path& directory,
                                                         const std::filesystem::path& proposedName,
                                                         const SaveType& type) {
-  SaveDialog dialog(QApplication::activeWindow(), type.extension);
+  // A folder that has gone since (or none at all) leaves the panel where the last one ended.
+  SaveDialog dialog(QApplication::activeWindow(), startIn(directory), type.extension);
   prepare(dialog, {});
   dialog.setAcceptMode(QFileDialog::AcceptSave);
   dialog.setFileMode(QFileDialog::AnyFile);
   dialog.setOption(QFileDialog::DontConfirmOverwrite);  // asked above, for the name with its extension
   dialog.setNameFilter(text(type.description) + QStringLiteral(" (*.") + text(type.extension) + QStringLiteral(")"));
-  // A folder that has gone since (or none at all) leaves the panel where the last one ended.
-  dialog.setDirectory(startIn(directory));
   dialog.selectFile(nameOf(proposedName));
   if (dialog.exec() != QDialog::Accepted || !dialog.chosen) return std::nullopt;
   lastFolder() = dialog.directory().absolutePath();

@@ -176,6 +176,7 @@ TEST_F(MainWindow, TitleSubtitleToolbarAndDetailFollowTheSelectedFile) {
 
   const fs::path table = file("people.dbf", peopleTable(10, 3));
   harness.model->open({table});
+  harness.executor->runBackground();  // whether it is a folder
   harness.executor->runMain();
   QApplication::processEvents();
   expectState({"loading", "people.dbf", "Unknown file", false, false, "vx::views::ProgressView"});
@@ -212,6 +213,7 @@ TEST_F(MainWindow, TheListShowsSectionsSymbolsAndStatusLines) {
   EXPECT_EQ(list().currentView(), list().findChild<ContentUnavailableView*>());
   open({file("people.dbf", peopleTable(10, 3)), plan(), file("broken.dbf", damagedTable())});
   harness.model->open({file("Schedule.mpp", mppStub)});
+  harness.executor->runBackground();  // whether it is a folder
   harness.executor->runMain();
   QApplication::processEvents();
   // Still being read: under Open, of no known kind yet.
@@ -270,7 +272,9 @@ TEST_F(MainWindow, TheListKeepsItsSectionsInOrderAsManyFilesComeLoadAndGo) {
     return rows;
   };
   harness.model->open(paths);
-  for (int turn = 0; turn < 20; ++turn) {
+  // Each path is asked whether it is a folder, the newest job each time, so no read runs yet.
+  for (std::size_t turn = 0; turn < paths.size(); ++turn) {
+    harness.executor->runNewestBackground();
     harness.executor->runMain();
     QApplication::processEvents();
   }
@@ -645,8 +649,9 @@ TEST_F(HeaderPanel, AtEveryWidthAndHeightGrowingOrShrinkingOrOpenedThereTheHeade
   showAt({1000, 660});
   const QSize least = view->minimumSizeHint();
   ASSERT_EQ(least.width(), 760);
-  std::vector<int> widths = {least.width(), 800, 860, 940, 1000, 1080, 1150, 1220, 1300, 1366, 1440, 1536, 1680, 1900,
-                             2200, 2560, 2400, 2050, 1800, 1600, 1440, 1290, 1150, 1060, 1000, 900, 820, least.width()};
+  std::vector<int> widths = {least.width(), 800,  860,  940,  1000, 1080, 1150, 1220,         1300, 1366,
+                             1440,          1536, 1680, 1900, 2200, 2560, 2400, 2050,         1800, 1600,
+                             1440,          1290, 1150, 1060, 1000, 900,  820,  least.width()};
   for (const Case& c : cases()) {
     SCOPED_TRACE(c.what);
     resize({1000, 660});

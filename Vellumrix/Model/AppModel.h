@@ -124,10 +124,13 @@ class AppModel : public Observable<AppModelProperty> {
   // Runs the open panel (files and folders, several at once) and opens the choice.
   void showOpenPanel();
   // Opens files and folders in order, then selects the last file opened, or sets the problem
-  // when every path was a folder and none listed a file. A folder is listed in the background
-  // (`scanning` meanwhile) and each of its files opened with it as its folder. Files are
-  // appended a slice per main-thread job; an open asked for meanwhile starts when this one has
-  // ended. `done` runs on the main thread at the end.
+  // when every path was a folder and none listed a file (naming a folder and the system's
+  // reason when files in it could not be read). Whether a path is a folder is asked, and a
+  // folder listed, in the background (`scanning` meanwhile); each of a folder's files opens
+  // with it as its folder. A path that does not answer within a second opens as a file,
+  // loading until its mount answers, and gives way to its files should it prove a folder.
+  // Files are appended a slice per main-thread job; an open asked for meanwhile starts when
+  // this one has ended. `done` runs on the main thread at the end.
   void open(std::vector<std::filesystem::path> urls, std::function<void()> done = {});
   // Opens one file (the open one when the same file is open) and starts its load.
   std::shared_ptr<OpenedFile> open(const std::filesystem::path& url,
@@ -174,7 +177,12 @@ class AppModel : public Observable<AppModelProperty> {
 
  private:
   struct OpenRun;
+  struct PathQuestion;
   void continueOpening(const std::shared_ptr<OpenRun>& run);
+  // Asks in the background whether the run's next path is a folder, listing it if so.
+  void ask(const std::shared_ptr<OpenRun>& run);
+  void takeAnswer(const std::shared_ptr<OpenRun>& run, const std::shared_ptr<PathQuestion>& question);
+  void giveUpAsking(const std::shared_ptr<OpenRun>& run, const std::shared_ptr<PathQuestion>& question);
   void clearAskedFilters();
   void reportSettingsSave(const SettingsSaveResult& result);
   void setExporting(bool exporting);
@@ -206,11 +214,17 @@ class AppModel : public Observable<AppModelProperty> {
   std::shared_ptr<AppModel*> lifetime_;
 };
 
+struct FolderListing {
+  std::vector<std::filesystem::path> files;
+  // The system's error number for the first thing that could not be read: the folder itself
+  // or a file in it. Files that are simply not tables leave it unset.
+  std::optional<int> unreadable;
+};
+
 // The files of one folder that the program recognises, sorted by name as the file manager
 // sorts them: regular, visible files (not entering subfolders, not following links), skipping
 // companion extensions, whose kind opens or is recognised. A folder that cannot be listed
 // gives none. Runs in the background.
-std::vector<std::filesystem::path> listRecognisedFiles(const std::filesystem::path& folder,
-                                                       const FileReader& reader = FileReader::system());
+FolderListing listRecognisedFiles(const std::filesystem::path& folder, const FileReader& reader = FileReader::system());
 
 }  // namespace vx

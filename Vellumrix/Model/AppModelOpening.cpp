@@ -2,11 +2,14 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <string_view>
 
 #include "TextKit/Text.h"
 #include "Vellumrix/Model/AppModel.h"
 #include "Vellumrix/Model/Localization.h"
+#include "Vellumrix/Model/UserTexts.h"
+#include "VellumrixKit/DBF/FileReadError.h"
 
 namespace vx {
 namespace {
@@ -14,6 +17,9 @@ namespace {
 // Files are appended in slices, so the main thread is never held for long even by a folder or
 // a hand-over of ten thousand files.
 constexpr std::size_t filesPerMainJob = 16;
+
+// How long a path may take to say whether it is a folder before it opens as a file.
+constexpr Executor::Duration fileOrFolderLimit{1000};
 
 constexpr std::array<std::string_view, 13> companionExtensions = {"dbt", "fpt", "smt", "cdx",    "mdx", "ndx", "ntx",
                                                                   "idx", "cpg", "ldb", "laccdb", "bak", "tbk"};
@@ -42,11 +48,27 @@ struct AppModel::OpenRun {
   std::size_t nextListed = 0;
   std::optional<std::filesystem::path> folder;
   std::shared_ptr<OpenedFile> last;
+  // Why a folder of the run gave files it could not read, told when nothing opened.
+  std::optional<std::string> unreadable;
   std::function<void()> done;
 };
 
-std::vector<std::filesystem::path> listRecognisedFiles(const std::filesystem::path& folder, const FileReader& reader) {
+// Whether one path of a run is a folder, and the folder's listing: asked and listed in the
+// background, taken on the main thread.
+struct AppModel::PathQuestion {
+  std::filesystem::path url;
+  std::atomic<bool> told{false};  // the mount has answered; a folder is being listed
+  bool folder = false;
+  FolderListing listing;
+  bool settled = false;  // main thread: the run has gone past this path
+};
+
+FolderListing listRecognisedFiles(const std::filesystem::path& folder, const FileReader& reader) {
+  FolderListing listing;
   std::vector<std::filesystem::path> kept;
+  auto unreadable = [&](int errorNumber) {
+    if (!listing.unreadable) listing.unreadable = errorNumber;
+  };
   std::error_code error;
   std::filesystem::directory_iterator entries(folder, error);
   for (auto end = std::filesystem::directory_iterator(); !error && entries != end; entries.increment(error)) {
@@ -54,25 +76,31 @@ std::vector<std::filesystem::path> listRecognisedFiles(const std::filesystem::pa
     if (path.filename().native().starts_with('.')) continue;
     // lstat: a link, even to a table, is not a regular file.
     std::error_code statusError;
-    if (entries->symlink_status(statusError).type() != std::filesystem::file_type::regular || statusError) continue;
+    auto type = entries->symlink_status(statusError).type();
+    if (statusError) unreadable(statusError.value());
+    if (type != std::filesystem::file_type::regular || statusError) continue;
     if (isCompanion(path)) continue;
     FileKind::Kind kind = FileKind::Kind::unknown;
     try {
       kind = FileKind::detect(path, reader).kind();
+    } catch (const FileReadError& e) {
+      unreadable(e.errorNumber());
     } catch (const std::exception&) {
     }
     if (isListedKind(kind)) kept.push_back(path);
   }
-  if (error) return {};
+  if (error) {
+    unreadable(error.value());
+    return listing;
+  }
   std::vector<std::pair<std::string, std::filesystem::path>> named;
   named.reserve(kept.size());
   for (auto& path : kept) named.emplace_back(fileNameText(path), std::move(path));
   std::stable_sort(named.begin(), named.end(),
                    [](const auto& a, const auto& b) { return text::compare(a.first, b.first) < 0; });
-  std::vector<std::filesystem::path> sorted;
-  sorted.reserve(named.size());
-  for (auto& entry : named) sorted.push_back(std::move(entry.second));
-  return sorted;
+  listing.files.reserve(named.size());
+  for (auto& entry : named) listing.files.push_back(std::move(entry.second));
+  return listing;
 }
 
 void AppModel::showOpenPanel() {
@@ -91,7 +119,7 @@ void AppModel::open(std::vector<std::filesystem::path> urls, std::function<void(
   run->urls = std::move(urls);
   run->done = std::move(done);
   // One run at a time, so that a launch's files handed over in several messages open in their
-  // order. The first slice of an idle model opens at once.
+  // order. An idle model starts at once.
   openRuns_.push_back(run);
   if (openRuns_.size() == 1) continueOpening(run);
 }
@@ -100,44 +128,20 @@ void AppModel::open(std::vector<std::filesystem::path> urls, std::function<void(
 // between slices however many files come at once.
 void AppModel::continueOpening(const std::shared_ptr<OpenRun>& run) {
   std::size_t opened = 0;
-  while (opened < filesPerMainJob) {
-    if (run->nextListed < run->listed.size()) {
-      run->last = open(run->listed[run->nextListed++], run->folder);
-      ++opened;
-      continue;
-    }
-    if (run->next == run->urls.size()) break;
-    std::filesystem::path url = run->urls[run->next++];
-    std::error_code error;
-    if (!std::filesystem::is_directory(url, error)) {
-      run->last = open(url, std::nullopt);
-      ++opened;
-      continue;
-    }
-    setScanning(true);
-    std::weak_ptr<Executor> executor = services_.executor;
-    auto listed = std::make_shared<std::vector<std::filesystem::path>>();
-    Executor::Job whenListed = onMain([run, listed, url](AppModel& model) {
-      model.setScanning(false);
-      run->listed = std::move(*listed);
-      run->nextListed = 0;
-      run->folder = url;
-      model.continueOpening(run);
-    });
-    services_.executor->runInBackground([executor, url, listed, reader = services_.fileReader, whenListed] {
-      *listed = listRecognisedFiles(url, reader);
-      postToMain(executor, whenListed);
-    });
-    return;
+  while (opened < filesPerMainJob && run->nextListed < run->listed.size()) {
+    run->last = open(run->listed[run->nextListed++], run->folder);
+    ++opened;
   }
-  if (run->nextListed < run->listed.size() || run->next < run->urls.size()) {
+  if (run->nextListed < run->listed.size()) {
     services_.executor->postToMain(onMain([run](AppModel& model) { model.continueOpening(run); }));
     return;
   }
+  if (run->next < run->urls.size()) return ask(run);
   if (run->last) {
     setSelectionID(run->last->id());
   } else {
-    setProblem(localized("There are no files Vellumrix recognises in that folder."));
+    setProblem(run->unreadable ? *run->unreadable
+                               : localized("There are no files Vellumrix recognises in that folder."));
   }
   if (!openRuns_.empty() && openRuns_.front() == run) openRuns_.pop_front();
   if (!openRuns_.empty()) {
@@ -145,6 +149,62 @@ void AppModel::continueOpening(const std::shared_ptr<OpenRun>& run) {
         onMain([next = openRuns_.front()](AppModel& model) { model.continueOpening(next); }));
   }
   if (run->done) run->done();
+}
+
+// Even whether a path is a folder is asked in the background: on a mount that stops answering
+// the question itself waits as long as the mount does.
+void AppModel::ask(const std::shared_ptr<OpenRun>& run) {
+  auto question = std::make_shared<PathQuestion>();
+  question->url = run->urls[run->next];
+  setScanning(true);
+  std::weak_ptr<Executor> executor = services_.executor;
+  Executor::Job giveUp = onMain([run, question](AppModel& model) { model.giveUpAsking(run, question); });
+  Executor::Job answered = onMain([run, question](AppModel& model) { model.takeAnswer(run, question); });
+  services_.executor->runInBackground([executor, question, reader = services_.fileReader, giveUp, answered] {
+    // The limit runs from the question, not from the post: a busy pool is no stalled mount.
+    if (auto alive = executor.lock()) alive->postToMainAfter(fileOrFolderLimit, giveUp);
+    question->folder = reader.isFolder(question->url);
+    question->told = true;
+    if (question->folder) question->listing = listRecognisedFiles(question->url, reader);
+    postToMain(executor, answered);
+  });
+}
+
+void AppModel::takeAnswer(const std::shared_ptr<OpenRun>& run, const std::shared_ptr<PathQuestion>& question) {
+  if (question->settled) {
+    // Opened as a file when its mount kept silent, it turned out a folder: its files take its
+    // place, unless the user has closed it meanwhile.
+    auto standIn = filesByURL_.find(OpenedFile::standardized(question->url).native());
+    if (!question->folder || standIn == filesByURL_.end()) return;
+    close(standIn->second);
+    open(std::vector<std::filesystem::path>{question->url});
+    return;
+  }
+  question->settled = true;
+  setScanning(false);
+  ++run->next;
+  if (!question->folder) {
+    run->last = open(question->url, std::nullopt);
+  } else {
+    run->listed = std::move(question->listing.files);
+    run->nextListed = 0;
+    run->folder = question->url;
+    if (auto error = question->listing.unreadable; error && !run->unreadable) {
+      run->unreadable = folderReadFailureMessage(OpenedFile::standardized(question->url), *error);
+    }
+  }
+  continueOpening(run);
+}
+
+// A path whose mount keeps silent opens as a file: it shows as loading until the mount answers,
+// and later launches open meanwhile.
+void AppModel::giveUpAsking(const std::shared_ptr<OpenRun>& run, const std::shared_ptr<PathQuestion>& question) {
+  if (question->settled || question->told) return;
+  question->settled = true;
+  setScanning(false);
+  ++run->next;
+  run->last = open(question->url, std::nullopt);
+  continueOpening(run);
 }
 
 std::shared_ptr<OpenedFile> AppModel::open(const std::filesystem::path& url,

@@ -140,6 +140,10 @@ std::string loadErrorMessage(std::exception_ptr error) {
   return localizedFormat("Vellumrix couldn’t read this file: %@", {errorDescription(error)});
 }
 
+std::string folderReadFailureMessage(const std::filesystem::path& folder, int errorNumber) {
+  return localizedFormat("Vellumrix couldn’t read the files in “%@”: %@.", {fileNameText(folder), reason(errorNumber)});
+}
+
 std::string dbfErrorMessage(std::exception_ptr error) {
   try {
     if (error) std::rethrow_exception(error);

@@ -41,6 +41,10 @@ std::string dbfErrorMessage(std::exception_ptr error);
 // The sentence of a ProjectXMLReader::Failure; loadErrorMessage for any other error.
 std::string projectXMLFailureMessage(std::exception_ptr error);
 
+// Told when a folder gave no file to open because its files, or the folder itself, could not
+// be read: the folder's name and the system's reason.
+std::string folderReadFailureMessage(const std::filesystem::path& folder, int errorNumber);
+
 // Told once a settings file that could not be used was moved aside to `keptAs`.
 std::string settingsKeptAsideMessage(const std::filesystem::path& keptAs);
 // Told at the first failed settings save of a run for each reason: the system's reason and the

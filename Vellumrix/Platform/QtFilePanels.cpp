@@ -1,6 +1,7 @@
 #include "Vellumrix/Platform/QtFilePanels.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QGridLayout>
@@ -12,6 +13,8 @@
 
 #include "Vellumrix/Model/Localization.h"
 #include "Vellumrix/Platform/Alert.h"
+#include "Vellumrix/Platform/StartFolder.h"
+#include "VellumrixKit/DBF/FileReader.h"
 
 namespace vx::platform {
 namespace {
@@ -28,6 +31,15 @@ QString nameOf(const std::filesystem::path& path) {
 QString& lastFolder() {
   static QString folder = QStandardPaths::writableLocation(QStandardPaths::HomeLocation);
   return folder;
+}
+
+// The given folder, else where the last panel ended: the first that answers as a folder in
+// time, else the home folder. The window waits that long at most for a mount that stalls. A
+// dialog is made with it: made without, it would first list the working folder.
+QString startIn(const std::filesystem::path& directory) {
+  auto folder =
+      startFolder({directory, pathOf(lastFolder())}, FileReader::system().isFolder, std::chrono::milliseconds(500));
+  return folder ? QFileInfo(nameOf(*folder)).absoluteFilePath() : QDir::homePath();
 }
 
 // A dialog of Qt's own, with the panel's message above everything else.
@@ -62,7 +74,8 @@ class OpenDialog final : public QFileDialog {
 // The name gets the type's extension before the question whether to replace a file.
 class SaveDialog final : public QFileDialog {
  public:
-  SaveDialog(QWidget* parent, std::string extension) : QFileDialog(parent), extension_(std::move(extension)) {}
+  SaveDialog(QWidget* parent, const QString& directory, std::string extension)
+      : QFileDialog(parent, QString(), directory), extension_(std::move(extension)) {}
 
   void accept() override {
     const QStringList files = selectedFiles();
@@ -116,11 +129,10 @@ int runPanel(QDialog& dialog) {
 
 std::vector<std::filesystem::path> QtFilePanels::openFilesAndFolders(const std::string& message,
                                                                      const std::string& prompt) {
-  OpenDialog dialog(QApplication::activeWindow());
+  OpenDialog dialog(QApplication::activeWindow(), QString(), startIn({}));
   prepare(dialog, message);
   dialog.setFileMode(QFileDialog::ExistingFiles);
   dialog.setLabelText(QFileDialog::Accept, text(prompt));
-  dialog.setDirectory(lastFolder());
   if (runPanel(dialog) != QDialog::Accepted) return {};
   lastFolder() = dialog.directory().absolutePath();
   std::vector<std::filesystem::path> paths;
@@ -130,12 +142,11 @@ std::vector<std::filesystem::path> QtFilePanels::openFilesAndFolders(const std::
 
 std::optional<std::filesystem::path> QtFilePanels::chooseFolder(const std::string& message, const std::string& prompt,
                                                                 const std::filesystem::path& directory) {
-  QFileDialog dialog(QApplication::activeWindow());
+  QFileDialog dialog(QApplication::activeWindow(), QString(), startIn(directory));
   prepare(dialog, message);
   dialog.setFileMode(QFileDialog::Directory);
   dialog.setOption(QFileDialog::ShowDirsOnly);
   dialog.setLabelText(QFileDialog::Accept, text(prompt));
-  dialog.setDirectory(directory.empty() ? lastFolder() : nameOf(directory));
   if (runPanel(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
   return pathOf(dialog.selectedFiles().front());
 }
@@ -143,15 +154,13 @@ std::optional<std::filesystem::path> QtFilePanels::chooseFolder(const std::strin
 std::optional<std::filesystem::path> QtFilePanels::save(const std::filesystem::path& directory,
                                                         const std::filesystem::path& proposedName,
                                                         const SaveType& type) {
-  SaveDialog dialog(QApplication::activeWindow(), type.extension);
+  // A folder that has gone since (or none at all) leaves the panel where the last one ended.
+  SaveDialog dialog(QApplication::activeWindow(), startIn(directory), type.extension);
   prepare(dialog, {});
   dialog.setAcceptMode(QFileDialog::AcceptSave);
   dialog.setFileMode(QFileDialog::AnyFile);
   dialog.setOption(QFileDialog::DontConfirmOverwrite);  // asked above, for the name with its extension
   dialog.setNameFilter(text(type.description) + QStringLiteral(" (*.") + text(type.extension) + QStringLiteral(")"));
-  // A folder that has gone since (or none at all) leaves the panel where the last one ended.
-  const QFileInfo start(nameOf(directory));
-  dialog.setDirectory(!directory.empty() && start.isDir() ? start.absoluteFilePath() : lastFolder());
   dialog.selectFile(nameOf(proposedName));
   if (runPanel(dialog) != QDialog::Accepted || !dialog.chosen) return std::nullopt;
   lastFolder() = dialog.directory().absolutePath();

@@ -48,10 +48,10 @@ TEST(AppModelTests, AFolderListsItsRecognisedFilesInFileManagerOrder) {
   fs::create_symlink(folder / "b.dbf", folder / "link.dbf");
   ASSERT_EQ(::mkfifo((folder / "fifo.dbf").c_str(), 0600), 0);
 
-  EXPECT_EQ(namesOf(listRecognisedFiles(folder.path())),
+  EXPECT_EQ(namesOf(listRecognisedFiles(folder.path()).files),
             (std::vector<std::string>{"A1.dbf", "a9.dbf", "a10.dbf", "b.dbf", "plan.xml"}));
-  EXPECT_TRUE(listRecognisedFiles(folder / "missing").empty());
-  EXPECT_TRUE(listRecognisedFiles(folder / "b.dbf").empty()) << "a file is not a folder";
+  EXPECT_TRUE(listRecognisedFiles(folder / "missing").files.empty());
+  EXPECT_TRUE(listRecognisedFiles(folder / "b.dbf").files.empty()) << "a file is not a folder";
 }
 
 TEST(AppModelTests, OpeningAFolderOpensEachFileWithItAndSelectsTheLast) {
@@ -105,6 +105,124 @@ TEST(AppModelTests, TheProblemComesOnlyWhenEveryPathWasAFolderListingNothing) {
     if (c.problem) {
       EXPECT_EQ(h.model->selectionID(), std::nullopt);
     }
+  }
+}
+
+// Files of a folder that may not be read (another owner's, mode 600, or a folder that may be
+// listed but not entered) are no unknown format: the user is told why. Running as root, the
+// refusal comes from the reader.
+TEST(AppModelTests, AFolderWhoseFilesCannotBeReadSaysWhy) {
+  TempFolder folder;
+  for (const char* name : {"locked", "plain"}) fs::create_directory(folder / name);
+  writeFile(folder / "locked" / "t.dbf", peopleTable(1));
+  writeFile(folder / "locked" / "u.xml", planXML(1));
+  writeFile(folder / "locked" / "notes.txt", "hello\n");
+  writeFile(folder / "plain" / "notes.txt", "hello\n");
+  writeFile(folder / "readable.dbf", peopleTable(1));
+  FileReader reader = FileReader::system();
+  auto refuse = [](const fs::path& p) {
+    if (p.parent_path().filename() == "locked" && p.extension() != ".txt") throw FileReadError(EACCES, p);
+  };
+  reader.read = [refuse, read = reader.read](const fs::path& p) { return refuse(p), read(p); };
+  reader.readPrefix = [refuse, read = reader.readPrefix](const fs::path& p, std::size_t limit) {
+    return refuse(p), read(p, limit);
+  };
+  const std::string refused = "Vellumrix couldn’t read the files in “locked”: Permission denied.";
+  const std::string none = "There are no files Vellumrix recognises in that folder.";
+  struct Case {
+    std::vector<fs::path> urls;
+    std::optional<std::string> problem;
+  } cases[] = {
+      {{folder / "locked"}, refused},
+      {{folder / "locked" / ""}, refused},  // as a shell completes it
+      {{folder / "plain"}, none},
+      {{folder / "plain", folder / "locked"}, refused},
+      {{folder / "locked", folder / "readable.dbf"}, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    ModelHarness h(reader);
+    h.open(c.urls);
+    EXPECT_EQ(h.model->problem(), c.problem) << c.urls.front();
+  }
+  EXPECT_EQ(listRecognisedFiles(folder / "missing").unreadable, ENOENT) << "a folder that cannot be listed";
+  EXPECT_EQ(listRecognisedFiles(folder / "plain").unreadable, std::nullopt) << "a file that is no table was read";
+}
+
+// A stalled mount answers nothing, not even whether a path is a folder: neither that question
+// nor any read of what the user gave may wait on the main thread.
+TEST(AppModelTests, NoPathIsAskedOrReadOnTheMainThread) {
+  TempFolder folder;
+  writeFile(folder / "t.dbf", peopleTable(2));
+  fs::create_directory(folder / "many");
+  writeFile(folder / "many" / "a.dbf", peopleTable(1));
+  writeFile(folder / "many" / "b.xml", planXML(1));
+  bool inBackground = false;
+  std::vector<fs::path> asked;
+  std::vector<fs::path> onMain;
+  auto note = [&](const fs::path& p) {
+    if (!inBackground) onMain.push_back(p);
+  };
+  FileReader reader = FileReader::system();
+  reader.isFolder = [&, ask = reader.isFolder](const fs::path& p) { return asked.push_back(p), note(p), ask(p); };
+  reader.read = [&, read = reader.read](const fs::path& p) { return note(p), read(p); };
+  reader.readPrefix = [&, read = reader.readPrefix](const fs::path& p, std::size_t limit) {
+    return note(p), read(p, limit);
+  };
+  ModelHarness h(reader);
+  h.model->open({folder / "t.dbf", folder / "many"});
+  EXPECT_TRUE(h.model->scanning());
+  EXPECT_TRUE(h.model->files().empty());
+  while (h.executor->pendingMain() + h.executor->pendingBackground() > 0) {
+    h.executor->runMain();
+    inBackground = true;
+    h.executor->runBackground();
+    inBackground = false;
+  }
+  h.executor->advance(1h);  // the limits pass with nothing left to give up
+
+  EXPECT_EQ(asked, (std::vector<fs::path>{folder / "t.dbf", folder / "many"}));
+  EXPECT_EQ(onMain, std::vector<fs::path>{});
+  ASSERT_EQ(h.model->files().size(), 3u);
+  EXPECT_EQ(namesOf({h.model->files()[0]->url(), h.model->files()[1]->url(), h.model->files()[2]->url()}),
+            (std::vector<std::string>{"t.dbf", "a.dbf", "b.xml"}));
+  EXPECT_EQ(h.model->files()[1]->folder(), folder / "many");
+  EXPECT_NE(h.model->files()[2]->planDocument(), nullptr);
+  EXPECT_EQ(h.model->selectedFile(), h.model->files()[2]);
+  EXPECT_FALSE(h.model->scanning());
+  EXPECT_EQ(h.model->problem(), std::nullopt);
+}
+
+// A folder on a mount that answers only after the path was taken for a file: its files replace
+// the stand-in, which the user may also have closed meanwhile.
+TEST(AppModelTests, APathGivenUpOnThatProvesAFolderGivesWayToItsFiles) {
+  TempFolder folder;
+  fs::create_directory(folder / "slow");
+  writeFile(folder / "slow" / "a.dbf", peopleTable(1));
+  writeFile(folder / "t.dbf", peopleTable(1));
+  for (bool closedMeanwhile : {false, true}) {
+    ModelHarness* harness = nullptr;
+    int stalls = 1;
+    FileReader reader = FileReader::system();
+    reader.isFolder = [&, ask = reader.isFolder](const fs::path& p) {
+      if (p == folder / "slow" && stalls-- > 0) {
+        harness->executor->advance(1h);  // the mount keeps silent past the limit
+        auto standIn = harness->model->files().at(0);
+        EXPECT_EQ(standIn->url(), p);
+        EXPECT_TRUE(standIn->isLoading());
+        if (closedMeanwhile) harness->model->close(standIn);
+      }
+      return ask(p);
+    };
+    ModelHarness h(reader);
+    harness = &h;
+    h.model->open({folder / "slow", folder / "t.dbf"});
+    h.executor->settle();
+    std::vector<std::string> expected = {"t.dbf"};
+    if (!closedMeanwhile) expected.push_back("a.dbf");
+    std::vector<fs::path> urls;
+    for (const auto& file : h.model->files()) urls.push_back(file->url());
+    EXPECT_EQ(namesOf(urls), expected) << closedMeanwhile;
+    EXPECT_EQ(h.model->selectedFile()->url().filename(), expected.back());
   }
 }
 
@@ -195,7 +313,9 @@ TEST(AppModelTests, TenThousandFilesOpenASliceAtATime) {
   h.executor->setMainJobProbe(probe);
 
   h.model->open(first);
-  probe();  // the first slice opens within the call
+  EXPECT_TRUE(h.model->files().empty()) << "whether a path is a folder is asked in the background";
+  h.executor->runBackground();
+  h.executor->runMain();
   EXPECT_GT(h.model->files().size(), 0u);
   EXPECT_LE(h.model->files().size(), sliceBound);
   h.model->open(second);

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 
 #include "TestSupport/SharedBeginningsTable.h"
 #include "TestSupport/VariedTable.h"
@@ -113,6 +115,51 @@ TEST(PoolExecutorTests, TheModelOpensSearchesReloadsAndClosesOnRealThreads) {
     EXPECT_EQ(grid.table().cell(grid.rows().front(), 0).text(), "NAME299");
     for (std::int64_t row : grid.rows()) EXPECT_TRUE(grid.table().cell(row, 0).text().starts_with("NAME2"));
   }
+  executor->stop();
+}
+
+// A table on a mount that stops answering shows as loading once the question whether it is a
+// folder has waited past its limit; meanwhile another launch's table opens, and the stalled
+// one becomes a table when its mount answers.
+TEST(PoolExecutorTests, AStalledMountHoldsUpOnlyItsOwnFile) {
+  TempFolder folder;
+  writeFile(folder / "stalled.dbf", peopleTable(3));
+  writeFile(folder / "local.dbf", peopleTable(2));
+  std::mutex lock;
+  std::condition_variable answers;
+  bool answering = false;
+  auto stall = [&](const fs::path& p) {
+    if (p.filename() != "stalled.dbf") return;
+    std::unique_lock guard(lock);
+    answers.wait(guard, [&] { return answering; });
+  };
+  FileReader reader = FileReader::system();
+  reader.isFolder = [stall, ask = reader.isFolder](const fs::path& p) { return stall(p), ask(p); };
+  reader.read = [stall, read = reader.read](const fs::path& p) { return stall(p), read(p); };
+  reader.readPrefix = [stall, read = reader.readPrefix](const fs::path& p, std::size_t limit) {
+    return stall(p), read(p, limit);
+  };
+  auto executor = std::make_shared<ThreadPoolExecutor>(3);
+  testing::ModelHarness h;
+  h.model = std::make_unique<AppModel>(
+      AppModel::Services{executor, h.settingsStore, h.panels, h.pasteboard, h.ai, h.pdfWriter, reader});
+  AppModel& model = *h.model;
+  model.open({folder / "stalled.dbf"});
+  ASSERT_TRUE(executor->runMainUntil([&] { return !model.files().empty(); }, patience));
+  auto stalled = model.files()[0];
+  EXPECT_EQ(stalled->url(), folder / "stalled.dbf");
+  EXPECT_TRUE(stalled->isLoading());
+  model.open({folder / "local.dbf"});
+  ASSERT_TRUE(executor->runMainUntil(
+      [&] { return model.files().size() == 2 && model.files()[1]->tableDocument() != nullptr; }, patience));
+  EXPECT_TRUE(stalled->isLoading());
+  {
+    std::lock_guard guard(lock);
+    answering = true;
+  }
+  answers.notify_all();
+  ASSERT_TRUE(executor->runMainUntil([&] { return stalled->tableDocument() != nullptr; }, patience));
+  EXPECT_EQ(model.files().size(), 2u);
   executor->stop();
 }
 

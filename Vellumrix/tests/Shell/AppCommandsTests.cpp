@@ -66,6 +66,7 @@ struct Fixture {
   }
   std::shared_ptr<OpenedFile> open(const std::filesystem::path& path, bool settle = true) {
     model.open({path});
+    executor->runBackground();  // whether it is a folder
     settle ? executor->settle() : void(executor->runMain());
     return model.selectedFile();
   }

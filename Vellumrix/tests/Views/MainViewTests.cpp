@@ -177,6 +177,7 @@ TEST_F(MainWindow, TitleSubtitleToolbarAndDetailFollowTheSelectedFile) {
 
   const fs::path table = file("people.dbf", peopleTable(10, 3));
   harness.model->open({table});
+  harness.executor->runBackground();  // whether it is a folder
   harness.executor->runMain();
   QApplication::processEvents();
   expectState({"loading", "people.dbf", "Unknown file", false, false, "vx::views::ProgressView"});
@@ -213,6 +214,7 @@ TEST_F(MainWindow, TheListShowsSectionsSymbolsAndStatusLines) {
   EXPECT_EQ(list().currentView(), list().findChild<ContentUnavailableView*>());
   open({file("people.dbf", peopleTable(10, 3)), plan(), file("broken.dbf", damagedTable())});
   harness.model->open({file("Schedule.mpp", mppStub)});
+  harness.executor->runBackground();  // whether it is a folder
   harness.executor->runMain();
   QApplication::processEvents();
   // Still being read: under Open, of no known kind yet.
@@ -271,7 +273,9 @@ TEST_F(MainWindow, TheListKeepsItsSectionsInOrderAsManyFilesComeLoadAndGo) {
     return rows;
   };
   harness.model->open(paths);
-  for (int turn = 0; turn < 20; ++turn) {
+  // Each path is asked whether it is a folder, the newest job each time, so no read runs yet.
+  for (std::size_t turn = 0; turn < paths.size(); ++turn) {
+    harness.executor->runNewestBackground();
     harness.executor->runMain();
     QApplication::processEvents();
   }

@@ -245,6 +245,7 @@ void TableFileView::updateChanged() {
   changedBanner_ = new Banner(QString::fromStdString(changedOnDiskMessage(changed)), "exclamationmark.triangle.fill",
                               Tint::orange, Banner::Action{text("Reload"), [app, file] { app->reload(file); }});
   bannerLayout_->addWidget(changedBanner_);
+  changedBanner_->show();
 }
 
 QString TableFileView::recordsText(std::size_t shown, std::size_t base) {

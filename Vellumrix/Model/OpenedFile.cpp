@@ -60,9 +60,7 @@ OpenedFile::Loaded readKnown(const FileKind& kind, const std::filesystem::path& 
       } catch (...) {
         return {kind, OpenedFile::Failed{dbfErrorMessage(std::current_exception())}};
       }
-    case K::projectXML:
-      try {
-        return {kind, parsePlan(reader.read(url), url)};
+    case K::projectXML: try { return {kind, parsePlan(reader.read(url), url)};
       } catch (...) {
         return {kind, OpenedFile::Failed{projectXMLFailureMessage(std::current_exception())}};
       }

@@ -227,23 +227,19 @@ void TableFileView::changeEvent(QEvent* event) {
 bool TableFileView::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::Paint && !doc_->changedOnDisk()) {
     // After the paint has read its cells.
-    QMetaObject::invokeMethod(this, [this] { doc_->checkForChange(false); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { doc_->checkForChange(false); }, Qt::QueuedConnection);
   }
   return QWidget::eventFilter(watched, event);
 }
 
 void TableFileView::updateChanged() {
   if (!doc_->changedOnDisk() || changedBanner_) return;
-  const DBFTable& table = doc_->table();
-  std::filesystem::path changed = file_->url();
-  const std::optional<MemoFile>& memo = table.memo();
-  // Only the memo file changed: that is the file to name.
-  if (!table.bytes().changed() && memo && memo->bytes().changed() && memo->bytes().origin())
-    changed = memo->bytes().origin()->path;
   AppModel* app = &model_;
   const std::shared_ptr<OpenedFile> file = file_;
-  changedBanner_ = new Banner(QString::fromStdString(changedOnDiskMessage(changed)), "exclamationmark.triangle.fill",
-                              Tint::orange, Banner::Action{text("Reload"), [app, file] { app->reload(file); }});
+  changedBanner_ =
+      new Banner(QString::fromStdString(changedOnDiskMessage(file_->url())), "exclamationmark.triangle.fill",
+                 Tint::orange, Banner::Action{text("Reload"), [app, file] { app->reload(file); }});
   bannerLayout_->addWidget(changedBanner_);
   changedBanner_->show();
 }

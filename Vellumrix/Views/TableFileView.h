@@ -89,7 +89,6 @@ class TableFileView : public QWidget {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-
   std::shared_ptr<OpenedFile> file_;
   std::shared_ptr<TableDocument> doc_;
   AppModel& model_;

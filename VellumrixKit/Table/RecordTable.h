@@ -1,10 +1,10 @@
 #pragma once
 
-#include "VellumrixKit/Table/CellValue.h"
-#include "VellumrixKit/Table/ColumnInfo.h"
-
 #include <cstdint>
 #include <vector>
+
+#include "VellumrixKit/Table/CellValue.h"
+#include "VellumrixKit/Table/ColumnInfo.h"
 
 namespace vx {
 

@@ -1,11 +1,11 @@
 // Exports of the rows a grid shows, Copy Row and the Gantt chart PDF, on the manual executor
 // with fake panels, pasteboard and PDF writer. The real readers check what was written.
 
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
-#include <gtest/gtest.h>
 
 #include "TestSupport/Command.h"
 #include "Vellumrix/Model/AppModel.h"
@@ -18,8 +18,8 @@ namespace {
 namespace fs = std::filesystem;
 using testing::ModelHarness;
 using testing::namesIn;
-using testing::planXML;
 using testing::peopleTable;
+using testing::planXML;
 using testing::readFile;
 using testing::runCommand;
 using testing::shellQuoted;
@@ -104,8 +104,7 @@ TEST(ExportTests, EachFormatHoldsTheShownRowsInTheirOrder) {
                                      "print(s.title, [[c.value for c in r] for r in s.iter_rows()])") +
                          " " + shellQuoted(out / "people.xlsx"));
   EXPECT_EQ(book.status, 0) << book.output;
-  EXPECT_EQ(book.output,
-            "people [['NAME', 'CITY'], ['NAME7', 'Oslo'], ['NAME4', 'Oslo'], ['NAME1', 'Oslo']]\n");
+  EXPECT_EQ(book.output, "people [['NAME', 'CITY'], ['NAME7', 'Oslo'], ['NAME4', 'Oslo'], ['NAME1', 'Oslo']]\n");
 
   EXPECT_EQ(e.exportTo(ExportFormat::sqlite, out / "people.sqlite"), std::nullopt);
   auto database = runCommand("sqlite3 " + shellQuoted(out / "people.sqlite") + " " +
@@ -166,8 +165,7 @@ TEST(ExportTests, GuardsEndAnExportOrCopySilently) {
          e.h.model->setSelectionID(e.h.openOne(e.folder / "notes.txt")->id());
        },
        [](AppModel& m) { m.exportRows(ExportFormat::csv); }},
-      {"a failed file",
-       [](Exporting& e) { e.h.model->setSelectionID(e.h.openOne(e.folder / "missing.dbf")->id()); },
+      {"a failed file", [](Exporting& e) { e.h.model->setSelectionID(e.h.openOne(e.folder / "missing.dbf")->id()); },
        [](AppModel& m) { m.exportRows(ExportFormat::sqlite); }},
       {"an export running",
        [](Exporting& e) {
@@ -353,10 +351,12 @@ TEST(ExportTests, WhatHappensAfterTheStartOrDuringThePanelNeverMixesRowsAndTable
 }
 
 TEST(ExportTests, NotesSayWhatExcelHadToCut) {
-  std::string rows = "Excel sheets hold at most 1,048,575 rows, so the rest were left out. CSV and SQLite exports keep "
-                     "every row.";
-  std::string cut = "3 long texts (memo fields) were cut to Excel’s limit of 32,767 characters a cell. CSV and SQLite "
-                    "exports keep them whole.";
+  std::string rows =
+      "Excel sheets hold at most 1,048,575 rows, so the rest were left out. CSV and SQLite exports keep "
+      "every row.";
+  std::string cut =
+      "3 long texts (memo fields) were cut to Excel’s limit of 32,767 characters a cell. CSV and SQLite "
+      "exports keep them whole.";
   std::string both = rows;
   both.append("\n\n").append(cut);
   struct Case {
@@ -421,7 +421,8 @@ TEST(ExportTests, TheGanttPDFGetsTheWholePlanInPlanOrder) {
   e.h.model->setSelectionID(file->id());
   file->grid()->setSearch("Task");
   file->grid()->setSort(GridSort{2, false});
-  file->grid()->setFilter(RecordFilter{{RecordFilter::Condition{0, RecordFilter::Op::atLeast, "3", std::nullopt}}, true});
+  file->grid()->setFilter(
+      RecordFilter{{RecordFilter::Condition{0, RecordFilter::Op::atLeast, "3", std::nullopt}}, true});
   e.h.executor->settle();
   ASSERT_EQ(file->grid()->rows(), (RowList{4, 3, 2}));
 

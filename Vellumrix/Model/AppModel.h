@@ -151,6 +151,7 @@ class AppModel : public Observable<AppModelProperty> {
     std::string name;  // the sheet or database table name: the base name, decoded
     std::filesystem::path destination;
     std::int64_t rowsShown = 0;
+    std::filesystem::path source;  // the file the rows are read from
   };
   struct ExportResult {
     std::optional<std::string> failure;  // none on success

@@ -7,20 +7,32 @@
 #include "Vellumrix/Model/AtomicSave.h"
 #include "Vellumrix/Model/Localization.h"
 #include "Vellumrix/Model/UserTexts.h"
+#include "VellumrixKit/DBF/FileReadError.h"
 #include "VellumrixKit/Export/SQLiteExport.h"
 #include "VellumrixKit/Export/TableExport.h"
 
 namespace vx {
 namespace {
 
+// Rows read from a file that changed meanwhile are not the file as shown: nothing is saved.
+void requireUnchanged(const AppModel::ExportJob& job) {
+  if (job.table->checkOnDisk()) throw FileChangedError(job.source);
+}
+
 std::int64_t writeFile(const AppModel::ExportJob& job) {
   switch (job.format) {
     case ExportFormat::xlsx: {
       TableExport::Workbook workbook = TableExport::xlsx(*job.table, *job.rows, job.name);
+      requireUnchanged(job);
       saveAtomically(job.destination, workbook.data.view());
       return workbook.cutCells;
     }
-    case ExportFormat::csv: saveAtomically(job.destination, TableExport::csv(*job.table, *job.rows).view()); return 0;
+    case ExportFormat::csv: {
+      ByteBuffer csv = TableExport::csv(*job.table, *job.rows);
+      requireUnchanged(job);
+      saveAtomically(job.destination, csv.view());
+      return 0;
+    }
     case ExportFormat::sqlite: break;
   }
   // The library writes the database straight into the temporary file beside the destination:
@@ -34,6 +46,7 @@ std::int64_t writeFile(const AppModel::ExportJob& job) {
     if (e.errorNumber() == 0) throw;
     throw out.failure(e.errorNumber());
   }
+  requireUnchanged(job);
   out.commit();
   return 0;
 }
@@ -70,7 +83,8 @@ void AppModel::exportRows(ExportFormat format) {
                 grid->sharedRows(),
                 text::decodeUTF8(OpenedFile::baseName(url)),
                 *destination,
-                static_cast<std::int64_t>(grid->rows().size())};
+                static_cast<std::int64_t>(grid->rows().size()),
+                url};
   setExporting(true);
   std::weak_ptr<Executor> executor = services_.executor;
   auto result = std::make_shared<ExportResult>();

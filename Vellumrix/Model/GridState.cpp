@@ -127,8 +127,10 @@ void GridState::afterPause(const std::shared_ptr<RefreshTask>& task, Query query
   }
   std::weak_ptr<GridState> weak = weak_from_this();
   searchIndex()->whenDone([weak, task, query = std::move(query)](const SearchIndexTask::Index& index) mutable {
-    if (!index || task->isCancelled()) return;
-    if (auto grid = weak.lock()) grid->compute(task, std::move(query), index);
+    if (task->isCancelled()) return;
+    auto grid = weak.lock();
+    if (!grid) return;
+    index ? grid->compute(task, std::move(query), index) : grid->end(task);
   });
 }
 
@@ -154,9 +156,18 @@ void GridState::compute(const std::shared_ptr<RefreshTask>& task, Query query, S
 
 void GridState::finish(const std::shared_ptr<RefreshTask>& task, SharedRows rows, bool searched) {
   if (task_ != task) return;
+  // Rows worked out from a file that changed meanwhile are not the file as shown: the rows on
+  // screen stay, and the change is for the document to tell.
+  if (table_->checkOnDisk()) return end(task);
   task_.reset();
   complete(std::move(rows));
   if (searched) packSearchIndex();
+}
+
+void GridState::end(const std::shared_ptr<RefreshTask>& task) {
+  if (task_ != task) return;
+  task_.reset();
+  setWorking(false);
 }
 
 RowList GridState::computeRows(const Query& query, const SearchIndex* index, std::stop_token stop,
@@ -190,6 +201,7 @@ std::shared_ptr<SearchIndexTask> GridState::searchIndex() {
   std::weak_ptr<Executor> executor = executor_;
   executor_->runInBackground([task, executor, table = table_] {
     std::optional<SearchIndex> built = SearchIndex::make(*table, task->token(), slicesOn(executor));
+    if (table->checkOnDisk()) built.reset();  // no index of bytes that are no longer the file
     SearchIndexTask::Index index = built ? std::make_shared<const SearchIndex>(std::move(*built)) : nullptr;
     postToMain(executor, [task, index = std::move(index)] { task->complete(index); });
   });

@@ -156,6 +156,8 @@ class GridState : public std::enable_shared_from_this<GridState>, public Observa
   void compute(const std::shared_ptr<RefreshTask>& task, Query query, SearchIndexTask::Index index,
                std::shared_ptr<EarlyRows> ahead = nullptr);
   void finish(const std::shared_ptr<RefreshTask>& task, SharedRows rows, bool searched);
+  // Ends the refresh without new rows: the table's file changed, or no index was built.
+  void end(const std::shared_ptr<RefreshTask>& task);
   static RowList computeRows(const Query& query, const SearchIndex* index, std::stop_token stop, const RunSlices& run);
   void complete(SharedRows rows);
   void packSearchIndex();

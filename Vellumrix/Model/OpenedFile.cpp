@@ -6,6 +6,7 @@
 #include "Vellumrix/Model/Localization.h"
 #include "Vellumrix/Model/UserTexts.h"
 #include "VellumrixKit/DBF/DBFLoader.h"
+#include "VellumrixKit/DBF/FileReadError.h"
 #include "VellumrixKit/Plan/ProjectXMLReader.h"
 
 namespace vx {
@@ -34,6 +35,19 @@ std::string head(const FileReader& reader, const std::filesystem::path& url, std
   }
 }
 
+// A plan whose file changed under the parse fails as a read, whatever the parse made of it.
+std::shared_ptr<ProjectPlan> parsePlan(const FileBytes& bytes, const std::filesystem::path& url) {
+  std::string name = text::decodeUTF8(OpenedFile::baseName(url));
+  try {
+    auto plan = std::make_shared<ProjectPlan>(ProjectXMLReader::read(bytes.view(), name));
+    if (bytes.checkOnDisk()) throw FileChangedError(url);
+    return plan;
+  } catch (const ProjectXMLReader::Failure&) {
+    if (bytes.checkOnDisk()) throw FileChangedError(url);
+    throw;
+  }
+}
+
 OpenedFile::Loaded readKnown(const FileKind& kind, const std::filesystem::path& url,
                              const std::optional<std::filesystem::path>& folder, std::optional<std::int64_t> codePage,
                              const FileReader& reader, const RunSlices& run) {
@@ -46,11 +60,7 @@ OpenedFile::Loaded readKnown(const FileKind& kind, const std::filesystem::path& 
       } catch (...) {
         return {kind, OpenedFile::Failed{dbfErrorMessage(std::current_exception())}};
       }
-    case K::projectXML:
-      try {
-        FileBytes bytes = reader.read(url);
-        std::string name = text::decodeUTF8(OpenedFile::baseName(url));
-        return {kind, std::make_shared<ProjectPlan>(ProjectXMLReader::read(bytes.view(), name))};
+    case K::projectXML: try { return {kind, parsePlan(reader.read(url), url)};
       } catch (...) {
         return {kind, OpenedFile::Failed{projectXMLFailureMessage(std::current_exception())}};
       }

@@ -16,6 +16,16 @@ LoadedTable LoadedTable::of(std::shared_ptr<const DBFTable> table, const RunSlic
 TableDocument::TableDocument(std::shared_ptr<Executor> executor, LoadedTable loaded, bool showDeleted)
     : loaded_(std::move(loaded)), showDeleted_(showDeleted) {
   grid_ = std::make_shared<GridState>(std::move(executor), loaded_.table, loaded_.records(showDeleted));
+  // A sort, search or filter that met the change ends without rows: the document says why.
+  gridWorking_ = grid_->observe(GridState::Property::working, [this] {
+    if (!grid_->working()) checkForChange(false);
+  });
+}
+
+void TableDocument::checkForChange(bool askFileSystem) {
+  const DBFTable& t = table();
+  bool changed = askFileSystem ? t.checkOnDisk() : t.changedOnDisk();
+  if (changed && storeChanged(changedOnDisk_, true)) notify(Property::changedOnDisk);
 }
 
 void TableDocument::setQuestion(std::string question) {

@@ -26,7 +26,7 @@ struct LoadedTable {
 };
 
 // The observable properties of a TableDocument.
-enum class TableDocumentProperty { question, showDeleted };
+enum class TableDocumentProperty { question, showDeleted, changedOnDisk };
 
 class TableDocument : public std::enable_shared_from_this<TableDocument>, public Observable<TableDocumentProperty> {
  public:
@@ -49,11 +49,21 @@ class TableDocument : public std::enable_shared_from_this<TableDocument>, public
   bool showDeleted() const { return showDeleted_; }
   void setShowDeleted(bool showDeleted);
 
+  // Whether the table's file (or its memo file) changed on disk after it was read; once true it
+  // stays so until a reload replaces the document, which never happens on its own.
+  bool changedOnDisk() const { return changedOnDisk_; }
+  // Notes what the table's reads found; with `askFileSystem`, also compares the files' sizes and
+  // dates with those read. The view asks when it is shown and when its window becomes active;
+  // every end of the grid's work and every paint of its rows looks at the reads.
+  void checkForChange(bool askFileSystem);
+
  private:
   LoadedTable loaded_;
   std::shared_ptr<GridState> grid_;
   std::string question_;
   bool showDeleted_;
+  bool changedOnDisk_ = false;
+  Subscription gridWorking_;
 };
 
 }  // namespace vx

@@ -105,6 +105,9 @@ std::vector<std::string> planColumnTitles() {
 std::string errorDescription(std::exception_ptr error) {
   try {
     if (error) std::rethrow_exception(error);
+  } catch (const FileChangedError& e) {
+    return localizedFormat("The file “%@” couldn’t be read: it changed on disk while Vellumrix was reading it.",
+                           {fileNameText(e.path())});
   } catch (const FileReadError& e) {
     return localizedFormat("The file “%@” couldn’t be read: %@.", {fileNameText(e.path()), reason(e.errorNumber())});
   } catch (const WriteProtectedError& e) {
@@ -309,6 +312,7 @@ std::string displayText(const CellValue& cell, bool oneLine) {
     case K::unreadable:
       if (cell.string() == "memo") return localized("(in the memo file)");
       if (cell.string() == "value") return localized("(damaged value)");
+      if (cell.string() == "changed") return localized("(changed on disk)");
       return localized("(damaged memo)");
     case K::null: return {};
     case K::number:
@@ -371,6 +375,11 @@ Tint tint(const FileKind& kind) {
     case FileKind::Kind::unknown: return Tint::gray;
     default: return Tint::orange;
   }
+}
+
+std::string changedOnDiskMessage(const std::filesystem::path& file) {
+  return localizedFormat("“%@” changed on disk after Vellumrix read it. Choose Reload to see it as it is now.",
+                         {fileNameText(file)});
 }
 
 std::string cutShortMessage(std::int64_t line) {

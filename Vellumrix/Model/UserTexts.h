@@ -89,4 +89,7 @@ Tint tint(const FileKind& kind);
 std::string cutShortMessage(std::int64_t line);
 std::string unreadableTasksMessage(std::int64_t count);
 
+// The banner of a table whose file changed on disk after it was read.
+std::string changedOnDiskMessage(const std::filesystem::path& file);
+
 }  // namespace vx

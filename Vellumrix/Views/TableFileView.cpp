@@ -1,6 +1,7 @@
 #include "Vellumrix/Views/TableFileView.h"
 
 #include <QCheckBox>
+#include <QFileSystemWatcher>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -63,6 +64,9 @@ TableFileView::TableFileView(std::shared_ptr<OpenedFile> file, std::shared_ptr<T
   column_ = layOutFileDetail(*this, header, area, gridMinimum, inspector_, model_);
 
   observe();
+  watchFiles();
+  doc_->checkForChange(true);
+  updateChanged();
   updateRecords();
   updateEmptyState();
   updateAskSlot();
@@ -152,6 +156,7 @@ void TableFileView::addBanners(QVBoxLayout& layout) {
     banners_.push_back(banner);
     layout.addWidget(banner);
   }
+  bannerLayout_ = &layout;
 }
 
 TableFileView::NoteAction TableFileView::noteAction(const DBFNote& note, bool hasFolder) {
@@ -195,6 +200,49 @@ void TableFileView::observe() {
     subscriptions_.push_back(model_.observe(property, [this] { updateAskSlot(); }));
   }
   subscriptions_.push_back(doc_->observe(TableDocument::Property::showDeleted, [this] { updateShowDeleted(); }));
+  subscriptions_.push_back(doc_->observe(TableDocument::Property::changedOnDisk, [this] { updateChanged(); }));
+  // A paint is a read of the table: it may have found the file cut short.
+  grid_->tableView()->viewport()->installEventFilter(this);
+}
+
+// Another program writing the file is told at once, not only when the window comes back.
+void TableFileView::watchFiles() {
+  auto* watcher = new QFileSystemWatcher(this);
+  const DBFTable& table = doc_->table();
+  for (const FileBytes* bytes : {&table.bytes(), table.memo() ? &table.memo()->bytes() : nullptr}) {
+    if (bytes && bytes->origin()) watcher->addPath(QString::fromStdString(bytes->origin()->path.string()));
+  }
+  connect(watcher, &QFileSystemWatcher::fileChanged, this, [this] { doc_->checkForChange(true); });
+}
+
+void TableFileView::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  doc_->checkForChange(true);
+}
+
+void TableFileView::changeEvent(QEvent* event) {
+  QWidget::changeEvent(event);
+  if (event->type() == QEvent::ActivationChange && isActiveWindow()) doc_->checkForChange(true);
+}
+
+bool TableFileView::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::Paint && !doc_->changedOnDisk()) {
+    // After the paint has read its cells.
+    QMetaObject::invokeMethod(
+        this, [this] { doc_->checkForChange(false); }, Qt::QueuedConnection);
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+void TableFileView::updateChanged() {
+  if (!doc_->changedOnDisk() || changedBanner_) return;
+  AppModel* app = &model_;
+  const std::shared_ptr<OpenedFile> file = file_;
+  changedBanner_ =
+      new Banner(QString::fromStdString(changedOnDiskMessage(file_->url())), "exclamationmark.triangle.fill",
+                 Tint::orange, Banner::Action{text("Reload"), [app, file] { app->reload(file); }});
+  bannerLayout_->addWidget(changedBanner_);
+  changedBanner_->show();
 }
 
 QString TableFileView::recordsText(std::size_t shown, std::size_t base) {

@@ -61,6 +61,8 @@ class TableFileView : public QWidget {
   StatCard* card(int index) const { return cards_.at(static_cast<std::size_t>(index)); }
   QCheckBox* showDeletedBox() const { return showDeleted_; }
   const std::vector<Banner*>& banners() const { return banners_; }
+  // The banner saying the file changed on disk; none until it did.
+  Banner* changedBanner() const { return changedBanner_; }
   // The empty state over the grid, when it shows.
   ContentUnavailableView* emptyState() const { return empty_; }
   // The ask bar or filter line in the slot, none when the slot is empty.
@@ -78,7 +80,15 @@ class TableFileView : public QWidget {
   void updateEmptyState();
   void updateAskSlot();
   void updateShowDeleted();
+  void updateChanged();
+  void watchFiles();
 
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void changeEvent(QEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
   std::shared_ptr<OpenedFile> file_;
   std::shared_ptr<TableDocument> doc_;
   AppModel& model_;
@@ -91,6 +101,8 @@ class TableFileView : public QWidget {
   AskSlot slot_ = AskSlot::none;
   std::optional<RecordFilter> slotFilter_;
   std::vector<Banner*> banners_;
+  Banner* changedBanner_ = nullptr;
+  QVBoxLayout* bannerLayout_ = nullptr;
   DataGrid* grid_ = nullptr;
   ContentUnavailableView* empty_ = nullptr;
   RecordInspector* inspector_ = nullptr;

@@ -38,6 +38,7 @@ class DBFTable final : public RecordTable {
   // For each column, its field's index in header().fields.
   const std::vector<std::int64_t>& fieldIndexes() const { return fieldIndexes_; }
   std::string_view data() const { return data_.view(); }
+  const FileBytes& bytes() const { return data_; }
   // The Visual FoxPro null-flags field.
   const std::optional<DBFField>& nullFlags() const { return nullFlags_; }
   // Sorted, distinct memo blocks the records refer to; they bound dBase III memo texts.
@@ -48,6 +49,12 @@ class DBFTable final : public RecordTable {
   // Never fails: out-of-range indexes and absent values are null, unreadable values say why.
   CellValue cell(std::int64_t row, std::int64_t column) const override;
   void cellInto(std::int64_t row, std::int64_t column, CellValue& out) const override;
+  // The table file or its memo file changed after it was read (see FileBytes::changed). Cells
+  // read from a mapping are then unreadable, with the reason "changed": its bytes may be zeros
+  // or another file's; bytes held in memory are still the file as it was read.
+  bool changedOnDisk() const override;
+  // Also asks the file system whether either file's size or date differs from when it was read.
+  bool checkOnDisk() const override;
 
   // The bytes of record r, flag byte first; none out of range or past the end of the file.
   std::optional<std::string_view> recordBytes(std::int64_t record) const;
@@ -101,6 +108,7 @@ class DBFTable final : public RecordTable {
   void decode(const ColumnField& field, std::string_view record, std::string_view bytes, CellValue& out) const;
   void decodeMemo(const ColumnField& field, std::string_view bytes, CellValue& out) const;
   void assignDecodedText(std::string_view bytes, CellValue& out) const;
+  bool mappedBytesChanged() const;
 
   DBFHeader header_;
   std::int64_t codePage_ = 1252;

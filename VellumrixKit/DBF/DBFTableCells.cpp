@@ -334,9 +334,23 @@ void DBFTable::cellInto(std::int64_t row, std::int64_t column, CellValue& out) c
   std::string_view record(data.data() + start, static_cast<std::size_t>(header_.recordLength));
   if (f.nullBit && bitIsSet(record, *f.nullBit)) {
     out = CellValue::null();
-    return;
+  } else {
+    decode(f, record, std::string_view(record.data() + f.offset, static_cast<std::size_t>(f.length)), out);
   }
-  decode(f, record, std::string_view(record.data() + f.offset, static_cast<std::size_t>(f.length)), out);
+  // Looked at after the read, which is what finds a mapping cut short.
+  if (mappedBytesChanged()) out = CellValue::ofUnreadable("changed");
+}
+
+bool DBFTable::mappedBytesChanged() const {
+  return (data_.isMapped() && data_.changed()) || (memo_ && memo_->bytes().isMapped() && memo_->bytes().changed());
+}
+
+bool DBFTable::changedOnDisk() const { return data_.changed() || (memo_ && memo_->bytes().changed()); }
+
+bool DBFTable::checkOnDisk() const {
+  bool table = data_.checkOnDisk();
+  bool memo = memo_ && memo_->bytes().checkOnDisk();
+  return table || memo;
 }
 
 bool DBFTable::bitIsSet(std::string_view record, std::int64_t bit) const {

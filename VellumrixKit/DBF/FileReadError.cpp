@@ -9,4 +9,6 @@ FileReadError::FileReadError(int errorNumber, std::filesystem::path path)
 
 bool FileReadError::isPermissionDenied() const { return errorNumber() == EACCES || errorNumber() == EPERM; }
 
+FileChangedError::FileChangedError(std::filesystem::path path) : FileReadError(ESTALE, std::move(path)) {}
+
 }  // namespace vx

@@ -21,4 +21,11 @@ class FileReadError : public std::system_error {
   std::filesystem::path path_;
 };
 
+// A file that changed on disk while it was read or after, so that what was read of it no longer
+// holds together (its error number is ESTALE).
+class FileChangedError : public FileReadError {
+ public:
+  explicit FileChangedError(std::filesystem::path path);
+};
+
 }  // namespace vx

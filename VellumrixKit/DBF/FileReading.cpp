@@ -14,9 +14,11 @@
 #include <array>
 #include <cerrno>
 #include <fstream>
+#include <optional>
 #include <utility>
 
 #include "VellumrixKit/DBF/FileReadError.h"
+#include "VellumrixKit/DBF/MappingGuard.h"
 
 namespace vx::FileReading {
 namespace {
@@ -143,19 +145,45 @@ std::string capitalised(std::string_view s) {
 
 }  // namespace
 
-FileBytes read(const std::filesystem::path& path) {
-  struct stat info {};
-  Descriptor d = openRegular(path, info);
+namespace {
+
+FileBytes::Origin originOf(const std::filesystem::path& path, const struct stat& info) {
+  return {path, static_cast<std::int64_t>(info.st_size), info.st_mtim.tv_sec * 1'000'000'000LL + info.st_mtim.tv_nsec};
+}
+
+// A mapping the guard watches, so that the file shrinking under it cannot end the process;
+// none when the guard is full or the file cannot be mapped.
+std::optional<FileBytes> guardedMapping(Descriptor& d, std::size_t size) {
+  void* address = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, d.get(), 0);
+  if (address == MAP_FAILED) return std::nullopt;
+  int slot = MappingGuard::add(address, size);
+  if (slot < 0) {
+    ::munmap(address, size);
+    return std::nullopt;
+  }
+  // A large table keeps its descriptor, for passes over every record (FileBytes::copy); a
+  // small one is quicker to touch than to read again, and a folder may bring thousands.
+  return FileBytes::adoptMapping(address, size, size >= keptDescriptorSize ? d.release() : -1, slot);
+}
+
+FileBytes readOpened(Descriptor& d, const struct stat& info, const std::filesystem::path& path) {
   auto size = static_cast<std::size_t>(info.st_size);
   if (size == 0) return FileBytes(std::string());
   if (canMapDescriptor(d.get(), info)) {
-    void* address = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, d.get(), 0);
-    // A large table keeps its descriptor, for passes over every record (FileBytes::copy); a
-    // small one is quicker to touch than to read again, and a folder may bring thousands.
-    if (address != MAP_FAILED)
-      return FileBytes::adoptMapping(address, size, size >= keptDescriptorSize ? d.release() : -1);
+    if (auto mapped = guardedMapping(d, size)) return std::move(*mapped);
   }
   return readWhole(d.get(), size, path);
+}
+
+}  // namespace
+
+FileBytes read(const std::filesystem::path& path) {
+  struct stat info {};
+  Descriptor d = openRegular(path, info);
+  FileBytes bytes = readOpened(d, info, path);
+  bytes.setOrigin(originOf(path, info));
+  if (bytes.size() != static_cast<std::size_t>(info.st_size)) bytes.noteChanged();  // it shrank while read
+  return bytes;
 }
 
 std::string readPrefix(const std::filesystem::path& path, std::size_t limit) {

@@ -40,6 +40,7 @@ class MemoFile {
   Style style() const { return style_; }
   std::int64_t blockSize() const { return blockSize_; }
   std::string_view data() const { return data_.view(); }
+  const FileBytes& bytes() const { return data_; }
   bool dBase4Layout() const { return dBase4Layout_; }
 
   // A .dbt or .fpt block. isTextField: the field's type letter is M. nextStart: the next

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "VellumrixKit/Table/CellValue.h"
-#include "VellumrixKit/Table/ColumnInfo.h"
-
 #include <cstdint>
 #include <vector>
+
+#include "VellumrixKit/Table/CellValue.h"
+#include "VellumrixKit/Table/ColumnInfo.h"
 
 namespace vx {
 
@@ -25,6 +25,12 @@ class RecordTable {
   virtual void cellInto(std::int64_t row, std::int64_t column, CellValue& out) const { out = cell(row, column); }
 
   std::vector<CellValue> cells(std::int64_t row) const;
+
+  // Whether a file the cells are read from changed on disk after it was read, as far as is
+  // known. Checking it costs no more than a cell.
+  virtual bool changedOnDisk() const { return false; }
+  // The same, also asking the file system whether the file's size or date differs.
+  virtual bool checkOnDisk() const { return changedOnDisk(); }
 };
 
 }  // namespace vx

@@ -487,6 +487,23 @@ TEST(AppModelTests, RefusedReadsComeThroughTheFileReader) {
   }
 }
 
+TEST(AppModelTests, APlanCutBetweenReadingAndParsingFailsAsARead) {
+  TempFolder folder;
+  writeFile(folder / "plan.xml", planXML(3000));
+  FileReader reader = FileReader::system();
+  reader.read = [read = reader.read](const fs::path& p) {
+    FileBytes bytes = read(p);
+    EXPECT_EQ(::truncate(p.c_str(), 100), 0);
+    return bytes;
+  };
+  ModelHarness h(reader);
+  auto plan = h.openOne(folder / "plan.xml");
+  ASSERT_NE(plan->failure(), nullptr);
+  EXPECT_EQ(plan->failure()->message,
+            "Vellumrix couldn’t read this file: The file “plan.xml” couldn’t be read: it changed on disk while "
+            "Vellumrix was reading it.");
+}
+
 TEST(AppModelTests, AReloadKeepsTheOldDocumentUntilTheNewOneAndKeepsAChosenCodePage) {
   TempFolder folder;
   writeFile(folder / "t.dbf", peopleTable(10, 3));

@@ -313,7 +313,7 @@ TEST(ExportTests, AFailedWriteLeavesTheOldFileAndNothingBesideIt) {
 
   auto failing = std::make_shared<FailingTable>();
   for (ExportFormat format : allExportFormats) {
-    AppModel::ExportJob job{format, failing, allRowsOf(10), "x", e.folder / "keep.csv", 10};
+    AppModel::ExportJob job{format, failing, allRowsOf(10), "x", e.folder / "keep.csv", 10, {}};
     auto result = AppModel::writeExport(job);
     EXPECT_EQ(result.failure, "the disk went away") << rawValue(format);
     EXPECT_EQ(result.cutCells, 0);
@@ -390,6 +390,29 @@ TEST(ExportTests, AFullDiskIsToldAsTheFileThatCouldNotBeSavedInEveryFormat) {
     EXPECT_EQ(child.nextLine(), "left: ");
     line = child.nextLine();
   }
+}
+
+// The table's file emptied by another program: a sort ends leaving the rows shown, the document
+// says the file changed, and no export saves rows that are no longer the file.
+TEST(ExportTests, ATableWhoseFileChangedSortsAndExportsNothing) {
+  Exporting e;
+  auto doc = e.file->tableDocument();
+  ASSERT_EQ(::truncate((e.folder / "people.dbf").c_str(), 0), 0);
+  e.file->grid()->setSort(GridSort{0, true});
+  e.h.executor->settle();
+  EXPECT_EQ(e.file->grid()->rows(), (RowList{7, 4, 1}));
+  EXPECT_FALSE(e.file->grid()->working());
+  EXPECT_TRUE(doc->changedOnDisk());
+
+  for (ExportFormat format : allExportFormats) {
+    const fs::path target = e.folder / ("people." + std::string(rawValue(format)));
+    EXPECT_EQ(e.exportTo(format, target),
+              "The export couldn’t be saved: The file “people.dbf” couldn’t be read: it changed on disk while "
+              "Vellumrix was reading it.")
+        << rawValue(format);
+  }
+  EXPECT_EQ(namesIn(e.folder.path()), (std::vector<std::string>{"people.dbf"}));
+  EXPECT_TRUE(e.temp.leftovers().empty());
 }
 
 TEST(ExportTests, AFailureWhileTheQuitWaitsIsToldInAnAlertOfItsOwn) {

@@ -82,6 +82,7 @@ TEST(UserTextsTests, CellsShowInTheGridOnOneLineAndWholeInTheInspector) {
       {CellValue::ofUnreadable("memo"), "(in the memo file)", "(in the memo file)"},
       {CellValue::ofUnreadable("value"), "(damaged value)", "(damaged value)"},
       {CellValue::ofUnreadable("block"), "(damaged memo)", "(damaged memo)"},
+      {CellValue::ofUnreadable("changed"), "(changed on disk)", "(changed on disk)"},
       {CellValue::null(), "", ""},
       {CellValue::ofNumber(1234.5, "1234.50"), "1234.50", "1234.50"},
       {CellValue::ofInteger(1234567), "1234567", "1234567"},

@@ -2,6 +2,7 @@
 // through the application model, driven as a user drives them.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QAccessible>
 #include <QApplication>
@@ -332,6 +333,27 @@ TEST_F(TableViewTest, AMissingMemoFileOffersChooseFolderOnItsOwnAndReloadFromAFo
   QTest::mouseClick(memo->button(), Qt::LeftButton);
   app.settle();
   EXPECT_NE(file->tableDocument(), before);
+}
+
+TEST_F(TableViewTest, AFileCutShortUnderTheGridShowsTheChangedBannerAndReloadShowsItAsItIsNow) {
+  show(citizens(3000));
+  ASSERT_EQ(view->changedBanner(), nullptr);
+  // Its header and two records are left.
+  ASSERT_EQ(::truncate((app.folder / "PEOPLE.DBF").c_str(), 32 + 2 * 32 + 1 + 2 * 25), 0);
+  QTest::keyClick(&table(), Qt::Key_End, Qt::ControlModifier);
+  table().viewport()->repaint();
+  QApplication::processEvents();
+  ASSERT_NE(view->changedBanner(), nullptr);
+  EXPECT_TRUE(view->changedBanner()->isVisible());
+  EXPECT_EQ(view->changedBanner()->text(),
+            "“PEOPLE.DBF” changed on disk after Vellumrix read it. Choose Reload to see it as it is now.");
+  EXPECT_EQ(table().rowCount(), 3000) << "never reloaded on its own";
+
+  QTest::mouseClick(view->changedBanner()->button(), Qt::LeftButton);
+  app.settle();
+  rebuild();
+  EXPECT_EQ(cardValue(records), "2");
+  EXPECT_EQ(view->changedBanner(), nullptr);
 }
 
 TEST_F(TableViewTest, ATableWithoutNotesShowsNoBanner) {

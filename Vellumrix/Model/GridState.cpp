@@ -141,6 +141,9 @@ void GridState::compute(const std::shared_ptr<RefreshTask>& task, Query query, S
   executor_->runInBackground(
       [weak, task, executor, ahead = std::move(ahead), query = std::move(query), index = std::move(index)] {
         SharedRows rows = makeSharedRows(computeRows(query, index.get(), task->token(), slicesOn(executor)));
+        // Rows worked out from a file that changed meanwhile are not the file as shown. Asked here,
+        // not on the window thread, where a share that stops answering would hold the window.
+        if (query.table->checkOnDisk()) rows = nullptr;
         bool searched = index != nullptr;
         postToMain(executor, [weak, task, ahead, rows = std::move(rows), searched]() mutable {
           if (task->isCancelled()) return;
@@ -156,9 +159,8 @@ void GridState::compute(const std::shared_ptr<RefreshTask>& task, Query query, S
 
 void GridState::finish(const std::shared_ptr<RefreshTask>& task, SharedRows rows, bool searched) {
   if (task_ != task) return;
-  // Rows worked out from a file that changed meanwhile are not the file as shown: the rows on
-  // screen stay, and the change is for the document to tell.
-  if (table_->checkOnDisk()) return end(task);
+  // No rows: the file changed meanwhile. The rows on screen stay; the document tells the change.
+  if (!rows) return end(task);
   task_.reset();
   complete(std::move(rows));
   if (searched) packSearchIndex();

@@ -14,8 +14,8 @@ LoadedTable LoadedTable::of(std::shared_ptr<const DBFTable> table, const RunSlic
 }
 
 TableDocument::TableDocument(std::shared_ptr<Executor> executor, LoadedTable loaded, bool showDeleted)
-    : loaded_(std::move(loaded)), showDeleted_(showDeleted) {
-  grid_ = std::make_shared<GridState>(std::move(executor), loaded_.table, loaded_.records(showDeleted));
+    : loaded_(std::move(loaded)), showDeleted_(showDeleted), executor_(std::move(executor)) {
+  grid_ = std::make_shared<GridState>(executor_, loaded_.table, loaded_.records(showDeleted));
   // A sort, search or filter that met the change ends without rows: the document says why.
   gridWorking_ = grid_->observe(GridState::Property::working, [this] {
     if (!grid_->working()) checkForChange(false);
@@ -23,9 +23,23 @@ TableDocument::TableDocument(std::shared_ptr<Executor> executor, LoadedTable loa
 }
 
 void TableDocument::checkForChange(bool askFileSystem) {
-  const DBFTable& t = table();
-  bool changed = askFileSystem ? t.checkOnDisk() : t.changedOnDisk();
-  if (changed && storeChanged(changedOnDisk_, true)) notify(Property::changedOnDisk);
+  if (table().changedOnDisk()) {
+    if (storeChanged(changedOnDisk_, true)) notify(Property::changedOnDisk);
+    return;
+  }
+  if (!askFileSystem || asking_) return;
+  asking_ = true;
+  std::weak_ptr<TableDocument> weak = weak_from_this();
+  std::weak_ptr<Executor> executor = executor_;
+  executor_->runInBackground([weak, executor, table = loaded_.table] {
+    table->checkOnDisk();
+    postToMain(executor, [weak] {
+      if (auto doc = weak.lock()) {
+        doc->asking_ = false;
+        doc->checkForChange(false);
+      }
+    });
+  });
 }
 
 void TableDocument::setQuestion(std::string question) {

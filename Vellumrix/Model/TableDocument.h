@@ -53,8 +53,9 @@ class TableDocument : public std::enable_shared_from_this<TableDocument>, public
   // stays so until a reload replaces the document, which never happens on its own.
   bool changedOnDisk() const { return changedOnDisk_; }
   // Notes what the table's reads found; with `askFileSystem`, also compares the files' sizes and
-  // dates with those read. The view asks when it is shown and when its window becomes active;
-  // every end of the grid's work and every paint of its rows looks at the reads.
+  // dates with those read, in the background (a share that stops answering must not hold the
+  // window), one question at a time. The view asks when it is shown and when its window becomes
+  // active; every end of the grid's work and every paint of its rows looks at the reads.
   void checkForChange(bool askFileSystem);
 
  private:
@@ -63,6 +64,8 @@ class TableDocument : public std::enable_shared_from_this<TableDocument>, public
   std::string question_;
   bool showDeleted_;
   bool changedOnDisk_ = false;
+  bool asking_ = false;  // a question to the file system is under way
+  std::shared_ptr<Executor> executor_;
   Subscription gridWorking_;
 };
 

@@ -1,7 +1,6 @@
 #include "Vellumrix/Views/TableFileView.h"
 
 #include <QCheckBox>
-#include <QFileSystemWatcher>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -64,7 +63,6 @@ TableFileView::TableFileView(std::shared_ptr<OpenedFile> file, std::shared_ptr<T
   column_ = layOutFileDetail(*this, header, area, gridMinimum, inspector_, model_);
 
   observe();
-  watchFiles();
   doc_->checkForChange(true);
   updateChanged();
   updateRecords();
@@ -203,16 +201,6 @@ void TableFileView::observe() {
   subscriptions_.push_back(doc_->observe(TableDocument::Property::changedOnDisk, [this] { updateChanged(); }));
   // A paint is a read of the table: it may have found the file cut short.
   grid_->tableView()->viewport()->installEventFilter(this);
-}
-
-// Another program writing the file is told at once, not only when the window comes back.
-void TableFileView::watchFiles() {
-  auto* watcher = new QFileSystemWatcher(this);
-  const DBFTable& table = doc_->table();
-  for (const FileBytes* bytes : {&table.bytes(), table.memo() ? &table.memo()->bytes() : nullptr}) {
-    if (bytes && bytes->origin()) watcher->addPath(QString::fromStdString(bytes->origin()->path.string()));
-  }
-  connect(watcher, &QFileSystemWatcher::fileChanged, this, [this] { doc_->checkForChange(true); });
 }
 
 void TableFileView::showEvent(QShowEvent* event) {

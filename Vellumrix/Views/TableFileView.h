@@ -81,7 +81,6 @@ class TableFileView : public QWidget {
   void updateAskSlot();
   void updateShowDeleted();
   void updateChanged();
-  void watchFiles();
 
  protected:
   void showEvent(QShowEvent* event) override;

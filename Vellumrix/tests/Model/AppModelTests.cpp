@@ -504,6 +504,22 @@ TEST(AppModelTests, APlanCutBetweenReadingAndParsingFailsAsARead) {
             "Vellumrix was reading it.");
 }
 
+// A table rewritten in place reads no short bytes: only its size and date tell, and those are
+// asked in the background, as a share that stops answering would hold the window.
+TEST(AppModelTests, ATableRewrittenInPlaceIsToldOnceTheBackgroundHasAsked) {
+  TempFolder folder;
+  writeFile(folder / "t.dbf", peopleTable(10, 3));
+  ModelHarness h;
+  auto doc = h.openOne(folder / "t.dbf")->tableDocument();
+  writeFile(folder / "t.dbf", peopleTable(40, 3));
+  doc->checkForChange(true);
+  doc->checkForChange(true);
+  EXPECT_FALSE(doc->changedOnDisk()) << "asked on the window thread";
+  EXPECT_EQ(h.executor->runBackground(), 1u) << "one question at a time";
+  h.executor->settle();
+  EXPECT_TRUE(doc->changedOnDisk());
+}
+
 TEST(AppModelTests, AReloadKeepsTheOldDocumentUntilTheNewOneAndKeepsAChosenCodePage) {
   TempFolder folder;
   writeFile(folder / "t.dbf", peopleTable(10, 3));

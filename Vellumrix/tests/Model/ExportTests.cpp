@@ -163,7 +163,7 @@ bool makesUnnamedFiles(const fs::path& folder) {
 }
 
 AppModel::ExportJob jobOf(ExportFormat format, std::shared_ptr<const RecordTable> table, const fs::path& destination) {
-  return {format, table, allRowsOf(table->rowCount()), "rows", destination, table->rowCount()};
+  return {format, table, allRowsOf(table->rowCount()), "rows", destination, table->rowCount(), {}};
 }
 
 // A table of ten people, opened and selected, its grid showing NAME1, NAME4 and NAME7 after a
@@ -357,7 +357,7 @@ TEST(ExportTests, AnExportKilledPartWayLeavesOnlyTheFinishedFilesOnceTheNextIsWr
     }
 
     auto next = AppModel::writeExport(
-        {ExportFormat::csv, std::make_shared<FailingTable>(), allRowsOf(5), "rows", folder / "next.csv", 5});
+        {ExportFormat::csv, std::make_shared<FailingTable>(), allRowsOf(5), "rows", folder / "next.csv", 5, {}});
     EXPECT_EQ(next.failure, std::nullopt);
     EXPECT_EQ(namesIn(folder.path()), (std::vector<std::string>{"next.csv", "rows.out"}));
     EXPECT_EQ(readFile(target), "the old bytes");

@@ -9,6 +9,7 @@
 #include "TextKit/Text.h"
 #include "VellumrixKit/DBF/ByteOrder.h"
 #include "VellumrixKit/DBF/DBFTable.h"
+#include "VellumrixKit/DBF/MappingGuard.h"
 #include "VellumrixKit/Table/CodePage.h"
 
 namespace vx {
@@ -338,7 +339,7 @@ void DBFTable::cellInto(std::int64_t row, std::int64_t column, CellValue& out) c
     decode(f, record, std::string_view(record.data() + f.offset, static_cast<std::size_t>(f.length)), out);
   }
   // Looked at after the read, which is what finds a mapping cut short.
-  if (mappedBytesChanged()) out = CellValue::ofUnreadable("changed");
+  if (MappingGuard::anyChange() && mappedBytesChanged()) out = CellValue::ofUnreadable("changed");
 }
 
 bool DBFTable::mappedBytesChanged() const {

@@ -25,8 +25,8 @@ std::size_t FileBytes::copy(std::size_t offset, char* into, std::size_t length) 
   while (descriptor_ >= 0 && done < length) {
     ssize_t n = ::pread(descriptor_, into + done, length - done, static_cast<off_t>(offset + done));
     if (n < 0 && errno == EINTR) continue;
-    if (n == 0) status_->changed.store(true);  // the file is shorter than its mapping
-    if (n <= 0) break;                         // the mapping has the rest, or will say why it has not
+    if (n == 0) noteChanged();  // the file is shorter than its mapping
+    if (n <= 0) break;          // the mapping has the rest, or will say why it has not
     done += static_cast<std::size_t>(n);
   }
   std::memcpy(into + done, view_.data() + offset + done, length - done);
@@ -36,6 +36,11 @@ std::size_t FileBytes::copy(std::size_t offset, char* into, std::size_t length) 
 void FileBytes::setOrigin(Origin origin) { status_->origin = std::move(origin); }
 
 const std::optional<FileBytes::Origin>& FileBytes::origin() const { return status_->origin; }
+
+void FileBytes::noteChanged() const {
+  status_->changed.store(true);
+  MappingGuard::noteChange();
+}
 
 bool FileBytes::changed() const {
   return status_->changed.load(std::memory_order_acquire) || MappingGuard::faulted(status_->guardSlot);
@@ -47,7 +52,7 @@ bool FileBytes::checkOnDisk() const {
   const Origin& was = *status_->origin;
   if (::stat(was.path.c_str(), &now) != 0 || now.st_size != was.size ||
       now.st_mtim.tv_sec * 1'000'000'000LL + now.st_mtim.tv_nsec != was.modified) {
-    status_->changed.store(true);
+    noteChanged();
   }
   return changed();
 }

@@ -47,7 +47,7 @@ class FileBytes {
   // new content elsewhere. Once true, stays true. Safe from any number of threads at once.
   bool changed() const;
   // For a reader that found the file other than it was.
-  void noteChanged() const { status_->changed.store(true); }
+  void noteChanged() const;
   // Compares the file's size and modification time with the origin's; a difference, or a file
   // that cannot be looked at, counts as a change. Gives changed().
   bool checkOnDisk() const;

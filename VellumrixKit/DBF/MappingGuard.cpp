@@ -11,6 +11,9 @@
 #include <cstdint>
 
 namespace vx::MappingGuard {
+
+std::atomic<bool> someChange{false};
+
 namespace {
 
 enum SlotState : int { freeSlot, claimedSlot, liveSlot };
@@ -62,6 +65,7 @@ void onBus(int signal, siginfo_t* info, void* context) {
     const std::uintptr_t end = slot.end.load(std::memory_order_relaxed);
     if (address < begin || address >= end) continue;
     slot.faulted.store(true);
+    noteChange();
     if (coverWithZeros(address & ~(pageSize - 1), end)) {
       errno = savedErrno;
       return;

@@ -8,6 +8,7 @@
 // pages come from one mmap system call, which threads reading the same mapping may race on
 // harmlessly (each maps zeros over pages already gone).
 
+#include <atomic>
 #include <cstddef>
 
 namespace vx::MappingGuard {
@@ -19,5 +20,11 @@ int add(const void* address, std::size_t size);
 void remove(int slot);
 // Whether a read met a page that is no longer in the file.
 bool faulted(int slot);
+
+// Whether any file's bytes may have changed in this run (a fault here, or a change its reader
+// noted): one load that spares every cell read the exact look at its own files.
+extern std::atomic<bool> someChange;
+inline bool anyChange() { return someChange.load(std::memory_order_relaxed); }
+inline void noteChange() { someChange.store(true, std::memory_order_relaxed); }
 
 }  // namespace vx::MappingGuard

@@ -71,6 +71,8 @@ class RecordInspector : public QWidget {
 
   // Shows the selected record of `grid`, marked deleted when the test says so (plans pass none).
   void setGrid(std::shared_ptr<GridState> grid, DeletedTest isDeleted = {});
+  // Reads the selected record again: its file changed under what shows.
+  void readAgain() { selectionChanged(); }
 
   // What shows now: the record's title ("Record 12"), or none with no selection.
   std::optional<QString> title() const;

@@ -208,9 +208,11 @@ void TableFileView::showEvent(QShowEvent* event) {
   doc_->checkForChange(true);
 }
 
-void TableFileView::changeEvent(QEvent* event) {
-  QWidget::changeEvent(event);
-  if (event->type() == QEvent::ActivationChange && isActiveWindow()) doc_->checkForChange(true);
+// A window's activation reaches the widgets in it as WindowActivate, passed down from the window;
+// ActivationChange goes to the window alone.
+bool TableFileView::event(QEvent* event) {
+  if (event->type() == QEvent::WindowActivate) doc_->checkForChange(true);
+  return QWidget::event(event);
 }
 
 bool TableFileView::eventFilter(QObject* watched, QEvent* event) {
@@ -231,6 +233,8 @@ void TableFileView::updateChanged() {
                  Tint::orange, Banner::Action{text("Reload"), [app, file] { app->reload(file); }});
   bannerLayout_->addWidget(changedBanner_);
   changedBanner_->show();
+  // What it read before the change was named may be the new file's bytes.
+  inspector_->readAgain();
 }
 
 QString TableFileView::recordsText(std::size_t shown, std::size_t base) {

@@ -356,6 +356,29 @@ TEST_F(TableViewTest, AFileCutShortUnderTheGridShowsTheChangedBannerAndReloadSho
   EXPECT_EQ(view->changedBanner(), nullptr);
 }
 
+// A larger table written over the file in place: the reads are not short, only its size tells,
+// asked in the background once the window is activated (the user comes back from the program
+// that wrote it).
+TEST_F(TableViewTest, ATableRewrittenLargerInPlaceShowsTheChangedBannerOnceTheWindowIsActivated) {
+  show(citizens(30));
+  GridView& grid = table();
+  QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, grid.visualRect(grid.model()->index(1, 1)).center());
+  app.settle();
+  ASSERT_EQ(view->inspector()->valueTexts(), (QStringList{"name1", "Town1"}));
+  writeFile(app.folder / "PEOPLE.DBF", citizens(3000));
+  table().viewport()->repaint();
+  QApplication::processEvents();
+  app.settle();
+  ASSERT_EQ(view->changedBanner(), nullptr) << "a paint reads no size from the disk";
+  QEvent activation(QEvent::WindowActivate);
+  QApplication::sendEvent(view->window(), &activation);
+  app.settle();
+  ASSERT_NE(view->changedBanner(), nullptr);
+  EXPECT_EQ(table().rowCount(), 30) << "never reloaded on its own";
+  app.settle();
+  EXPECT_TRUE(view->inspector()->valueTexts().startsWith("(changed on disk)")) << "the record read again";
+}
+
 TEST_F(TableViewTest, ATableWithoutNotesShowsNoBanner) {
   show(citizens(3));
   EXPECT_TRUE(view->banners().empty());
